@@ -1,0 +1,47 @@
+// Kernel events, handles, the calling thread's last error, and platform exceptions.
+#pragma once
+
+#include "platform/base_types.h"
+
+using HANDLE = void*;
+struct SECURITY_ATTRIBUTES;
+
+constexpr DWORD CREATE_EVENT_MANUAL_RESET = 0x00000001;
+constexpr DWORD CREATE_EVENT_INITIAL_SET = 0x00000002;
+constexpr DWORD EVENT_ALL_ACCESS = 0x001F0003;
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 0x00000102;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+constexpr DWORD EXCEPTION_NONCONTINUABLE = 0x1;
+
+/// Makes an unnamed event: manual-reset when `flags` has CREATE_EVENT_MANUAL_RESET, set when it
+/// has CREATE_EVENT_INITIAL_SET. Returns its handle, or null with the last error set
+/// (ERROR_INVALID_PARAMETER for a name, ERROR_NOT_ENOUGH_MEMORY).
+HANDLE CreateEventExW(SECURITY_ATTRIBUTES* attributes, LPCWSTR name, DWORD flags, DWORD access);
+
+/// Sets the event; every waiter wakes and, for a manual-reset event, later waits pass at once.
+/// FALSE with ERROR_INVALID_HANDLE for a handle that is not an open event.
+BOOL SetEvent(HANDLE event);
+
+/// Blocks until the event is set or `milliseconds` pass (INFINITE: no limit). WAIT_OBJECT_0,
+/// WAIT_TIMEOUT, or WAIT_FAILED with ERROR_INVALID_HANDLE. `alertable` is accepted and ignored:
+/// the layer queues no calls to waiting threads.
+DWORD WaitForSingleObjectEx(HANDLE handle, DWORD milliseconds, BOOL alertable);
+
+/// Closes a handle. FALSE with ERROR_INVALID_HANDLE in the last error for an unknown or
+/// already-closed handle. A closed handle is never reused.
+BOOL CloseHandle(HANDLE handle);
+
+/// The calling thread's last error.
+DWORD GetLastError();
+/// Sets the calling thread's last error.
+void SetLastError(DWORD error);
+
+/// Raises a platform exception. No handler exists on this host: the process ends with one line
+/// on standard error naming the code in hexadecimal, and exit status 1.
+[[noreturn]] void RaiseException(DWORD code, DWORD flags, DWORD argumentCount, const std::uintptr_t* arguments);
+
+/// Releases a block handed out for LocalFree (for example by ConvertSidToStringSidW). Null is a
+/// no-op returning null. Any other block is a fault of the caller: the process aborts with a message.
+void* LocalFree(void* memory);

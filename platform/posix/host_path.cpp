@@ -1,0 +1,44 @@
+#include "platform/host_path.h"
+
+#include <vector>
+
+namespace {
+constexpr bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+}  // namespace
+
+std::optional<std::wstring> NormaliseAbsolutePath(std::wstring_view path) {
+  if (path.empty() || !IsSeparator(path.front()) || path.find(L'\0') != std::wstring_view::npos) {
+    return std::nullopt;
+  }
+  std::vector<std::wstring_view> segments;
+  std::size_t pos = 0;
+  while (pos < path.size()) {
+    while (pos < path.size() && IsSeparator(path[pos])) ++pos;
+    std::size_t end = pos;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    const std::wstring_view segment = path.substr(pos, end - pos);
+    if (segment == L"..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != L".") {
+      segments.push_back(segment);
+    }
+    pos = end;
+  }
+  if (segments.empty()) return std::wstring(L"/");
+  std::wstring out;
+  out.reserve(path.size());
+  for (std::wstring_view segment : segments) {
+    out.push_back(L'/');
+    out.append(segment);
+  }
+  return out;
+}
+
+std::string JoinHostPath(std::string_view folder, std::string_view name) {
+  std::string out;
+  out.reserve(folder.size() + 1 + name.size());
+  out.append(folder);
+  if (out.empty() || out.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}

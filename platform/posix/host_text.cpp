@@ -1,0 +1,83 @@
+#include "platform/host_text.h"
+
+namespace {
+
+constexpr wchar_t kEscapeBase = 0xDC00;  // a lone unit U+DC80..U+DCFF carries byte 0x80..0xFF
+
+// Length of the valid UTF-8 sequence at the start of `s`, or 0 when its first byte does not
+// begin one. Rejects overlong forms, encoded surrogates and values above U+10FFFF.
+std::size_t ValidSequenceLength(std::string_view s, char32_t* value) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const auto cont = [&](std::size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
+  const unsigned char lead = b(0);
+  if (lead < 0x80) {
+    *value = lead;
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF && cont(1)) {
+    *value = (char32_t{lead} & 0x1F) << 6 | (b(1) & 0x3F);
+    return 2;
+  }
+  if (lead >= 0xE0 && lead <= 0xEF && cont(1) && cont(2)) {
+    const char32_t v = (char32_t{lead} & 0x0F) << 12 | (char32_t{b(1)} & 0x3F) << 6 | (b(2) & 0x3F);
+    if (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    *value = v;
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+    const char32_t v = (char32_t{lead} & 0x07) << 18 | (char32_t{b(1)} & 0x3F) << 12 |
+                       (char32_t{b(2)} & 0x3F) << 6 | (b(3) & 0x3F);
+    if (v < 0x10000 || v > 0x10FFFF) return 0;
+    *value = v;
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::wstring WideFromHostBytes(std::string_view bytes) {
+  std::wstring out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    char32_t value = 0;
+    std::size_t n = ValidSequenceLength(bytes, &value);
+    if (n == 0) {
+      value = kEscapeBase + static_cast<unsigned char>(bytes[0]);
+      n = 1;
+    }
+    out.push_back(static_cast<wchar_t>(value));
+    bytes.remove_prefix(n);
+  }
+  return out;
+}
+
+std::optional<std::string> HostBytesFromWide(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t unit : text) {
+    const auto c = static_cast<char32_t>(unit);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | c >> 6));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c >= 0xDC80 && c <= 0xDCFF) {
+      out.push_back(static_cast<char>(c - kEscapeBase));
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      return std::nullopt;
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | c >> 12));
+      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c <= 0x10FFFF) {
+      out.push_back(static_cast<char>(0xF0 | c >> 18));
+      out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}

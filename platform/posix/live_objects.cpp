@@ -1,0 +1,16 @@
+#include "platform/live_objects.h"
+
+#include <atomic>
+
+#include "platform/posix/live_object.h"
+
+namespace {
+std::atomic<std::size_t> live_objects{0};
+}
+
+namespace platform_posix {
+void CountObjectBorn() { live_objects.fetch_add(1, std::memory_order_relaxed); }
+void CountObjectGone() { live_objects.fetch_sub(1, std::memory_order_relaxed); }
+}  // namespace platform_posix
+
+std::size_t LiveObjectCount() { return live_objects.load(std::memory_order_relaxed); }

@@ -1,0 +1,89 @@
+#include "platform/posix/music_folder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace platform_posix {
+namespace {
+
+constexpr std::size_t kMaxUserDirsBytes = 1 << 20;
+
+std::optional<std::string> AbsoluteEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || value[0] != '/') return std::nullopt;  // relative values are ignored, as XDG says
+  return std::string(value);
+}
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+// The quoted value of one line `XDG_MUSIC_DIR="…"`, unescaped, or empty when the line is not one.
+std::optional<std::string> ParseLine(std::string_view line, std::string_view home) {
+  constexpr std::string_view kKey = "XDG_MUSIC_DIR";
+  line = TrimLeft(line);
+  if (!line.starts_with(kKey)) return std::nullopt;
+  line = TrimLeft(line.substr(kKey.size()));
+  if (!line.starts_with('=')) return std::nullopt;
+  line = TrimLeft(line.substr(1));
+  if (!line.starts_with('"')) return std::nullopt;
+  line.remove_prefix(1);
+  std::string value;
+  bool relative_to_home = false;
+  if (line.starts_with("$HOME") && (line.size() == 5 || line[5] == '/' || line[5] == '"')) {
+    if (home.empty()) return std::nullopt;
+    relative_to_home = true;
+    line.remove_prefix(5);
+  } else if (!line.starts_with('/')) {
+    return std::nullopt;
+  }
+  bool closed = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      value.push_back(line[++i]);
+    } else if (line[i] == '"') {
+      closed = true;
+      break;
+    } else {
+      value.push_back(line[i]);
+    }
+  }
+  if (!closed) return std::nullopt;
+  return relative_to_home ? std::string(home) + value : value;
+}
+
+}  // namespace
+
+std::optional<std::string> MusicDirFromUserDirs(std::string_view text, std::string_view home) {
+  std::optional<std::string> found;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    if (auto value = ParseLine(line, home)) found = std::move(value);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return found;
+}
+
+std::optional<std::string> MusicFolderPath() {
+  const std::optional<std::string> home = AbsoluteEnvironment("HOME");
+  std::optional<std::string> config = AbsoluteEnvironment("XDG_CONFIG_HOME");
+  if (!config && home) config = *home + "/.config";
+  if (config) {
+    std::ifstream file(*config + "/user-dirs.dirs", std::ios::binary);
+    std::string text;
+    if (file) {
+      text.resize(kMaxUserDirsBytes);
+      file.read(text.data(), static_cast<std::streamsize>(text.size()));
+      text.resize(static_cast<std::size_t>(file.gcount()));
+    }
+    if (auto music = MusicDirFromUserDirs(text, home.value_or(""))) return music;
+  }
+  if (home) return *home + "/Music";
+  return std::nullopt;
+}
+
+}  // namespace platform_posix

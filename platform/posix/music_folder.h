@@ -1,0 +1,20 @@
+// Where the user's Music folder is on this host.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform_posix {
+
+/// The value of XDG_MUSIC_DIR in the text of a user-dirs.dirs file: "$HOME/…" with `home`
+/// substituted, or an absolute path, unquoted and unescaped; the last assignment wins. Empty when
+/// the text assigns none in a valid form.
+std::optional<std::string> MusicDirFromUserDirs(std::string_view text, std::string_view home);
+
+/// The Music folder's host path: XDG_MUSIC_DIR from
+/// ${XDG_CONFIG_HOME:-$HOME/.config}/user-dirs.dirs, else $HOME/Music. Empty when HOME is unset
+/// or not absolute and the file names no absolute folder.
+std::optional<std::string> MusicFolderPath();
+
+}  // namespace platform_posix

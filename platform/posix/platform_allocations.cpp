@@ -1,0 +1,83 @@
+#include "platform/posix/platform_allocations.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/kernel.h"
+#include "platform/security.h"
+#include "platform/posix/live_object.h"
+
+namespace platform_posix {
+namespace {
+
+struct Ledger {
+  std::mutex mutex;
+  std::unordered_map<void*, Deallocator> live;
+};
+
+Ledger& TheLedger() {
+  static Ledger ledger;
+  return ledger;
+}
+
+const char* NameOf(Deallocator d) {
+  switch (d) {
+    case Deallocator::FreeSid: return "FreeSid";
+    case Deallocator::LocalFree: return "LocalFree";
+    case Deallocator::CoTaskMemFree: return "CoTaskMemFree";
+  }
+  return "?";
+}
+
+}  // namespace
+
+void* AllocateFor(Deallocator owner, std::size_t bytes) {
+  void* block = std::calloc(1, bytes == 0 ? 1 : bytes);
+  if (!block) return nullptr;
+  Ledger& ledger = TheLedger();
+  try {
+    std::lock_guard lock(ledger.mutex);
+    ledger.live.emplace(block, owner);
+  } catch (const std::bad_alloc&) {
+    std::free(block);
+    return nullptr;
+  }
+  CountObjectBorn();
+  return block;
+}
+
+void ReleaseFrom(Deallocator owner, void* block) {
+  Ledger& ledger = TheLedger();
+  {
+    std::lock_guard lock(ledger.mutex);
+    auto it = ledger.live.find(block);
+    if (it != ledger.live.end() && it->second == owner) {
+      ledger.live.erase(it);
+    } else {
+      std::fprintf(stderr, "%s(%p): %s\n", NameOf(owner), block,
+                   it == ledger.live.end() ? "not a live block of the platform (freed twice?)"
+                                           : "block belongs to another deallocator");
+      std::abort();
+    }
+  }
+  std::free(block);
+  CountObjectGone();
+}
+
+}  // namespace platform_posix
+
+void* LocalFree(void* memory) {
+  if (memory) platform_posix::ReleaseFrom(platform_posix::Deallocator::LocalFree, memory);
+  return nullptr;
+}
+
+void* FreeSid(PSID sid) {
+  if (sid) platform_posix::ReleaseFrom(platform_posix::Deallocator::FreeSid, sid);
+  return nullptr;
+}
+
+void CoTaskMemFree(void* memory) {
+  if (memory) platform_posix::ReleaseFrom(platform_posix::Deallocator::CoTaskMemFree, memory);
+}

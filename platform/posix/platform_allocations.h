@@ -1,0 +1,18 @@
+// Blocks that the layer hands out for a particular platform deallocator.
+#pragma once
+
+#include <cstddef>
+
+namespace platform_posix {
+
+/// The deallocator a block belongs to.
+enum class Deallocator { FreeSid, LocalFree, CoTaskMemFree };
+
+/// A zeroed block of `bytes` that only `owner` may release; null when memory is exhausted.
+void* AllocateFor(Deallocator owner, std::size_t bytes);
+
+/// Releases `block` through `owner`. A block that is not live, or belongs to another
+/// deallocator, is a caller's fault the layer cannot survive: it reports and aborts.
+void ReleaseFrom(Deallocator owner, void* block);
+
+}  // namespace platform_posix

@@ -1,0 +1,114 @@
+#include "platform/runtime_core.h"
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com_ptr.h"
+#include "platform/storage.h"
+#include "platform/posix/builtin_classes.h"
+#include "platform/posix/worker.h"
+
+namespace {
+
+struct Registration {
+  RO_REGISTRATION_COOKIE cookie;
+  std::wstring class_name;
+  PFNGETACTIVATIONFACTORY callback;
+};
+
+struct RuntimeState {
+  std::mutex mutex;
+  unsigned initialisations = 0;
+  std::vector<Registration> registrations;  // newest last; searched newest first
+  RO_REGISTRATION_COOKIE next_cookie = 1;
+};
+
+RuntimeState& State() {
+  static RuntimeState state;
+  return state;
+}
+
+std::wstring_view TextOf(HSTRING string) {
+  UINT32 length = 0;
+  PCWSTR text = WindowsGetStringRawBuffer(string, &length);
+  return {text, length};
+}
+
+PFNGETACTIVATIONFACTORY FindFactory(std::wstring_view name) {
+  RuntimeState& state = State();
+  {
+    std::lock_guard lock(state.mutex);
+    for (auto it = state.registrations.rbegin(); it != state.registrations.rend(); ++it) {
+      if (it->class_name == name) return it->callback;
+    }
+  }
+  if (name == RuntimeClass_StorageFolder) return platform_posix::GetStorageFolderFactory;
+  if (name == RuntimeClass_KnownFolders) return platform_posix::GetKnownFoldersFactory;
+  return nullptr;
+}
+
+}  // namespace
+
+HRESULT RoInitialize(RO_INIT_TYPE type) {
+  if (type != RO_INIT_MULTITHREADED) return E_INVALIDARG;
+  RuntimeState& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.initialisations++ == 0 ? S_OK : S_FALSE;
+}
+
+void RoUninitialize() {
+  RuntimeState& state = State();
+  {
+    std::lock_guard lock(state.mutex);
+    if (state.initialisations == 0 || --state.initialisations != 0) return;
+  }
+  platform_posix::StopWorker();
+}
+
+HRESULT RoGetActivationFactory(HSTRING classId, REFIID iid, void** factory) {
+  if (!factory) return E_POINTER;
+  *factory = nullptr;
+  {
+    RuntimeState& state = State();
+    std::lock_guard lock(state.mutex);
+    if (state.initialisations == 0) return CO_E_NOTINITIALIZED;
+  }
+  if (!classId) return E_INVALIDARG;
+  PFNGETACTIVATIONFACTORY callback = FindFactory(TextOf(classId));
+  if (!callback) return REGDB_E_CLASSNOTREG;
+  ComPtr<IActivationFactory> found;
+  HRESULT hr = callback(classId, found.GetAddressOf());
+  if (FAILED(hr)) return hr;
+  if (!found) return E_FAIL;
+  return found->QueryInterface(iid, factory);
+}
+
+HRESULT RoRegisterActivationFactories(HSTRING* classIds, PFNGETACTIVATIONFACTORY* callbacks, UINT32 count,
+                                      RO_REGISTRATION_COOKIE* cookie) {
+  if (!classIds || !callbacks || !cookie) return E_INVALIDARG;
+  std::vector<Registration> added;
+  try {
+    for (UINT32 i = 0; i < count; ++i) {
+      if (!classIds[i] || !callbacks[i]) return E_INVALIDARG;
+      added.push_back({0, std::wstring(TextOf(classIds[i])), callbacks[i]});
+    }
+    RuntimeState& state = State();
+    std::lock_guard lock(state.mutex);
+    *cookie = state.next_cookie++;
+    for (Registration& r : added) {
+      r.cookie = *cookie;
+      state.registrations.push_back(std::move(r));
+    }
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+void RoRevokeActivationFactories(RO_REGISTRATION_COOKIE cookie) {
+  RuntimeState& state = State();
+  std::lock_guard lock(state.mutex);
+  std::erase_if(state.registrations, [cookie](const Registration& r) { return r.cookie == cookie; });
+}

@@ -1,0 +1,31 @@
+// The program's whole console surface: locale, prompt, waits and lines. All output goes to
+// std::wcout and all input comes from std::wcin; no operation reports a status.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+/// Thrown when no locale with a UTF-8 encoding can be built; nothing has been written then.
+class LocaleUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Makes the Japanese locale (or, without it, the fallback UTF-8 locale) the global locale for
+/// all categories, which also sets the C library's locale. Call once, before any output.
+/// Throws LocaleUnavailable when neither can be built.
+void InstallJapaneseLocale();
+
+/// Writes the two-line prompt for one target, with no line end and no flush. Label and shown
+/// text are inserted literally, made safe for the console.
+void ShowTargetPrompt(const std::wstring& label, const wchar_t* shownText);
+
+/// Flushes pending output, then consumes exactly one character of input, blocking until one is
+/// available; returns at once once input has ended.
+void WaitForEnter();
+
+/// Writes `text` (made safe for the console), one line feed, and flushes.
+void WriteTextLine(const wchar_t* text);
+
+/// Writes one line feed and flushes.
+void WriteEmptyLine();

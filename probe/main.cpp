@@ -1,0 +1,9 @@
+#include <exception>
+
+#include "probe/fatal_error.h"
+#include "probe/probe_run.h"
+
+int main() {
+  std::set_terminate(ReportFatalError);
+  return RunProbe();
+}

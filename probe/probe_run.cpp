@@ -1,0 +1,62 @@
+#include "probe/probe_run.h"
+
+#include <string>
+
+#include "locations/environment_lookup.h"
+#include "locations/sandbox_folder_path.h"
+#include "platform/runtime_core.h"
+#include "probe/console_dialogue.h"
+#include "probe/message_catalogue.h"
+#include "probe/probe_target.h"
+#include "storage/folder_listing.h"
+#include "storage/folder_resolution.h"
+
+namespace {
+
+// Resolves the seven locations in probe order; every lookup has finished when this returns.
+// `sandboxPath` receives the profile folder's path text (empty when not found).
+ProbeTargetList BuildProbeTargets(std::wstring& sandboxPath) {
+  ProbeTargetList list;
+  list.reserve(7);
+  AddProbeTarget(list, L"SystemRoot", ResolveFolderFromPath(ReadEnvironmentText(L"SystemRoot")));
+  AddProbeTarget(list, L"ProgramFiles", ResolveFolderFromPath(ReadEnvironmentText(L"ProgramFiles")));
+  GetSandboxFolderPath(DeriveSandboxSid(), sandboxPath);
+  AddProbeTarget(list, L"アプリケーションフォルダ", ResolveFolderFromPath(sandboxPath));
+  AddProbeTarget(list, L"Tempフォルダ", ResolveFolderFromPath(ReadEnvironmentText(L"TEMP")));
+  AddProbeTarget(list, L"ミュージックフォルダ", ResolveMusicLibrary());
+  AddProbeTarget(list, L"システムドライブ直下", ResolveFolderFromPath(ReadSystemDriveRoot()));
+  AddProbeTarget(list, L"ユーザーフォルダ", ResolveFolderFromPath(ReadEnvironmentText(L"USERPROFILE")));
+  return list;
+}
+
+void ProbeTargetWithUser(const ProbeTarget& target) {
+  const std::wstring pathText = target.folder ? GetItemPathText(target.folder) : std::wstring();
+  ShowTargetPrompt(target.label, pathText.empty() ? PathFailureMarker : pathText.c_str());
+  WaitForEnter();
+  if (target.folder) {
+    ListFolderContents(target.folder);
+  } else {
+    WriteTextLine(TargetFailureLine);
+  }
+  WriteEmptyLine();
+}
+
+}  // namespace
+
+int RunProbe() {
+  InstallJapaneseLocale();
+  const HRESULT initialised = RoInitialize(RO_INIT_MULTITHREADED);
+  {
+    std::wstring sandboxPath;
+    ProbeTargetList targets = BuildProbeTargets(sandboxPath);
+    for (const ProbeTarget& target : targets) ProbeTargetWithUser(target);
+    WriteTextLine(AllDoneLine);
+    WriteTextLine(PressEnterToEndLine);
+    WaitForEnter();
+    sandboxPath.clear();
+    // Leaving this scope destroys the list first to last, releasing every folder before the
+    // runtime goes.
+  }
+  if (SUCCEEDED(initialised)) RoUninitialize();
+  return 0;
+}

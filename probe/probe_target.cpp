@@ -1,0 +1,5 @@
+#include "probe/probe_target.h"
+
+void AddProbeTarget(ProbeTargetList& list, const wchar_t* label, StorageFolderRef&& folder) {
+  list.push_back(ProbeTarget{label, std::move(folder)});
+}

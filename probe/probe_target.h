@@ -1,0 +1,21 @@
+// The probed locations and their order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "storage/storage_folder_ref.h"
+
+/// One probed location: the label shown in its prompt and its folder, empty when the location was
+/// not obtained as a folder.
+struct ProbeTarget {
+  std::wstring label;
+  StorageFolderRef folder;
+};
+
+/// The probed locations in probe order. Destroying it releases each folder, first to last.
+using ProbeTargetList = std::vector<ProbeTarget>;
+
+/// Appends a target with a copy of `label`, taking over `folder` (left empty; the count is
+/// unchanged). An empty folder is appended like any other.
+void AddProbeTarget(ProbeTargetList& list, const wchar_t* label, StorageFolderRef&& folder);

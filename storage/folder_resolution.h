@@ -1,0 +1,29 @@
+// Turning a path, or the Music library, into a storage folder, and an item into its path text.
+#pragma once
+
+#include <string>
+
+#include "platform/com_ptr.h"
+#include "storage/storage_folder_ref.h"
+
+/// The folder at `path` (zero-terminated, possibly empty or malformed), empty whenever the runtime
+/// gives none, for whatever reason. Blocks until the runtime has finished the lookup.
+StorageFolderRef ResolveFolderFromPath(const wchar_t* path);
+/// The same for a wide string.
+StorageFolderRef ResolveFolderFromPath(const std::wstring& path);
+
+/// The user's Music library, empty when the runtime gives none. Does not wait.
+StorageFolderRef ResolveMusicLibrary();
+
+/// The full path of a folder or file, as a copy the caller owns; empty when the item has no path
+/// or is empty. Releases its reference to `item` before it returns.
+std::wstring GetItemPathText(ComPtr<IUnknown> item);
+
+/// The same for a reference to any storage interface.
+template <class Item>
+std::wstring GetItemPathText(ComPtr<Item> item) {
+  ComPtr<IUnknown> unknown;
+  if (item) item.As(&unknown);
+  item.Reset();
+  return GetItemPathText(std::move(unknown));
+}
