@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "platform/kernel.h"
+#include "platform/live_objects.h"
+#include "platform/security.h"
+#include "tests/doubles/scratch_dir.h"
+
+namespace {
+
+std::wstring SidTextFor(const wchar_t* name) {
+  PSID sid = nullptr;
+  if (FAILED(DeriveAppContainerSidFromAppContainerName(name, &sid))) return L"";
+  PWSTR text = nullptr;
+  EXPECT_TRUE(ConvertSidToStringSidW(sid, &text));
+  std::wstring out = text;
+  LocalFree(text);
+  FreeSid(sid);
+  return out;
+}
+
+TEST(AppContainer, DerivesOneSidPerNameWhateverItsLetterCase) {
+  const std::size_t live = LiveObjectCount();
+  const std::wstring sid = SidTextFor(L"Quorvendal");
+  EXPECT_TRUE(std::regex_match(sid, std::wregex(L"S-1-15-2(-[0-9]{1,10}){7}"))) << sid;
+  EXPECT_EQ(SidTextFor(L"quorvendal"), sid);
+  EXPECT_EQ(SidTextFor(L"QUORVENDAL"), sid);
+  EXPECT_NE(SidTextFor(L"Quorvendal2"), sid);
+  EXPECT_NE(SidTextFor(L"Other.App_1-x"), sid);
+  EXPECT_EQ(LiveObjectCount(), live);
+}
+
+TEST(AppContainer, RefusesNamesThePlatformWouldRefuse) {
+  for (const std::wstring& name : {std::wstring(), std::wstring(65, L'a'), std::wstring(L"a b"),
+                                  std::wstring(L"a/b"), std::wstring(L"アプリ")}) {
+    PSID sid = reinterpret_cast<PSID>(1);
+    EXPECT_EQ(DeriveAppContainerSidFromAppContainerName(name.c_str(), &sid), E_INVALIDARG) << name;
+    EXPECT_EQ(sid, nullptr);
+  }
+  EXPECT_NE(SidTextFor(std::wstring(64, L'a').c_str()), L"");
+}
+
+TEST(AppContainer, ConvertingANullSidFails) {
+  PWSTR text = reinterpret_cast<PWSTR>(1);
+  EXPECT_FALSE(ConvertSidToStringSidW(nullptr, &text));
+}
+
+class AppContainerFolderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
+  }
+  void TearDown() override { setenv("XDG_DATA_HOME", saved_.c_str(), 1); }
+
+  HRESULT FolderFor(const std::wstring& sid, std::wstring* path) {
+    PWSTR found = nullptr;
+    const HRESULT hr = GetAppContainerFolderPath(sid.c_str(), &found);
+    if (found) *path = found;
+    CoTaskMemFree(found);
+    return hr;
+  }
+
+  ScratchDir data_;
+  std::string saved_;
+};
+
+TEST_F(AppContainerFolderTest, FindsTheProfileWhoseNameDerivesTheSidInAnyLetterCase) {
+  data_.MakeDir("Packages/other.app/AC");
+  data_.MakeDir("Packages/quorvendal/AC");
+  std::wstring path;
+  ASSERT_EQ(FolderFor(SidTextFor(L"Quorvendal"), &path), S_OK);
+  EXPECT_EQ(path, std::wstring(data_.path().begin(), data_.path().end()) + L"/Packages/quorvendal/AC");
+}
+
+TEST_F(AppContainerFolderTest, FailsWithoutAMatchingProfileOrAnAppContainerSid) {
+  data_.MakeDir("Packages/other.app/AC");
+  std::wstring path;
+  EXPECT_TRUE(FAILED(FolderFor(SidTextFor(L"Quorvendal"), &path)));
+  EXPECT_EQ(FolderFor(L"S-1-5-18", &path), E_INVALIDARG);
+  EXPECT_EQ(FolderFor(SidTextFor(L"Quorvendal") + L"-1", &path), E_INVALIDARG);
+  EXPECT_EQ(FolderFor(L"S-1-15-2-1-2-3-4-5-6-99999999999", &path), E_INVALIDARG);
+  EXPECT_TRUE(path.empty());
+}
+
+TEST(AppContainerDeathTest, EachDeallocatorTakesOnlyItsOwnBlocksAndOnlyOnce) {
+  PSID sid = nullptr;
+  ASSERT_EQ(DeriveAppContainerSidFromAppContainerName(L"Quorvendal", &sid), S_OK);
+  EXPECT_DEATH(LocalFree(sid), "LocalFree.*another deallocator");
+  EXPECT_DEATH(CoTaskMemFree(sid), "CoTaskMemFree.*another deallocator");
+  FreeSid(sid);
+  EXPECT_DEATH(FreeSid(sid), "FreeSid.*not a live block");
+  int stack_value = 0;
+  EXPECT_DEATH(LocalFree(&stack_value), "not a live block");
+}
+
+}  // namespace

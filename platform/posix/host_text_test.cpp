@@ -1,0 +1,47 @@
+#include "platform/host_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HostText, DecodesValidUtf8AndEscapesEveryOtherByte) {
+  struct Case {
+    std::string bytes;
+    std::wstring wide;
+  };
+  const Case cases[] = {
+      {"", L""},
+      {"plain/ascii", L"plain/ascii"},
+      {"\xE3\x83\x86\xE3\x83\xB3\xE3\x83\x97", L"テンプ"},
+      {"\xF0\x9F\x8E\xB5", L"\U0001F3B5"},
+      {"a\xFF" "b", L"a\xDCFF" L"b"},                     // a byte that never starts a sequence
+      {"\xC3", L"\xDCC3"},                                 // a sequence cut short
+      {"\xC0\xAF", L"\xDCC0\xDCAF"},                       // an overlong "/"
+      {"\xED\xB2\x80", L"\xDCED\xDCB2\xDC80"},             // an encoded lone surrogate
+      {"\xF4\x90\x80\x80", L"\xDCF4\xDC90\xDC80\xDC80"},   // above U+10FFFF
+      {"\xE3\x83x", L"\xDCE3\xDC83x"},                     // a bad continuation
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WideFromHostBytes(c.bytes), c.wide) << c.bytes;
+    EXPECT_EQ(HostBytesFromWide(c.wide), c.bytes) << c.bytes;
+  }
+}
+
+TEST(HostText, EveryByteSequenceRoundTrips) {
+  std::string all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+  for (int a = 0x80; a < 0x100; a += 7) {
+    for (int b = 0x80; b < 0x100; b += 5) {
+      all += {static_cast<char>(a), static_cast<char>(b), '\xBF', 'z'};
+    }
+  }
+  EXPECT_EQ(HostBytesFromWide(WideFromHostBytes(all)), all);
+}
+
+TEST(HostText, RefusesUnitsNoHostNameCarries) {
+  EXPECT_FALSE(HostBytesFromWide(L"a\xD800").has_value());   // a surrogate that is no escape
+  EXPECT_FALSE(HostBytesFromWide(L"\xDC7F").has_value());    // just below the escape range
+  EXPECT_FALSE(HostBytesFromWide(std::wstring(1, static_cast<wchar_t>(0x110000))).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "probe/probe_run.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/live_objects.h"
+#include "platform/runtime_core.h"
+#include "tests/doubles/scratch_dir.h"
+
+namespace {
+
+// Runs the whole program in this (forked) process with standard input from /dev/null and
+// standard output into `output`; exits 0 when the run left no live object and no runtime behind.
+[[noreturn]] void RunInProcess(const std::string& output) {
+  if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(output.c_str(), "w", stdout)) std::_Exit(3);
+  const int status = RunProbe();
+  std::fflush(stdout);
+  HSTRING_HEADER header;
+  HSTRING id = nullptr;
+  WindowsCreateStringReference(L"Windows.Storage.StorageFolder", 29, &header, &id);
+  void* factory = nullptr;
+  const bool runtime_released = RoGetActivationFactory(id, IActivationFactory::iid, &factory) == CO_E_NOTINITIALIZED;
+  std::fprintf(stderr, "status %d, live objects %zu, runtime released %d\n", status, LiveObjectCount(),
+               runtime_released);
+  std::_Exit(status == 0 && LiveObjectCount() == 0 && runtime_released ? 0 : 2);
+}
+
+TEST(ProbeRunDeathTest, WholeRunLeavesNoLiveObjectBehind) {
+  ScratchDir dir;
+  dir.MakeDir("home/Music/album");
+  dir.MakeFile("home/Music/track");
+  dir.MakeDir("home/.local/share/Packages/Quorvendal/AC/LocalState");
+  dir.MakeDir("temp/sub");
+  dir.MakeFile("temp/file");
+  setenv("HOME", (dir / "home").c_str(), 1);
+  setenv("TEMP", (dir / "temp").c_str(), 1);
+  setenv("USERPROFILE", (dir / "home").c_str(), 1);
+  setenv("SystemRoot", (dir / "missing").c_str(), 1);
+  unsetenv("ProgramFiles");
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_DATA_HOME");
+  setenv("SystemDrive", "C:", 1);
+  const std::string output = dir / "output";
+  EXPECT_EXIT(RunInProcess(output), testing::ExitedWithCode(0), "live objects 0, runtime released 1");
+
+  std::ifstream in(output, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string temp = dir / "temp";
+  EXPECT_NE(text.str().find("Enter押下で実行" + temp + "/sub\n" + temp + "/file\n\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("/Packages/Quorvendal/AC/LocalState\n"), std::string::npos) << text.str();
+}
+
+}  // namespace

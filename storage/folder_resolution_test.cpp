@@ -1,0 +1,136 @@
+#include "storage/folder_resolution.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "platform/live_objects.h"
+#include "tests/doubles/runtime_scope.h"
+#include "tests/doubles/scratch_dir.h"
+#include "tests/doubles/scripted_storage.h"
+
+namespace {
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+class FolderResolutionTest : public testing::Test {
+ protected:
+  void TearDown() override { EXPECT_EQ(LiveObjectCount(), live_before_); }
+  std::size_t live_before_ = LiveObjectCount();
+};
+
+TEST_F(FolderResolutionTest, RealFolderIsFoundAndReportsItsNormalisedPath) {
+  RuntimeScope runtime;
+  ScratchDir dir;
+  dir.MakeDir("x/y");
+  StorageFolderRef folder = ResolveFolderFromPath(Wide(dir.path()) + L"//x/./y/../y/");
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(GetItemPathText(folder), Wide(dir.path()) + L"/x/y");
+}
+
+TEST_F(FolderResolutionTest, AnythingButAnOpenableDirectoryGivesAnEmptyReference) {
+  RuntimeScope runtime;
+  ScratchDir dir;
+  dir.MakeFile("file");
+  for (const std::wstring& path : {std::wstring(), std::wstring(L"C:\\Windows"), std::wstring(L"relative"),
+                                  Wide(dir / "missing"), Wide(dir / "file"), std::wstring(L"/\xDCFF\xD800")}) {
+    EXPECT_FALSE(ResolveFolderFromPath(path)) << path;
+  }
+}
+
+TEST_F(FolderResolutionTest, WithoutTheRuntimeNothingResolves) {
+  ScratchDir dir;
+  EXPECT_FALSE(ResolveFolderFromPath(Wide(dir.path())));
+  EXPECT_FALSE(ResolveMusicLibrary());
+}
+
+TEST_F(FolderResolutionTest, OnlyACompletedLookupIsAskedForItsFolder) {
+  RuntimeScope runtime;
+  ScriptedStorageClasses classes;
+  using Timing = ScriptedLookup::Timing;
+  for (Timing timing : {Timing::FinishedBeforeRegistration, Timing::FinishesLaterOnItsOwnThread}) {
+    for (AsyncStatus status : {AsyncStatus::Error, AsyncStatus::Canceled, AsyncStatus::Completed}) {
+      ComPtr<IStorageFolder> folder;
+      folder.Attach(new FakeFolder(L"/scripted"));
+      ComPtr<ScriptedLookup> lookup;
+      lookup.Attach(new ScriptedLookup(timing, status, folder));
+      ScriptedStorageClasses::nextLookup = lookup;
+      StorageFolderRef result = ResolveFolderFromPath(L"/anything");
+      lookup->Join();
+      if (status == AsyncStatus::Completed) {
+        EXPECT_EQ(result.Get(), folder.Get());
+        EXPECT_EQ(lookup->get_results_calls.load(), 1);
+      } else {
+        EXPECT_FALSE(result);
+        EXPECT_EQ(lookup->get_results_calls.load(), 0);
+      }
+      const bool on_this_thread = lookup->invoked_on == std::this_thread::get_id();
+      EXPECT_EQ(on_this_thread, timing == Timing::FinishedBeforeRegistration);
+      ScriptedStorageClasses::nextLookup.Reset();
+    }
+  }
+}
+
+TEST_F(FolderResolutionTest, HandlerReleasedAfterTheWaitHasReturnedTouchesNothing) {
+  RuntimeScope runtime;
+  ScriptedStorageClasses classes;
+  ComPtr<IStorageFolder> folder;
+  folder.Attach(new FakeFolder(L"/late"));
+  ComPtr<ScriptedLookup> lookup;
+  lookup.Attach(new ScriptedLookup(ScriptedLookup::Timing::FinishesLaterOnItsOwnThread, AsyncStatus::Completed,
+                                   folder, /*keepHandler=*/true));
+  ScriptedStorageClasses::nextLookup = lookup;
+  EXPECT_TRUE(ResolveFolderFromPath(L"/late"));  // its latch and slot are gone now
+  lookup->Join();
+  lookup->DropHandler();  // the last reference: the handler is destroyed here
+}
+
+TEST_F(FolderResolutionTest, EachResolutionIsItsOwnLookup) {
+  RuntimeScope runtime;
+  ScriptedStorageClasses classes;
+  ComPtr<IStorageFolder> folder;
+  folder.Attach(new FakeFolder(L"/same"));
+  for (int i = 0; i < 2; ++i) {
+    ComPtr<ScriptedLookup> lookup;
+    lookup.Attach(new ScriptedLookup(ScriptedLookup::Timing::FinishedBeforeRegistration, AsyncStatus::Completed,
+                                     folder));
+    ScriptedStorageClasses::nextLookup = lookup;
+    EXPECT_TRUE(ResolveFolderFromPath(L"/same"));
+    EXPECT_EQ(lookup->get_results_calls.load(), 1);
+  }
+  EXPECT_EQ(ScriptedStorageClasses::factories_made.load(), 2);
+  EXPECT_EQ(ScriptedStorageClasses::lookups_started.load(), 2);
+}
+
+TEST_F(FolderResolutionTest, MusicLibraryIsWhateverTheRuntimeHandsOut) {
+  RuntimeScope runtime;
+  ScriptedStorageClasses classes;
+  EXPECT_FALSE(ResolveMusicLibrary());
+  ScriptedStorageClasses::music.Attach(new FakeFolder(L"/music"));
+  StorageFolderRef music = ResolveMusicLibrary();
+  EXPECT_EQ(music.Get(), ScriptedStorageClasses::music.Get());
+}
+
+TEST_F(FolderResolutionTest, AnEmptyPathGivesEmptyTextNeverNull) {
+  ComPtr<IStorageFolder> folder;
+  folder.Attach(new FakeFolder(L""));
+  EXPECT_EQ(GetItemPathText(folder), L"");
+  EXPECT_EQ(GetItemPathText(ComPtr<IStorageFolder>()), L"");
+}
+
+TEST_F(FolderResolutionTest, RealMusicLibraryFollowsHome) {
+  RuntimeScope runtime;
+  ScratchDir home;
+  const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", home.path().c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_FALSE(ResolveMusicLibrary());  // no Music folder yet
+  home.MakeDir("Music");
+  StorageFolderRef music = ResolveMusicLibrary();
+  ASSERT_TRUE(music);
+  EXPECT_EQ(GetItemPathText(music), Wide(home / "Music"));
+  setenv("HOME", saved_home.c_str(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+// The real binary in prepared environments: its whole transcript, byte for byte.
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "tests/doubles/scratch_dir.h"
+#include "tests/e2e/process_runner.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kFailure = "取得に失敗しました\n";
+const std::string kMarker = "PATH取得失敗";
+const std::string kClosing = "すべての処理が終了しました\nEnter押下で終了します\n";
+const char* const kLabels[] = {"SystemRoot",         "ProgramFiles",       "アプリケーションフォルダ", "Tempフォルダ",
+                               "ミュージックフォルダ", "システムドライブ直下", "ユーザーフォルダ"};
+enum Target { kSystemRoot, kProgramFiles, kSandbox, kTemp, kMusic, kSystemDrive, kUserProfile };
+
+std::string Prompt(Target target, const std::string& shown) {
+  return std::string(kLabels[target]) + "(" + shown + ")を取得します。\nEnter押下で実行";
+}
+
+// What one target shows with input from a file: the prompt, then (no echoed Enter) the listing
+// lines or the failure line, then the empty line.
+std::string Section(Target target, const std::optional<std::string>& path, const std::vector<std::string>& lines) {
+  std::string out = Prompt(target, path.value_or(kMarker));
+  if (!path) return out + kFailure + "\n";
+  for (const std::string& line : lines) out += line + "\n";
+  return out + "\n";
+}
+
+std::string AllFailing(Target from = kSystemRoot, Target to = kUserProfile) {
+  std::string out;
+  for (int t = from; t <= to; ++t) out += Section(static_cast<Target>(t), std::nullopt, {});
+  return out;
+}
+
+// A prepared environment: its own HOME and folders, and the five variables set or unset.
+class ProbeE2eTest : public testing::Test {
+ protected:
+  ProbeE2eTest() { scratch_.MakeDir("home"); }
+
+  std::vector<std::string> Environment(std::map<std::string, std::string> extra = {}) const {
+    std::map<std::string, std::string> env = {{"HOME", scratch_ / "home"}, {"PATH", "/usr/bin:/bin"},
+                                              {"SystemDrive", "C:"}};
+    for (auto& [name, value] : extra) env[name] = value;
+    std::vector<std::string> out;
+    for (auto& [name, value] : env) {
+      if (value != "<unset>") out.push_back(name + "=" + value);
+    }
+    return out;
+  }
+
+  RunResult Run(std::map<std::string, std::string> extra = {}, const std::string& input = "") const {
+    RunOptions options;
+    options.environment = Environment(std::move(extra));
+    options.input = input;
+    return RunProgram(STORAGE_PROBE_BINARY, options);
+  }
+
+  ScratchDir scratch_;
+};
+
+TEST_F(ProbeE2eTest, NothingObtainedGivesEveryFailureTextAndExitsZero) {
+  for (const std::string& input : std::vector<std::string>{"", "abc\n", "\n\n\n\n\n\n\n\n\n\n"}) {
+    const RunResult result = Run({}, input);
+    EXPECT_EQ(result.output, AllFailing() + kClosing) << "input " << input;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.exit_status, 0);
+  }
+}
+
+TEST_F(ProbeE2eTest, OutputIsUtf8WhateverLocaleTheCallerHas) {
+  const std::map<std::string, std::string> locales[] = {
+      {}, {{"LANG", "C"}}, {{"LC_ALL", "C"}}, {{"LC_ALL", "ja_JP.UTF-8"}}, {{"LANG", "ja_JP.EUC-JP"}},
+      {{"LC_ALL", "POSIX"}, {"LC_CTYPE", "C"}}};
+  for (const auto& locale : locales) {
+    const RunResult result = Run(locale);
+    EXPECT_EQ(result.output, AllFailing() + kClosing);
+    EXPECT_EQ(result.exit_status, 0);
+  }
+}
+
+TEST_F(ProbeE2eTest, WithoutAUtf8LocaleItSaysSoAndWritesNothing) {
+  // The C library's locales are hidden behind an empty folder in a mount namespace of the run's own.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hide the installed locales";
+  const std::string empty = scratch_.MakeDir("no-locales");
+  RunOptions options;
+  options.environment = Environment();
+  options.wrapper = {"/usr/bin/unshare", "--mount", "--", "/bin/sh", "-c",
+                     "mount --bind \"$0\" /usr/lib/locale && exec \"$1\"", empty};
+  const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
+  if (result.errors.find("unshare") != std::string::npos) GTEST_SKIP() << result.errors;
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+  EXPECT_NE(result.errors.find("no UTF-8 locale"), std::string::npos) << result.errors;
+  EXPECT_EQ(result.exit_status, 1);
+}
+
+TEST_F(ProbeE2eTest, InputThatNeverEndsIsConsumedOneCharacterPerWait) {
+  RunOptions options;
+  options.environment = Environment();
+  InteractiveRun run(STORAGE_PROBE_BINARY, options, /*on_terminal=*/false);
+  EXPECT_EQ(run.ReadFor(500ms), Prompt(kSystemRoot, kMarker));
+  run.Write("x");
+  EXPECT_EQ(run.ReadUntil(Prompt(kProgramFiles, kMarker)), Section(kSystemRoot, std::nullopt, {}) +
+                                                                  Prompt(kProgramFiles, kMarker));
+  EXPECT_EQ(run.ReadFor(300ms), Section(kSystemRoot, std::nullopt, {}) + Prompt(kProgramFiles, kMarker));
+  run.Write("1234567");  // the six other waits and the last one
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(run.output(), AllFailing() + kClosing);
+}
+
+TEST_F(ProbeE2eTest, OnATerminalEachWaitBlocksUntilEnter) {
+  RunOptions options;
+  options.environment = Environment();
+  InteractiveRun run(STORAGE_PROBE_BINARY, options, /*on_terminal=*/true);
+  // Nothing comes before the first prompt, and it comes whole.
+  EXPECT_EQ(run.ReadUntil(Prompt(kSystemRoot, kMarker)), Prompt(kSystemRoot, kMarker));
+  run.Write("ab");  // typed, but no Enter yet
+  EXPECT_EQ(run.ReadFor(400ms), Prompt(kSystemRoot, kMarker));
+  run.Write("\n");  // "ab\n" satisfies this wait and the next two
+  const std::string through_fourth = AllFailing(kSystemRoot, kSandbox) + Prompt(kTemp, kMarker);
+  EXPECT_EQ(run.ReadUntil(through_fourth), through_fourth);
+  EXPECT_EQ(run.ReadFor(400ms), through_fourth);
+  run.Write("\n");
+  run.Write("\n");
+  run.Write("\n");
+  run.Write("\n");
+  run.Write("\n");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(run.output(), AllFailing() + kClosing);
+}
+
+TEST_F(ProbeE2eTest, EachLocationIsListedSubfoldersFirstEachGroupSorted) {
+  const std::string windows = scratch_.MakeDir("Windows");
+  scratch_.MakeDir("Windows/System32");
+  scratch_.MakeDir("Windows/Fonts");
+  scratch_.MakeFile("Windows/win.ini");
+  const std::string program_files = scratch_.MakeDir("Program Files");
+  scratch_.MakeFile("Program Files/readme.txt");
+  const std::string temp = scratch_.MakeDir("temp");
+  scratch_.MakeDir("temp/b");
+  scratch_.MakeDir("temp/.cache");
+  scratch_.MakeDir("temp/A");
+  scratch_.MakeFile("temp/z.log");
+  scratch_.MakeFile("temp/.lock");
+  scratch_.MakeFile("temp/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");  // テスト
+  const std::string home = scratch_ / "home";
+  scratch_.MakeDir("home/Music");  // empty: only the empty line follows its prompt
+  const std::string profile = scratch_.MakeDir("home/.local/share/Packages/Quorvendal/AC");
+  scratch_.MakeDir("home/.local/share/Packages/Quorvendal/AC/LocalState");
+  scratch_.MakeFile("home/.local/share/Packages/Quorvendal/AC/settings.dat");
+  scratch_.MakeFile("home/notes.txt");
+
+  const RunResult result = Run(
+      {{"SystemRoot", windows}, {"ProgramFiles", program_files}, {"TEMP", temp}, {"USERPROFILE", home}});
+  EXPECT_EQ(result.output,
+            Section(kSystemRoot, windows, {windows + "/Fonts", windows + "/System32", windows + "/win.ini"}) +
+                Section(kProgramFiles, program_files, {program_files + "/readme.txt"}) +
+                Section(kSandbox, profile, {profile + "/LocalState", profile + "/settings.dat"}) +
+                Section(kTemp, temp,
+                        {temp + "/.cache", temp + "/A", temp + "/b", temp + "/.lock", temp + "/z.log",
+                         temp + "/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"}) +
+                Section(kMusic, home + "/Music", {}) + Section(kSystemDrive, std::nullopt, {}) +
+                Section(kUserProfile, home, {home + "/.local", home + "/Music", home + "/notes.txt"}) + kClosing);
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST_F(ProbeE2eTest, MusicLibraryComesFromUserDirsWhenItNamesOne) {
+  const std::string home = scratch_ / "home";
+  scratch_.MakeDir("home/Music");
+  scratch_.MakeDir("home/Tunes/Album");
+  scratch_.MakeFile("config/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
+  const RunResult result = Run({{"XDG_CONFIG_HOME", scratch_ / "config"}});
+  EXPECT_EQ(result.output, AllFailing(kSystemRoot, kTemp) + Section(kMusic, home + "/Tunes", {home + "/Tunes/Album"}) +
+                               AllFailing(kSystemDrive) + kClosing);
+}
+
+TEST_F(ProbeE2eTest, ThePromptShowsTheFolderOwnPathNotTheTextResolved) {
+  const std::string folder = scratch_.MakeDir("x/y");
+  const RunResult result = Run({{"TEMP", scratch_ / "x//y/./"}, {"USERPROFILE", scratch_ / "x/../x/y/"}});
+  EXPECT_EQ(result.output, AllFailing(kSystemRoot, kSandbox) + Section(kTemp, folder, {}) +
+                               AllFailing(kMusic, kSystemDrive) + Section(kUserProfile, folder, {}) + kClosing);
+}
+
+TEST_F(ProbeE2eTest, UnsetSystemDriveProbesTheRoot) {
+  std::vector<std::string> folders, files;
+  DIR* root = opendir("/");
+  ASSERT_NE(root, nullptr);
+  while (const dirent* entry = readdir(root)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    (stat(("/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? folders : files).push_back("/" + name);
+  }
+  closedir(root);
+  std::sort(folders.begin(), folders.end());
+  std::sort(files.begin(), files.end());
+  folders.insert(folders.end(), files.begin(), files.end());
+  const RunResult result = Run({{"SystemDrive", "<unset>"}});
+  EXPECT_EQ(result.output, AllFailing(kSystemRoot, kMusic) + Section(kSystemDrive, "/", folders) +
+                               AllFailing(kUserProfile) + kClosing);
+}
+
+TEST_F(ProbeE2eTest, SpecialEntriesAreListedWithoutBlockingAndPlacedByWhatTheyAre) {
+  const std::string temp = scratch_.MakeDir("temp");
+  scratch_.MakeDir("temp/real");
+  ASSERT_EQ(mkfifo((temp + "/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/nonexistent", (temp + "/broken").c_str()), 0);
+  ASSERT_EQ(symlink("real", (temp + "/link-to-dir").c_str()), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = temp + "/socket";
+  socket_path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(symlink("loop", (scratch_ / "loop").c_str()), 0);
+
+  const RunResult result = Run({{"TEMP", temp}, {"USERPROFILE", scratch_ / "loop"}});
+  EXPECT_EQ(result.output,
+            AllFailing(kSystemRoot, kSandbox) +
+                Section(kTemp, temp,
+                        {temp + "/link-to-dir", temp + "/real", temp + "/broken", temp + "/fifo", temp + "/socket"}) +
+                AllFailing(kMusic) + kClosing);
+  close(sock);
+}
+
+TEST_F(ProbeE2eTest, PercentSignsInAPathAreShownLiterally) {
+  const std::string temp = scratch_.MakeDir("%1%-%2%-%");
+  const RunResult result = Run({{"TEMP", temp}});
+  EXPECT_EQ(result.output, AllFailing(kSystemRoot, kSandbox) + Section(kTemp, temp, {}) + AllFailing(kMusic) + kClosing);
+}
+
+TEST_F(ProbeE2eTest, HostileNamesAreExactInAFileAndHarmlessOnATerminal) {
+  const std::string temp = scratch_.MakeDir("temp");
+  scratch_.MakeFile("temp/a\nb");
+  scratch_.MakeFile("temp/\x1b]0;owned\a");
+  scratch_.MakeFile("temp/bad\xFF\xFE.txt");
+  const std::string odd = scratch_.MakeDir("odd\xE9");  // its own name is not UTF-8
+  scratch_.MakeFile("odd\xE9/inside");
+
+  const RunResult to_file = Run({{"TEMP", temp}, {"USERPROFILE", odd}});
+  const std::string shown_odd = scratch_ / "odd?";
+  EXPECT_EQ(to_file.output,
+            AllFailing(kSystemRoot, kSandbox) +
+                Section(kTemp, temp, {temp + "/\x1b]0;owned\a", temp + "/a\nb", temp + "/bad??.txt"}) +
+                AllFailing(kMusic, kSystemDrive) + Section(kUserProfile, shown_odd, {shown_odd + "/inside"}) +
+                kClosing);
+
+  RunOptions options;
+  options.environment = Environment({{"TEMP", temp}, {"USERPROFILE", odd}});
+  InteractiveRun run(STORAGE_PROBE_BINARY, options, /*on_terminal=*/true);
+  run.Write("\n\n\n\n\n\n\n\n");
+  EXPECT_EQ(run.Finish(), 0);
+  // On a terminal the echoed Enter ends each prompt line; here echo is off, so compare as a file.
+  EXPECT_EQ(run.output(), AllFailing(kSystemRoot, kSandbox) +
+                              Section(kTemp, temp, {temp + "/?]0;owned?", temp + "/a?b", temp + "/bad??.txt"}) +
+                              AllFailing(kMusic, kSystemDrive) +
+                              Section(kUserProfile, shown_odd, {shown_odd + "/inside"}) + kClosing);
+}
+
+TEST_F(ProbeE2eTest, AFolderRemovedBeforeEnterListsNothingAndTheRunGoesOn) {
+  const std::string temp = scratch_.MakeDir("temp");
+  scratch_.MakeFile("temp/file");
+  RunOptions options;
+  options.environment = Environment({{"TEMP", temp}});
+  InteractiveRun run(STORAGE_PROBE_BINARY, options, /*on_terminal=*/false);
+  run.Write("123");
+  const std::string before = AllFailing(kSystemRoot, kSandbox) + Prompt(kTemp, temp);
+  ASSERT_EQ(run.ReadUntil(before), before);
+  std::filesystem::remove_all(temp);
+  run.Write("45678");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(run.output(), before + "\n" + AllFailing(kMusic) + kClosing);
+}
+
+TEST_F(ProbeE2eTest, AnUnprivilegedUserSeesOnlyWhatItCanOpen) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  // The binary is copied where the unprivileged user can surely run it.
+  const std::string binary = scratch_ / "storage-probe";
+  std::filesystem::copy_file(STORAGE_PROBE_BINARY, binary);
+  chmod(binary.c_str(), 0755);
+  const std::string locked = scratch_.MakeDir("locked");
+  chmod(locked.c_str(), 0700);  // root's alone
+  const std::string open = scratch_.MakeDir("open");
+  scratch_.MakeDir("open/private");
+  chmod((open + "/private").c_str(), 0700);
+  scratch_.MakeFile("open/public");
+
+  RunOptions options;
+  options.environment = Environment({{"TEMP", locked}, {"USERPROFILE", open}});
+  options.drop_root = true;
+  const RunResult result = RunProgram(binary, options);
+  EXPECT_EQ(result.output, AllFailing(kSystemRoot, kSystemDrive) +
+                               Section(kUserProfile, open, {open + "/private", open + "/public"}) + kClosing);
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+}  // namespace

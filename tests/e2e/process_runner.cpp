@@ -1,0 +1,187 @@
+#include "tests/e2e/process_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<char*> CStrings(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// In the child: becomes the program (behind setpriv when asked to drop root). Never returns.
+[[noreturn]] void Exec(const std::string& program, const RunOptions& options) {
+  std::vector<std::string> argv = options.wrapper;
+  if (options.drop_root) {
+    argv.insert(argv.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  argv.push_back(program);
+  std::vector<std::string> env = options.environment;
+  if (chdir(options.working_dir.c_str()) != 0) _exit(126);
+  auto args = CStrings(argv);
+  auto envp = CStrings(env);
+  execve(args[0], args.data(), envp.data());
+  _exit(127);
+}
+
+int WaitForExit(int pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void AppendAvailable(int fd, std::string* out, bool* open) {
+  char buffer[65536];
+  const ssize_t n = read(fd, buffer, sizeof buffer);
+  if (n > 0) {
+    out->append(buffer, static_cast<std::size_t>(n));
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    *open = false;  // end of output (EIO on a terminal whose other side has closed)
+  }
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const RunOptions& options) {
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    Exec(program, options);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  RunResult result;
+  std::size_t written = 0;
+  bool out_open = true, err_open = true;
+  if (options.input.empty()) {
+    close(in[1]);
+    in[1] = -1;
+  }
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while ((out_open || err_open) && Clock::now() < deadline) {
+    pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}, {in[1], POLLOUT, 0}};
+    if (poll(fds, 3, 1000) < 0 && errno != EINTR) break;
+    if (fds[0].revents) AppendAvailable(out[0], &result.output, &out_open);
+    if (fds[1].revents) AppendAvailable(err[0], &result.errors, &err_open);
+    if (in[1] >= 0 && fds[2].revents) {
+      const ssize_t n = write(in[1], options.input.data() + written, options.input.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if (n < 0 || written == options.input.size()) {
+        close(in[1]);
+        in[1] = -1;
+      }
+    }
+  }
+  if (out_open || err_open) kill(pid, SIGKILL);
+  if (in[1] >= 0) close(in[1]);
+  close(out[0]);
+  close(err[0]);
+  result.exit_status = WaitForExit(pid);
+  return result;
+}
+
+InteractiveRun::InteractiveRun(const std::string& program, const RunOptions& options, bool on_terminal)
+    : on_terminal_(on_terminal) {
+  if (on_terminal) {
+    int terminal = -1;
+    termios settings{};
+    // A console's line discipline: input handed over per line, no echo or output translation, so
+    // that what the test reads is exactly what the program wrote.
+    settings.c_iflag = ICRNL;
+    settings.c_oflag = 0;
+    settings.c_cflag = CS8 | CREAD;
+    settings.c_lflag = ICANON;
+    settings.c_cc[VEOF] = 4;
+    settings.c_cc[VERASE] = 0x7f;
+    cfsetispeed(&settings, B38400);
+    cfsetospeed(&settings, B38400);
+    pid_ = forkpty(&terminal, nullptr, &settings, nullptr);
+    if (pid_ < 0) throw std::runtime_error("forkpty");
+    if (pid_ == 0) Exec(program, options);
+    input_fd_ = output_fd_ = terminal;
+  } else {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      Exec(program, options);
+    }
+    close(in[0]);
+    close(out[1]);
+    input_fd_ = in[1];
+    output_fd_ = out[0];
+  }
+}
+
+InteractiveRun::~InteractiveRun() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    WaitForExit(pid_);
+  }
+  if (input_fd_ >= 0) close(input_fd_);
+  if (output_fd_ >= 0 && output_fd_ != input_fd_) close(output_fd_);
+}
+
+std::string InteractiveRun::ReadUntil(const std::string& suffix, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  bool open = true;
+  while (open && !output_.ends_with(suffix) && Clock::now() < deadline) {
+    pollfd fd{output_fd_, POLLIN, 0};
+    if (poll(&fd, 1, 50) > 0) AppendAvailable(output_fd_, &output_, &open);
+  }
+  return output_;
+}
+
+std::string InteractiveRun::ReadFor(std::chrono::milliseconds quiet) {
+  const auto deadline = Clock::now() + quiet;
+  bool open = true;
+  while (open && Clock::now() < deadline) {
+    pollfd fd{output_fd_, POLLIN, 0};
+    if (poll(&fd, 1, 20) > 0) AppendAvailable(output_fd_, &output_, &open);
+  }
+  return output_;
+}
+
+void InteractiveRun::Write(const std::string& bytes) {
+  if (write(input_fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("write to child");
+  }
+}
+
+int InteractiveRun::Finish() {
+  if (!on_terminal_) {
+    close(input_fd_);
+    input_fd_ = -1;
+  }
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  bool open = true;
+  while (open && Clock::now() < deadline) {
+    pollfd fd{output_fd_, POLLIN, 0};
+    if (poll(&fd, 1, 50) > 0) AppendAvailable(output_fd_, &output_, &open);
+  }
+  const int status = WaitForExit(pid_);
+  pid_ = -1;
+  return status;
+}
