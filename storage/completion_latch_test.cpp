@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/live_objects.h"
 #include "storage/folder_lookup_handler.h"
 #include "storage/folder_resolution.h"
@@ -60,6 +62,7 @@ TEST(CompletionHandler, AnswersForIUnknownAndItsOwnInterfaceOnly) {
 }
 
 TEST(CompletionLatch, ThousandsOfWaitsLeaveNothingBehind) {
+  std::thread([] {}).join();  // a sanitizer's own helper thread starts with the first thread
   const std::size_t live = LiveObjectCount();
   const int threads = ThreadCount();
   {

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
+#include <cwchar>
+#include <cwctype>
 
 #include "platform/kernel.h"
 #include "platform/live_objects.h"
@@ -21,10 +22,32 @@ std::wstring SidTextFor(const wchar_t* name) {
   return out;
 }
 
+// True for "S-1-15-2-" followed by seven decimal 32-bit numbers separated by "-".
+bool IsAppContainerSidText(std::wstring_view text) {
+  if (!text.starts_with(L"S-1-15-2-")) return false;
+  text.remove_prefix(9);
+  int groups = 0;
+  while (!text.empty()) {
+    std::size_t digits = 0;
+    while (digits < text.size() && std::iswdigit(text[digits])) ++digits;
+    if (digits == 0 || std::wcstoull(std::wstring(text.substr(0, digits)).c_str(), nullptr, 10) > 0xFFFFFFFFu) {
+      return false;
+    }
+    ++groups;
+    text.remove_prefix(digits);
+    if (!text.empty()) {
+      if (text.front() != L'-') return false;
+      text.remove_prefix(1);
+      if (text.empty()) return false;
+    }
+  }
+  return groups == 7;
+}
+
 TEST(AppContainer, DerivesOneSidPerNameWhateverItsLetterCase) {
   const std::size_t live = LiveObjectCount();
   const std::wstring sid = SidTextFor(L"Quorvendal");
-  EXPECT_TRUE(std::regex_match(sid, std::wregex(L"S-1-15-2(-[0-9]{1,10}){7}"))) << sid;
+  EXPECT_TRUE(IsAppContainerSidText(sid)) << sid;
   EXPECT_EQ(SidTextFor(L"quorvendal"), sid);
   EXPECT_EQ(SidTextFor(L"QUORVENDAL"), sid);
   EXPECT_NE(SidTextFor(L"Quorvendal2"), sid);
