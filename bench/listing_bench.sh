@@ -36,7 +36,7 @@ for n in "${sizes[@]}"; do
   (cd "$dir" && seq -f 'd%07g' 1 $((n / 2)) | xargs mkdir && seq -f 'f%07g' 1 $((n - n / 2)) | xargs touch)
   mkdir -p "$work/home"
   read -r pt pm < <(best_of env -i HOME="$work/home" TEMP="$dir" SystemDrive=C: "$probe")
-  lines=$(grep -c "^$dir/" "$work/out" || true)
+  lines=$(grep -o "$dir/[df]" "$work/out" | wc -l)
   [ "$lines" -eq "$n" ] || { echo "storage-probe listed $lines of $n entries" >&2; exit 1; }
   read -r ft fm < <(best_of stdbuf -oL find "$dir" -mindepth 1 -maxdepth 1)
   read -r lt lm < <(best_of env LC_ALL=C ls -1 --group-directories-first "$dir")

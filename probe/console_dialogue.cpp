@@ -5,6 +5,7 @@
 
 #include <boost/format.hpp>
 
+#include "platform/crt.h"
 #include "probe/console_text.h"
 #include "probe/message_catalogue.h"
 
@@ -12,6 +13,8 @@ void InstallJapaneseLocale() {
   for (const char* name : {JapaneseLocaleName, FallbackLocaleName}) {
     try {
       std::locale::global(std::locale(name));
+      // Wide text reaches the console converted to the locale's encoding, a line per write.
+      _setmode(_fileno(stdout), _O_TEXT);
       return;
     } catch (const std::runtime_error&) {
       // the C library does not have this one; try the next

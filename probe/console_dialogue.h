@@ -12,7 +12,8 @@ class LocaleUnavailable : public std::runtime_error {
 };
 
 /// Makes the Japanese locale (or, without it, the fallback UTF-8 locale) the global locale for
-/// all categories, which also sets the C library's locale. Call once, before any output.
+/// all categories, which also sets the C library's locale, and puts standard output in text mode,
+/// converting wide text to that locale's encoding. Call once, before any output.
 /// Throws LocaleUnavailable when neither can be built.
 void InstallJapaneseLocale();
 

@@ -48,6 +48,3 @@ errno_t _wdupenv_s(wchar_t** buffer, std::size_t* count, const wchar_t* name) {
   }
   return 0;
 }
-
-int _fileno(std::FILE* stream) { return fileno(stream); }
-int _isatty(int fd) { return isatty(fd); }
