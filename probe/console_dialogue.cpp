@@ -24,6 +24,8 @@ void InstallJapaneseLocale() {
                           FallbackLocaleName + " is installed)");
 }
 
+void ReleaseJapaneseLocale() { std::locale::global(std::locale::classic()); }
+
 void ShowTargetPrompt(const std::wstring& label, const wchar_t* shownText) {
   const bool terminal = ConsoleIsTerminal();
   std::wcout << boost::wformat(PromptFormat) % ConsoleSafeText(label, terminal) %

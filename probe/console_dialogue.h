@@ -17,6 +17,10 @@ class LocaleUnavailable : public std::runtime_error {
 /// Throws LocaleUnavailable when neither can be built.
 void InstallJapaneseLocale();
 
+/// Makes the classic locale global again, releasing the installed one. Call once, after the last
+/// output and the last wait.
+void ReleaseJapaneseLocale();
+
 /// Writes the two-line prompt for one target, with no line end and no flush. Label and shown
 /// text are inserted literally, made safe for the console.
 void ShowTargetPrompt(const std::wstring& label, const wchar_t* shownText);

@@ -58,5 +58,6 @@ int RunProbe() {
     // runtime goes.
   }
   if (SUCCEEDED(initialised)) RoUninitialize();
+  ReleaseJapaneseLocale();  // everything is written; nothing of the run is left held
   return 0;
 }

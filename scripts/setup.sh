@@ -1,7 +1,10 @@
 # Installs what building and testing storage-probe needs, when it is missing, on a Debian host.
 # Sourced by run.sh and test.sh.
 
-required_packages=(g++ cmake make libboost-dev libgtest-dev util-linux)
+# To build and run the program.
+required_packages=(g++ cmake make libboost-dev util-linux)
+# To test it: GoogleTest, the sandbox, memory checks, the fuzzers, the manual page.
+test_packages=(libgtest-dev bubblewrap valgrind clang libclang-rt-14-dev mandoc man-db)
 
 missing_packages() {
   local package

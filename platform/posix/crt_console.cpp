@@ -5,6 +5,7 @@
 #include <climits>
 #include <cwchar>
 #include <iostream>
+#include <locale>
 #include <new>
 #include <streambuf>
 
@@ -18,7 +19,9 @@ namespace {
 // write per line, as line-oriented readers of a pipe expect.
 class TextModeOutput final : public std::wstreambuf {
  public:
-  explicit TextModeOutput(int fd) : fd_(fd) {}
+  // Conversion follows the C library's locale, so the buffer keeps no C++ locale of its own
+  // (which would otherwise pin whatever locale is global now for the rest of the process).
+  explicit TextModeOutput(int fd) : fd_(fd) { pubimbue(std::locale::classic()); }
 
  protected:
   int_type overflow(int_type c) override {

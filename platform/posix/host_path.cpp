@@ -4,6 +4,8 @@
 
 namespace {
 constexpr bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+constexpr bool IsDot(std::wstring_view s) { return s.size() == 1 && s[0] == L'.'; }
+constexpr bool IsDotDot(std::wstring_view s) { return s.size() == 2 && s[0] == L'.' && s[1] == L'.'; }
 }  // namespace
 
 std::optional<std::wstring> NormaliseAbsolutePath(std::wstring_view path) {
@@ -17,9 +19,9 @@ std::optional<std::wstring> NormaliseAbsolutePath(std::wstring_view path) {
     std::size_t end = pos;
     while (end < path.size() && !IsSeparator(path[end])) ++end;
     const std::wstring_view segment = path.substr(pos, end - pos);
-    if (segment == L"..") {
+    if (IsDotDot(segment)) {
       if (!segments.empty()) segments.pop_back();
-    } else if (!segment.empty() && segment != L".") {
+    } else if (!segment.empty() && !IsDot(segment)) {
       segments.push_back(segment);
     }
     pos = end;
