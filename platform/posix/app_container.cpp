@@ -2,6 +2,8 @@
 // ${XDG_DATA_HOME:-$HOME/.local/share}/Packages/<name>/AC.
 #include <dirent.h>
 
+#include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>

@@ -4,7 +4,6 @@
 #include <functional>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <utility>
 
 #include "platform/com_ptr.h"
