@@ -7,14 +7,10 @@
 #include <exception>
 #include <new>
 
-#include "probe/console_dialogue.h"
-
 void ReportFatalError() {
   const char* what = "unknown error";
   try {
     if (std::exception_ptr error = std::current_exception()) std::rethrow_exception(error);
-  } catch (const LocaleUnavailable& e) {
-    what = e.what();
   } catch (const std::bad_alloc&) {
     what = "out of memory";
   } catch (const std::exception& e) {

@@ -23,13 +23,18 @@ HRESULT HostPathFor(std::wstring_view path, std::string* host) {
   return S_OK;
 }
 
-class StorageFolderFactory final : public RuntimeObject<IActivationFactory, IStorageFolderStatics> {
+// The factory of a class that has statics only: it makes no instances.
+template <class Statics>
+class StaticsFactory : public RuntimeObject<IActivationFactory, Statics> {
  public:
   HRESULT ActivateInstance(IUnknown** instance) override {
     if (instance) *instance = nullptr;
     return E_NOTIMPL;
   }
+};
 
+class StorageFolderFactory final : public StaticsFactory<IStorageFolderStatics> {
+ public:
   HRESULT GetFolderFromPathAsync(HSTRING path, IAsyncOperation<IStorageFolder*>** operation) override {
     if (!operation) return E_POINTER;
     *operation = nullptr;
@@ -52,13 +57,8 @@ class StorageFolderFactory final : public RuntimeObject<IActivationFactory, ISto
   }
 };
 
-class KnownFoldersFactory final : public RuntimeObject<IActivationFactory, IKnownFoldersStatics> {
+class KnownFoldersFactory final : public StaticsFactory<IKnownFoldersStatics> {
  public:
-  HRESULT ActivateInstance(IUnknown** instance) override {
-    if (instance) *instance = nullptr;
-    return E_NOTIMPL;
-  }
-
   HRESULT get_MusicLibrary(IStorageFolder** folder) override {
     if (!folder) return E_POINTER;
     *folder = nullptr;

@@ -145,23 +145,22 @@ InteractiveRun::~InteractiveRun() {
 }
 
 std::string InteractiveRun::ReadUntil(const std::string& suffix, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  bool open = true;
-  while (open && !output_.ends_with(suffix) && Clock::now() < deadline) {
-    pollfd fd{output_fd_, POLLIN, 0};
-    if (poll(&fd, 1, 50) > 0) AppendAvailable(output_fd_, &output_, &open);
-  }
+  ReadWhile([&] { return !output_.ends_with(suffix); }, timeout);
   return output_;
 }
 
 std::string InteractiveRun::ReadFor(std::chrono::milliseconds quiet) {
-  const auto deadline = Clock::now() + quiet;
+  ReadWhile([] { return true; }, quiet);
+  return output_;
+}
+
+void InteractiveRun::ReadWhile(const std::function<bool()>& wanted, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
   bool open = true;
-  while (open && Clock::now() < deadline) {
+  while (open && wanted() && Clock::now() < deadline) {
     pollfd fd{output_fd_, POLLIN, 0};
     if (poll(&fd, 1, 20) > 0) AppendAvailable(output_fd_, &output_, &open);
   }
-  return output_;
 }
 
 void InteractiveRun::Write(const std::string& bytes) {
@@ -175,12 +174,7 @@ int InteractiveRun::Finish() {
     close(input_fd_);
     input_fd_ = -1;
   }
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  bool open = true;
-  while (open && Clock::now() < deadline) {
-    pollfd fd{output_fd_, POLLIN, 0};
-    if (poll(&fd, 1, 50) > 0) AppendAvailable(output_fd_, &output_, &open);
-  }
+  ReadWhile([] { return true; }, std::chrono::seconds(30));  // ends early when the output closes
   const int status = WaitForExit(pid_);
   pid_ = -1;
   return status;

@@ -47,6 +47,9 @@ class InteractiveRun {
   const std::string& output() const { return output_; }
 
  private:
+  // Reads output while `wanted()` holds, until the output closes or `timeout` passes.
+  void ReadWhile(const std::function<bool()>& wanted, std::chrono::milliseconds timeout);
+
   int pid_ = -1;
   int input_fd_ = -1;
   int output_fd_ = -1;
