@@ -1,4 +1,10 @@
 // Fundamental types, result codes and interface identity shared by every service family.
+//
+// Every service of the layer keeps one rule about shortage of the process itself: it is never
+// reported as a result code, so that a failure code is always an answer about the request (a
+// folder missing, denied, not a folder...). Memory exhaustion throws std::bad_alloc to the caller
+// (on the layer's own thread it ends the process); a thread or a descriptor that cannot be had
+// ends the process with one line on standard error and exit status 1.
 #pragma once
 
 #include <cstdint>

@@ -6,20 +6,29 @@
 
 using errno_t = int;
 
-/// Copies the value of environment variable `name` (matched without regard to letter case; the
-/// first match in the environment's order wins) into a new zero-terminated buffer, released with
-/// free(). Unset: *buffer null and 0. EINVAL for null arguments, ENOMEM when the copy cannot be
-/// made (*buffer null). Host bytes convert to wide text losslessly. `count`, when not null,
-/// receives the units including the terminator.
+/// Copies the value of environment variable `name` (the case of ASCII letters ignored, no other;
+/// the first match in the environment's order wins) into a new zero-terminated buffer, released
+/// with free(). Unset: *buffer null and 0. EINVAL for null arguments. Host bytes convert to wide
+/// text losslessly. `count`, when not null, receives the units including the terminator.
 errno_t _wdupenv_s(wchar_t** buffer, std::size_t* count, const wchar_t* name);
 
 constexpr int _O_TEXT = 0x4000;
 constexpr int _O_BINARY = 0x8000;
 
-/// Puts standard output in text mode (_O_TEXT, the only mode offered): the standard wide output
-/// stream (std::wcout) converts each wide character to the multibyte encoding of the C library's
-/// current locale and writes once per flush; a character that encoding cannot carry is written
-/// as "?", so conversion never fails the stream. Returns _O_TEXT, or -1 with errno EINVAL for
+/// Puts a standard stream in text mode (_O_TEXT, the only mode offered).
+/// Standard output (std::wcout) converts each wide character to the multibyte encoding of the C
+/// library's current locale in a buffer of the layer's own, written once per flush. A lone unit
+/// U+DC80..U+DCFF (a host byte that is not UTF-8) is written back as its byte to a file or a
+/// pipe and as "?" to a terminal; any other character the encoding cannot carry is written as
+/// "?", so conversion never fails the stream. A write that fails ends the process: a reader
+/// that has gone (a closed pipe) by SIGPIPE and quietly, anything else with one line on standard
+/// error and exit status 1.
+/// Standard input (std::wcin) decodes bytes as host text decodes (a byte that is not UTF-8 is one
+/// character); only a real end of input ends it, and a read that fails ends the process with one
+/// line on standard error.
+/// Either way a descriptor that is not ready is waited on. A standard descriptor found closed is
+/// first taken by /dev/null, opened so that reading ends at once and writing fails, so that no
+/// file the process opens later can land on it. Returns _O_TEXT, or -1 with errno EINVAL for
 /// another descriptor or mode.
 int _setmode(int fd, int mode);
 

@@ -5,11 +5,18 @@
 #include <string>
 #include <string_view>
 
-/// The lexically normalised form of an absolute path: "/" and "\" both separate, separators
-/// collapse, "." segments go, ".." removes the segment before it (and stays at the root), no
-/// trailing separator except on "/". Empty for an empty, relative or drive-letter path, or one
-/// holding a zero unit.
-std::optional<std::wstring> NormaliseAbsolutePath(std::wstring_view path);
+/// Which characters separate the parts of a path.
+enum class PathSeparators {
+  kSlashOrBackslash,  // a path given to the storage services, as Windows reads it
+  kSlashOnly,         // a path the host itself gave, where "\" is an ordinary byte of a name
+};
+
+/// The lexically normalised form of an absolute path: separators collapse, "." segments go,
+/// ".." removes the segment before it (and stays at the root), no trailing separator except on
+/// "/"; the result separates with "/" only. Empty for an empty, relative or drive-letter path, or
+/// one holding a zero unit.
+std::optional<std::wstring> NormaliseAbsolutePath(std::wstring_view path,
+                                                  PathSeparators separators = PathSeparators::kSlashOrBackslash);
 
 /// `folder` and `name` joined by one "/" ("/" + name for the root). Both in host bytes.
 std::string JoinHostPath(std::string_view folder, std::string_view name);

@@ -10,6 +10,12 @@
 /// U+DC80 + (byte - 0x80). Never fails.
 std::wstring WideFromHostBytes(std::string_view bytes);
 
+/// Decodes the first character of `bytes` as WideFromHostBytes does, into `*unit`, and returns
+/// the number of bytes it took (1 to 4). Returns 0, leaving `*unit` alone, when `bytes` is empty,
+/// or when `more` is true and `bytes` is only the start of a valid sequence that the bytes still
+/// to come may complete; with `more` false such a start decodes byte by byte.
+std::size_t DecodeHostCharacter(std::string_view bytes, bool more, wchar_t* unit);
+
 /// Encodes wide text as UTF-8, turning each unit U+DC80..U+DCFF back into its byte, so that
 /// HostBytesFromWide(WideFromHostBytes(b)) == b for every b. Empty for text holding any other
 /// surrogate or a value above U+10FFFF, which no host name can carry.

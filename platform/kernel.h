@@ -17,7 +17,7 @@ constexpr DWORD EXCEPTION_NONCONTINUABLE = 0x1;
 
 /// Makes an unnamed event: manual-reset when `flags` has CREATE_EVENT_MANUAL_RESET, set when it
 /// has CREATE_EVENT_INITIAL_SET. Returns its handle, or null with the last error set
-/// (ERROR_INVALID_PARAMETER for a name, ERROR_NOT_ENOUGH_MEMORY).
+/// (ERROR_INVALID_PARAMETER for a name).
 HANDLE CreateEventExW(SECURITY_ATTRIBUTES* attributes, LPCWSTR name, DWORD flags, DWORD access);
 
 /// Sets the event; every waiter wakes and, for a manual-reset event, later waits pass at once.

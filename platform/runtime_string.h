@@ -14,7 +14,7 @@ struct HSTRING_HEADER {
 
 /// Makes a handle holding a copy of `length` units at `source` (which need no terminator).
 /// Length 0 gives the null handle. E_POINTER for a null `source` with a non-zero length or a null
-/// `string`; E_OUTOFMEMORY when the copy cannot be made. Release with WindowsDeleteString.
+/// `string`. Release with WindowsDeleteString.
 HRESULT WindowsCreateString(PCWSTR source, UINT32 length, HSTRING* string);
 
 /// Makes a handle over `source` without copying: it lives in `header` and is valid while both

@@ -5,7 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-/// Thrown when no locale with a UTF-8 encoding can be built; nothing has been written then.
+/// Thrown when no locale with a UTF-8 encoding can be built (none installed, or one installed
+/// that cannot be loaded, with the reason); nothing has been written then.
 class LocaleUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -13,8 +14,9 @@ class LocaleUnavailable : public std::runtime_error {
 
 /// Makes the Japanese locale (or, without it, the fallback UTF-8 locale) the global locale for
 /// all categories, which also sets the C library's locale, and puts standard output in text mode,
-/// converting wide text to that locale's encoding. Call once, before any output.
-/// Throws LocaleUnavailable when neither can be built.
+/// converting wide text to that locale's encoding, and standard input in text mode. Call once,
+/// before any output. Throws LocaleUnavailable when neither can be built, std::bad_alloc when
+/// one is installed but memory is too short to load it.
 void InstallJapaneseLocale();
 
 /// Makes the classic locale global again, releasing the installed one. Call once, after the last
@@ -22,14 +24,14 @@ void InstallJapaneseLocale();
 void ReleaseJapaneseLocale();
 
 /// Writes the two-line prompt for one target, with no line end and no flush. Label and shown
-/// text are inserted literally, made safe for the console.
+/// text are inserted literally, made safe for a terminal when output is one.
 void ShowTargetPrompt(const std::wstring& label, const wchar_t* shownText);
 
 /// Flushes pending output, then consumes exactly one character of input, blocking until one is
 /// available; returns at once once input has ended.
 void WaitForEnter();
 
-/// Writes `text` (made safe for the console), one line feed, and flushes.
+/// Writes `text` (made safe for a terminal when output is one), one line feed, and flushes.
 void WriteTextLine(const wchar_t* text);
 
 /// Writes one line feed and flushes.

@@ -1,18 +1,14 @@
 #include "probe/console_text.h"
 
-#include <climits>
-#include <cwchar>
-
 #include "platform/crt.h"
 
 namespace {
 
 bool IsControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-bool IsRepresentable(wchar_t c) {
-  char bytes[MB_LEN_MAX];
-  std::mbstate_t state{};
-  return std::wcrtomb(bytes, c, &state) != static_cast<std::size_t>(-1);
+// Bidirectional embeddings, overrides and isolates, and the line and paragraph separators.
+bool ReordersOrBreaksLine(wchar_t c) {
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
 }
 
 }  // namespace
@@ -24,9 +20,10 @@ bool ConsoleIsTerminal() {
 
 std::wstring ConsoleSafeText(std::wstring_view text, bool terminal) {
   std::wstring out(text);
+  if (!terminal) return out;
   for (wchar_t& c : out) {
     if (c >= 0x20 && c < 0x7F) continue;  // printable ASCII, the common case
-    if ((terminal && IsControl(c)) || !IsRepresentable(c)) c = L'?';
+    if (IsControl(c) || ReordersOrBreaksLine(c)) c = L'?';
   }
   return out;
 }

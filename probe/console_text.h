@@ -1,4 +1,4 @@
-// How text from outside (labels, paths) is made safe for the console.
+// How text from outside (labels, paths) is made safe for a terminal.
 #pragma once
 
 #include <string>
@@ -7,7 +7,10 @@
 /// True when standard output is a terminal (asked once, at the first call).
 bool ConsoleIsTerminal();
 
-/// `text` with every unit the current locale's encoding cannot represent replaced by "?", and,
-/// when `terminal` is true, every control character (U+0000–U+001F, U+007F–U+009F) too, so that
-/// no name can fail the output stream or steer the terminal. Other units are kept exactly.
+/// `text` as a terminal may receive it when `terminal` is true: every control character
+/// (U+0000–U+001F, U+007F–U+009F) and every character that reorders or breaks a line
+/// (U+202A–U+202E, U+2066–U+2069, U+2028, U+2029) replaced by "?", so that no name can move the
+/// cursor, retitle the terminal, or pass for another on screen. Exactly `text` otherwise: a
+/// program reading a file or a pipe gets every name as it is. (Characters the console's
+/// encoding cannot carry are the console stream's own concern.)
 std::wstring ConsoleSafeText(std::wstring_view text, bool terminal);

@@ -2,34 +2,30 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-
 namespace {
 
-class ConsoleSafeTextTest : public testing::Test {
- protected:
-  void SetUp() override { ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr); }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
-
-TEST_F(ConsoleSafeTextTest, KeepsWhatTheEncodingCarriesAndMarksTheRest) {
+TEST(ConsoleSafeText, MarksWhatCouldSteerATerminalAndKeepsEverythingForAFile) {
   const struct {
     std::wstring text;
     std::wstring to_terminal;
-    std::wstring to_file;
   } cases[] = {
-      {L"/tmp/テンプ/%1%(x)", L"/tmp/テンプ/%1%(x)", L"/tmp/テンプ/%1%(x)"},
-      {L"a\nb", L"a?b", L"a\nb"},
-      {L"\x1b]0;title\a", L"?]0;title?", L"\x1b]0;title\a"},
-      {L"tab\there\r", L"tab?here?", L"tab\there\r"},
-      {L"del\x7f c1\x9b", L"del? c1?", L"del\x7f c1\x9b"},
-      {L"odd\xDCFF byte", L"odd? byte", L"odd? byte"},  // a lone unit no encoding carries
-      {L"\U0001F3B5", L"\U0001F3B5", L"\U0001F3B5"},
-      {L"", L"", L""},
+      {L"/tmp/テンプ/%1%(x)", L"/tmp/テンプ/%1%(x)"},
+      {L"a\nb", L"a?b"},
+      {L"\x1b]0;title\a", L"?]0;title?"},
+      {L"tab\there\r", L"tab?here?"},
+      {L"del\x7f c1\x9b", L"del? c1?"},
+      {L"evil\x202Etxt.exe", L"evil?txt.exe"},                // right-to-left override
+      {L"\x202A\x202B\x202C\x202D", L"????"},                // embeddings and the pop
+      {L"\x2066x\x2067y\x2068z\x2069", L"?x?y?z?"},          // isolates
+      {L"line\x2028para\x2029", L"line?para?"},
+      {L"\x2029\x202F\x2065\x206A", L"?\x202F\x2065\x206A"},  // neighbours of the ranges stay
+      {L"odd\xDCFF byte", L"odd\xDCFF byte"},                 // the console stream's concern
+      {L"\U0001F3B5", L"\U0001F3B5"},
+      {L"", L""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ConsoleSafeText(c.text, true), c.to_terminal);
-    EXPECT_EQ(ConsoleSafeText(c.text, false), c.to_file);
+    EXPECT_EQ(ConsoleSafeText(c.text, false), c.text);
   }
 }
 

@@ -40,11 +40,12 @@ class CompletionHandler : public Interface {
   std::atomic<INT32> refs_{1};
 };
 
-/// Makes a handler, holding the maker's reference; empty when memory is exhausted.
+/// Makes a handler, holding the maker's reference. Throws std::bad_alloc when memory is
+/// exhausted: a handler that cannot be made must not pass for a location that cannot be reached.
 template <class Handler, class... Captures>
 ComPtr<Handler> MakeCompletionHandler(Captures... captures) {
   ComPtr<Handler> handler;
-  handler.Attach(new (std::nothrow) Handler(captures...));
+  handler.Attach(new Handler(captures...));
   return handler;
 }
 

@@ -1,21 +1,27 @@
 // App-container profiles: SIDs derived from profile names, and the profiles' folders under
 // ${XDG_DATA_HOME:-$HOME/.local/share}/Packages/<name>/AC.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host_path.h"
 #include "platform/host_text.h"
 #include "platform/kernel.h"
 #include "platform/security.h"
 #include "platform/posix/errno_table.h"
+#include "platform/posix/found_paths.h"
 #include "platform/posix/platform_allocations.h"
 #include "platform/posix/sha256.h"
 
@@ -96,6 +102,31 @@ std::optional<DerivedRids> ParseAppContainerSid(std::wstring_view text) {
   return rids;
 }
 
+// The profile names this process derived SIDs from, exactly as given, by their derived
+// sub-authorities: a SID does not give its name back, and the exact name is looked for first.
+class DerivedNames {
+ public:
+  void Remember(const DerivedRids& rids, std::string name) {
+    std::lock_guard lock(mutex_);
+    names_.emplace(rids, std::move(name));
+  }
+  std::vector<std::string> For(const DerivedRids& rids) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (auto [it, end] = names_.equal_range(rids); it != end; ++it) out.push_back(it->second);
+    return out;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::multimap<DerivedRids, std::string> names_;
+};
+
+DerivedNames& TheDerivedNames() {
+  static DerivedNames names;
+  return names;
+}
+
 std::optional<std::string> PackagesFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");
   if (data && data[0] == '/') return JoinHostPath(data, "Packages");
@@ -104,11 +135,19 @@ std::optional<std::string> PackagesFolder() {
   return std::nullopt;
 }
 
-// The name of the entry of `packages` whose profile name derives `rids`; the first in byte
-// order when letter case makes several match.
+// The name of the entry of `packages` whose profile name derives `rids`: a name this process
+// derived the SID from, as given, when `packages` holds it (which needs only search permission);
+// otherwise the first entry in byte order whose name derives it in another letter case.
 HRESULT FindProfile(const std::string& packages, const DerivedRids& rids, std::string* found) {
+  for (std::string& name : TheDerivedNames().For(rids)) {
+    struct stat st;
+    if (stat(JoinHostPath(packages, name).c_str(), &st) == 0) {
+      *found = std::move(name);
+      return S_OK;
+    }
+  }
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(packages.c_str()), closedir);
-  if (!dir) return platform_posix::HresultFromErrno(errno);
+  if (!dir) return platform_posix::FileSystemAnswer(errno, "cannot read the profiles folder");
   bool any = false;
   while (const dirent* entry = readdir(dir.get())) {
     const std::string_view name(entry->d_name);
@@ -127,22 +166,19 @@ HRESULT DeriveAppContainerSidFromAppContainerName(PCWSTR name, PSID* sid) {
   if (!sid) return E_POINTER;
   *sid = nullptr;
   if (!name) return E_INVALIDARG;
-  try {
-    const std::optional<std::string> canonical = CanonicalProfileName(std::wstring_view(name));
-    if (!canonical) return E_INVALIDARG;
-    auto* made = static_cast<Sid*>(AllocateFor(Deallocator::FreeSid, sizeof(Sid)));
-    if (!made) return E_OUTOFMEMORY;
-    made->revision = kSidRevision;
-    made->sub_authority_count = 1 + kDerivedRids;
-    made->authority[5] = kAppPackageAuthority;
-    made->sub_authority[0] = kAppContainerBaseRid;
-    const DerivedRids rids = RidsFor(*canonical);
-    std::copy(rids.begin(), rids.end(), made->sub_authority + 1);
-    *sid = made;
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  const std::wstring_view given(name);
+  const std::optional<std::string> canonical = CanonicalProfileName(given);
+  if (!canonical) return E_INVALIDARG;
+  const DerivedRids rids = RidsFor(*canonical);
+  TheDerivedNames().Remember(rids, std::string(given.begin(), given.end()));  // ASCII only, checked above
+  auto* made = static_cast<Sid*>(AllocateFor(Deallocator::FreeSid, sizeof(Sid)));
+  made->revision = kSidRevision;
+  made->sub_authority_count = 1 + kDerivedRids;
+  made->authority[5] = kAppPackageAuthority;
+  made->sub_authority[0] = kAppContainerBaseRid;
+  std::copy(rids.begin(), rids.end(), made->sub_authority + 1);
+  *sid = made;
+  return S_OK;
 }
 
 BOOL ConvertSidToStringSidW(PSID sid, PWSTR* text) {
@@ -156,10 +192,6 @@ BOOL ConvertSidToStringSidW(PSID sid, PWSTR* text) {
   std::wstring out = L"S-" + std::to_wstring(s->revision) + L"-" + std::to_wstring(authority);
   for (int i = 0; i < s->sub_authority_count; ++i) out += L"-" + std::to_wstring(s->sub_authority[i]);
   auto* block = static_cast<wchar_t*>(AllocateFor(Deallocator::LocalFree, (out.size() + 1) * sizeof(wchar_t)));
-  if (!block) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
-  }
   std::wmemcpy(block, out.c_str(), out.size() + 1);
   *text = block;
   return TRUE;
@@ -169,21 +201,17 @@ HRESULT GetAppContainerFolderPath(PCWSTR sidText, PWSTR* path) {
   if (!path) return E_POINTER;
   *path = nullptr;
   if (!sidText) return E_INVALIDARG;
-  try {
-    const std::optional<DerivedRids> rids = ParseAppContainerSid(sidText);
-    if (!rids) return E_INVALIDARG;
-    const std::optional<std::string> packages = PackagesFolder();
-    if (!packages) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    std::string profile;
-    const HRESULT hr = FindProfile(*packages, *rids, &profile);
-    if (FAILED(hr)) return hr;
-    const std::wstring folder = WideFromHostBytes(JoinHostPath(JoinHostPath(*packages, profile), "AC"));
-    auto* block = static_cast<wchar_t*>(AllocateFor(Deallocator::CoTaskMemFree, (folder.size() + 1) * sizeof(wchar_t)));
-    if (!block) return E_OUTOFMEMORY;
-    std::wmemcpy(block, folder.c_str(), folder.size() + 1);
-    *path = block;
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  const std::optional<DerivedRids> rids = ParseAppContainerSid(sidText);
+  if (!rids) return E_INVALIDARG;
+  const std::optional<std::string> packages = PackagesFolder();
+  if (!packages) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+  std::string profile;
+  const HRESULT hr = FindProfile(*packages, *rids, &profile);
+  if (FAILED(hr)) return hr;
+  std::wstring folder = WideFromHostBytes(JoinHostPath(JoinHostPath(*packages, profile), "AC"));
+  auto* block = static_cast<wchar_t*>(AllocateFor(Deallocator::CoTaskMemFree, (folder.size() + 1) * sizeof(wchar_t)));
+  std::wmemcpy(block, folder.c_str(), folder.size() + 1);
+  platform_posix::RememberFoundPath(std::move(folder));  // looked up again as text, it must reach these bytes
+  *path = block;
+  return S_OK;
 }

@@ -33,18 +33,14 @@ class AsyncOperation final : public RuntimeObject<IAsyncOperation<TResult>> {
   using Work = std::function<AsyncOutcome<TResult>()>;
   using Handler = IAsyncOperationCompletedHandler<TResult>;
 
-  /// Starts `work` and hands out the operation with one reference in `*operation`. E_OUTOFMEMORY
-  /// (and a null `*operation`) when the operation or the work cannot be queued.
+  /// Starts `work` and hands out the operation with one reference in `*operation`. Throws
+  /// std::bad_alloc (with a null `*operation`) when memory is exhausted; a worker thread that
+  /// cannot be started ends the process (PostToWorker).
   static HRESULT Start(Work work, IAsyncOperation<TResult>** operation) {
     *operation = nullptr;
     ComPtr<AsyncOperation> self;
-    self.Attach(new (std::nothrow) AsyncOperation());
-    if (!self) return E_OUTOFMEMORY;
-    try {
-      PostToWorker([self, work = std::move(work)] { self->Finish(RunWork(work)); });
-    } catch (...) {
-      return E_OUTOFMEMORY;
-    }
+    self.Attach(new AsyncOperation());
+    PostToWorker([self, work = std::move(work)] { self->Finish(work()); });
     *operation = self.Detach();
     return S_OK;
   }
@@ -104,14 +100,6 @@ class AsyncOperation final : public RuntimeObject<IAsyncOperation<TResult>> {
       ready = std::move(handler_);
     }
     if (ready) InvokeAndDrop(std::move(ready), status);
-  }
-
-  static AsyncOutcome<TResult> RunWork(const Work& work) {
-    try {
-      return work();
-    } catch (const std::bad_alloc&) {
-      return AsyncOutcome<TResult>::Failure(E_OUTOFMEMORY);
-    }
   }
 
   // Runs the handler, then drops the layer's reference to it.

@@ -1,8 +1,11 @@
 // The C runtime's standard streams on this host.
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cwchar>
 #include <iostream>
 #include <locale>
@@ -10,8 +13,24 @@
 #include <streambuf>
 
 #include "platform/crt.h"
+#include "platform/host_text.h"
+#include "platform/posix/process_end.h"
 
 namespace {
+
+using platform_posix::EndProcess;
+
+// Blocks until `fd` is ready for `events`: a descriptor left non-blocking by whoever started the
+// process says "try again", which means exactly that, never an end or a failure.
+void WaitUntilReady(int fd, short events) {
+  pollfd ready{fd, events, 0};
+  while (poll(&ready, 1, -1) < 0) {
+    if (errno != EINTR) EndProcess("cannot wait for a standard stream", errno);
+  }
+}
+
+constexpr wchar_t kEscapeFirst = 0xDC80;  // the lone units that carry a host byte 0x80..0xFF
+constexpr wchar_t kEscapeLast = 0xDCFF;
 
 // Standard wide output in text mode: wide characters become the current locale's multibyte
 // sequences in a buffer of its own, written to the descriptor in one piece at each flush (or when
@@ -21,7 +40,7 @@ class TextModeOutput final : public std::wstreambuf {
  public:
   // Conversion follows the C library's locale, so the buffer keeps no C++ locale of its own
   // (which would otherwise pin whatever locale is global now for the rest of the process).
-  explicit TextModeOutput(int fd) : fd_(fd) { pubimbue(std::locale::classic()); }
+  explicit TextModeOutput(int fd) : fd_(fd), exact_(isatty(fd) == 0) { pubimbue(std::locale::classic()); }
 
  protected:
   int_type overflow(int_type c) override {
@@ -32,62 +51,160 @@ class TextModeOutput final : public std::wstreambuf {
 
   std::streamsize xsputn(const wchar_t* text, std::streamsize count) override {
     for (std::streamsize i = 0; i < count; ++i) {
-      if (used_ + MB_LEN_MAX > sizeof bytes_ && !Drain()) return i;
+      if (used_ + MB_LEN_MAX > sizeof bytes_) Drain();
       const wchar_t unit = text[i];
       if (unit >= 0 && unit < 0x80) {
         bytes_[used_++] = static_cast<char>(unit);
-        continue;
-      }
-      std::mbstate_t state{};
-      const std::size_t n = std::wcrtomb(bytes_ + used_, unit, &state);
-      if (n == static_cast<std::size_t>(-1)) {
-        bytes_[used_++] = '?';
+      } else if (unit >= kEscapeFirst && unit <= kEscapeLast) {
+        // A byte of a host name that is not UTF-8: exact for a program reading a file or pipe,
+        // which must be able to open the name; a terminal could only show it as garbage.
+        bytes_[used_++] = exact_ ? static_cast<char>(unit - kEscapeFirst + 0x80) : '?';
       } else {
-        used_ += n;
+        std::mbstate_t state{};
+        const std::size_t n = std::wcrtomb(bytes_ + used_, unit, &state);
+        if (n == static_cast<std::size_t>(-1)) {
+          bytes_[used_++] = '?';  // the encoding cannot carry it; the stream goes on
+        } else {
+          used_ += n;
+        }
       }
     }
     return count;
   }
 
-  int sync() override { return Drain() ? 0 : -1; }
+  int sync() override {
+    Drain();
+    return 0;
+  }
 
  private:
-  // Writes out the buffered bytes; false when the descriptor refuses them.
-  bool Drain() {
+  // Writes out the buffered bytes. Output that cannot be written ends the process: going on
+  // would wait for input that nobody sees asked for, and end as if the report had been given.
+  void Drain() {
     std::size_t done = 0;
     while (done < used_) {
       const ssize_t n = write(fd_, bytes_ + done, used_ - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        used_ = 0;  // what cannot be written is dropped; the stream reports the failure
-        return false;
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        WaitUntilReady(fd_, POLLOUT);
+      } else if (n < 0 && errno == EPIPE) {
+        platform_posix::EndProcessForClosedPipe();
+      } else {
+        EndProcess("cannot write to standard output", n < 0 ? errno : EIO);
       }
-      done += static_cast<std::size_t>(n);
     }
     used_ = 0;
-    return true;
   }
 
   int fd_;
+  bool exact_;  // a file or a pipe, not a terminal
   std::size_t used_ = 0;
   char bytes_[1 << 16];
 };
 
-// Lives for the whole process, also while the standard streams are flushed at exit.
+// Standard wide input in text mode: bytes decode as host text does, so any byte sequence is
+// characters (a byte that is not UTF-8 is one character) and only a real end of input ends it.
+class TextModeInput final : public std::wstreambuf {
+ public:
+  explicit TextModeInput(int fd) : fd_(fd) { pubimbue(std::locale::classic()); }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    std::size_t made = 0;
+    for (;;) {
+      wchar_t unit = 0;
+      while (made < kUnits && start_ < end_) {
+        const std::size_t n = DecodeHostCharacter({bytes_ + start_, end_ - start_}, !ended_, &unit);
+        if (n == 0) break;  // the start of a character whose other bytes are still to come
+        units_[made++] = unit;
+        start_ += n;
+      }
+      if (made > 0 || ended_) break;
+      ReadMore();
+    }
+    if (made == 0) return traits_type::eof();
+    setg(units_, units_, units_ + made);
+    return traits_type::to_int_type(units_[0]);
+  }
+
+ private:
+  void ReadMore() {
+    std::memmove(bytes_, bytes_ + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+    for (;;) {
+      const ssize_t n = read(fd_, bytes_ + end_, sizeof bytes_ - end_);
+      if (n > 0) {
+        end_ += static_cast<std::size_t>(n);
+        return;
+      }
+      if (n == 0) {
+        ended_ = true;
+        return;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        WaitUntilReady(fd_, POLLIN);
+        continue;
+      }
+      EndProcess("cannot read standard input", errno);
+    }
+  }
+
+  static constexpr std::size_t kUnits = 4096;
+  int fd_;
+  bool ended_ = false;
+  std::size_t start_ = 0, end_ = 0;  // undecoded bytes
+  char bytes_[4096];
+  wchar_t units_[kUnits];
+};
+
+// A standard descriptor that the process was started without is taken by /dev/null, opened so
+// that reading it ends at once and writing to it fails: a folder or file the process opens later
+// can then never land on it and receive the output.
+void TakeIfClosed(int fd, int flags) {
+  if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return;
+  const int null = open("/dev/null", flags | O_NOCTTY);
+  if (null < 0 || null == fd) return;
+  dup2(null, fd);
+  close(null);
+}
+
+void TakeClosedStandardDescriptors() {
+  static const bool taken = [] {
+    TakeIfClosed(STDIN_FILENO, O_RDONLY);
+    TakeIfClosed(STDOUT_FILENO, O_RDONLY);  // a write fails, as to a closed descriptor
+    TakeIfClosed(STDERR_FILENO, O_WRONLY);
+    return true;
+  }();
+  static_cast<void>(taken);
+}
+
+// Live for the whole process, also while the standard streams are flushed at exit.
 alignas(TextModeOutput) unsigned char output_storage[sizeof(TextModeOutput)];
+alignas(TextModeInput) unsigned char input_storage[sizeof(TextModeInput)];
 bool stdout_in_text_mode = false;
+bool stdin_in_text_mode = false;
 
 }  // namespace
 
 int _setmode(int fd, int mode) {
-  if (fd != STDOUT_FILENO || mode != _O_TEXT) {
+  if ((fd != STDOUT_FILENO && fd != STDIN_FILENO) || mode != _O_TEXT) {
     errno = EINVAL;
     return -1;
   }
-  if (!stdout_in_text_mode) {
+  TakeClosedStandardDescriptors();
+  if (fd == STDOUT_FILENO && !stdout_in_text_mode) {
     std::wcout.flush();
     std::wcout.rdbuf(new (output_storage) TextModeOutput(fd));
     stdout_in_text_mode = true;
+  } else if (fd == STDIN_FILENO && !stdin_in_text_mode) {
+    std::wcin.rdbuf(new (input_storage) TextModeInput(fd));
+    stdin_in_text_mode = true;
   }
   return _O_TEXT;
 }

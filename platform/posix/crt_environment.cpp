@@ -2,9 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
-#include <cwctype>
+#include <new>
 #include <string_view>
 
 #include "platform/crt.h"
@@ -12,12 +11,14 @@
 
 namespace {
 
-bool SameNameIgnoringCase(std::wstring_view a, std::wstring_view b) {
+constexpr wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c; }
+
+// Only ASCII letters fold: full Unicode case mapping would take "ſystemroot" (long s) or
+// "PROGRAMFıLES" (dotless i) for SystemRoot and ProgramFiles.
+bool SameNameIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && std::towupper(static_cast<wint_t>(a[i])) != std::towupper(static_cast<wint_t>(b[i]))) {
-      return false;
-    }
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
   return true;
 }
@@ -29,22 +30,18 @@ errno_t _wdupenv_s(wchar_t** buffer, std::size_t* count, const wchar_t* name) {
   *buffer = nullptr;
   if (count) *count = 0;
   const std::wstring_view wanted(name);
-  try {
-    for (char** entry = environ; entry && *entry; ++entry) {
-      const std::string_view text(*entry);
-      const std::size_t equals = text.find('=');
-      if (equals == std::string_view::npos) continue;
-      if (!SameNameIgnoringCase(WideFromHostBytes(text.substr(0, equals)), wanted)) continue;
-      const std::wstring value = WideFromHostBytes(text.substr(equals + 1));
-      auto* copy = static_cast<wchar_t*>(std::malloc((value.size() + 1) * sizeof(wchar_t)));
-      if (!copy) return ENOMEM;
-      std::wmemcpy(copy, value.c_str(), value.size() + 1);
-      *buffer = copy;
-      if (count) *count = value.size() + 1;
-      return 0;
-    }
-  } catch (const std::bad_alloc&) {
-    return ENOMEM;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view text(*entry);
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) continue;
+    if (!SameNameIgnoringAsciiCase(WideFromHostBytes(text.substr(0, equals)), wanted)) continue;
+    const std::wstring value = WideFromHostBytes(text.substr(equals + 1));
+    auto* copy = static_cast<wchar_t*>(std::malloc((value.size() + 1) * sizeof(wchar_t)));
+    if (!copy) throw std::bad_alloc();
+    std::wmemcpy(copy, value.c_str(), value.size() + 1);
+    *buffer = copy;
+    if (count) *count = value.size() + 1;
+    return 0;
   }
   return 0;
 }

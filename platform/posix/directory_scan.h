@@ -9,6 +9,12 @@
 
 namespace platform_posix {
 
+/// Which entries of a directory a scan keeps.
+enum class EntryKind {
+  kSubfolders,  // directories after following links
+  kFiles,       // every other entry, broken links included
+};
+
 /// The names of a directory's entries of one kind, sorted by their bytes, kept compactly: every
 /// name in one buffer, each followed by a zero byte.
 class EntryNames {
@@ -17,15 +23,19 @@ class EntryNames {
   std::string_view operator[](std::size_t i) const { return std::string_view(bytes_.data() + starts_[i]); }
 
  private:
-  friend HRESULT ScanDirectory(const std::string&, bool, EntryNames*);
+  friend HRESULT ScanDirectory(int, EntryKind, EntryNames*);
   std::string bytes_;
   std::vector<std::size_t> starts_;
 };
 
-/// Reads the directory at host path `folder` into `*names`: its subfolders when `folders` is
-/// true (entries that are directories after following links), its files otherwise (every other
-/// entry, broken links included). "." and ".." are left out. A failure code from the errno table
-/// when the directory cannot be opened or read.
-HRESULT ScanDirectory(const std::string& folder, bool folders, EntryNames* names);
+/// Reads the entries of `kind` of the open directory `directory` (borrowed; read from its start
+/// through a descriptor of the scan's own, so the directory is the one opened, even if its path
+/// now names another) into `*names`. "." and ".." are left out. The file system's answer
+/// (FileSystemAnswer) when the directory can no longer be read. Scans of one directory must not
+/// run at once: they share its read position.
+HRESULT ScanDirectory(int directory, EntryKind kind, EntryNames* names);
+
+/// The same for the directory at host path `folder`, opened for this scan only.
+HRESULT ScanDirectory(const std::string& folder, EntryKind kind, EntryNames* names);
 
 }  // namespace platform_posix

@@ -16,7 +16,7 @@ using platform_posix::ScanDirectory;
 
 std::vector<std::string> Scan(const std::string& folder, bool folders, HRESULT* result = nullptr) {
   EntryNames names;
-  const HRESULT hr = ScanDirectory(folder, folders, &names);
+  const HRESULT hr = ScanDirectory(folder, folders ? platform_posix::EntryKind::kSubfolders : platform_posix::EntryKind::kFiles, &names);
   if (result) *result = hr;
   std::vector<std::string> out;
   for (std::size_t i = 0; i < names.size(); ++i) out.emplace_back(names[i]);

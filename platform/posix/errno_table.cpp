@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/process_end.h"
+
 namespace platform_posix {
 
 HRESULT HresultFromErrno(int error) {
@@ -30,6 +32,11 @@ HRESULT HresultFromErrno(int error) {
     if (row.error == error) return row.result;
   }
   return HRESULT_FROM_WIN32(ERROR_GEN_FAILURE);
+}
+
+HRESULT FileSystemAnswer(int error, const char* during) {
+  if (IsProcessShortage(error)) EndProcess(during, error);
+  return HresultFromErrno(error);
 }
 
 }  // namespace platform_posix

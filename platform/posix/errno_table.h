@@ -8,4 +8,10 @@ namespace platform_posix {
 /// The HRESULT that tells a caller why a host call failed with `error` (an errno value).
 HRESULT HresultFromErrno(int error);
 
+/// The answer of the file system to a request that failed with `error`, as an HRESULT. A
+/// shortage of the process itself (IsProcessShortage) is no answer about the file: it ends the
+/// process with one line naming `during` and the cause, so no location is ever reported missing
+/// because the process ran short.
+HRESULT FileSystemAnswer(int error, const char* during);
+
 }  // namespace platform_posix

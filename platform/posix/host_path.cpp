@@ -3,21 +3,22 @@
 #include <vector>
 
 namespace {
-constexpr bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 constexpr bool IsDot(std::wstring_view s) { return s.size() == 1 && s[0] == L'.'; }
 constexpr bool IsDotDot(std::wstring_view s) { return s.size() == 2 && s[0] == L'.' && s[1] == L'.'; }
 }  // namespace
 
-std::optional<std::wstring> NormaliseAbsolutePath(std::wstring_view path) {
-  if (path.empty() || !IsSeparator(path.front()) || path.find(L'\0') != std::wstring_view::npos) {
+std::optional<std::wstring> NormaliseAbsolutePath(std::wstring_view path, PathSeparators separators) {
+  const bool backslash_separates = separators == PathSeparators::kSlashOrBackslash;
+  const auto is_separator = [backslash_separates](wchar_t c) { return c == L'/' || (backslash_separates && c == L'\\'); };
+  if (path.empty() || !is_separator(path.front()) || path.find(L'\0') != std::wstring_view::npos) {
     return std::nullopt;
   }
   std::vector<std::wstring_view> segments;
   std::size_t pos = 0;
   while (pos < path.size()) {
-    while (pos < path.size() && IsSeparator(path[pos])) ++pos;
+    while (pos < path.size() && is_separator(path[pos])) ++pos;
     std::size_t end = pos;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    while (end < path.size() && !is_separator(path[end])) ++end;
     const std::wstring_view segment = path.substr(pos, end - pos);
     if (IsDotDot(segment)) {
       if (!segments.empty()) segments.pop_back();

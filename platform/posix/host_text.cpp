@@ -34,19 +34,55 @@ std::size_t ValidSequenceLength(std::string_view s, char32_t* value) {
   return 0;
 }
 
+// True when `s` (shorter than a whole sequence) could be the start of a valid sequence: a lead
+// byte followed only by continuation bytes that keep the value in range.
+bool IsValidPrefix(std::string_view s) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = b(0);
+  std::size_t needed = 0;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    needed = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    needed = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong form
+    if (lead == 0xED) high = 0x9F;  // no surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    needed = 4;
+    if (lead == 0xF0) low = 0x90;   // no overlong form
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return false;
+  }
+  if (s.size() >= needed) return false;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    const unsigned char lo = i == 1 ? low : 0x80, hi = i == 1 ? high : 0xBF;
+    if (b(i) < lo || b(i) > hi) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::size_t DecodeHostCharacter(std::string_view bytes, bool more, wchar_t* unit) {
+  if (bytes.empty()) return 0;
+  char32_t value = 0;
+  const std::size_t n = ValidSequenceLength(bytes, &value);
+  if (n > 0) {
+    *unit = static_cast<wchar_t>(value);
+    return n;
+  }
+  if (more && IsValidPrefix(bytes)) return 0;
+  *unit = static_cast<wchar_t>(kEscapeBase + static_cast<unsigned char>(bytes[0]));
+  return 1;
+}
 
 std::wstring WideFromHostBytes(std::string_view bytes) {
   std::wstring out;
   out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    char32_t value = 0;
-    std::size_t n = ValidSequenceLength(bytes, &value);
-    if (n == 0) {
-      value = kEscapeBase + static_cast<unsigned char>(bytes[0]);
-      n = 1;
-    }
-    out.push_back(static_cast<wchar_t>(value));
+  wchar_t unit = 0;
+  while (const std::size_t n = DecodeHostCharacter(bytes, /*more=*/false, &unit)) {
+    out.push_back(unit);
     bytes.remove_prefix(n);
   }
   return out;

@@ -49,20 +49,15 @@ HANDLE CreateEventExW(SECURITY_ATTRIBUTES*, LPCWSTR name, DWORD flags, DWORD) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  try {
-    auto event = std::make_shared<EventObject>();
-    event->manual_reset = (flags & CREATE_EVENT_MANUAL_RESET) != 0;
-    event->set = (flags & CREATE_EVENT_INITIAL_SET) != 0;
-    HandleTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    const std::uintptr_t id = table.next;
-    table.next += 4;
-    table.events.emplace(id, std::move(event));
-    return reinterpret_cast<HANDLE>(id);
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  auto event = std::make_shared<EventObject>();
+  event->manual_reset = (flags & CREATE_EVENT_MANUAL_RESET) != 0;
+  event->set = (flags & CREATE_EVENT_INITIAL_SET) != 0;
+  HandleTable& table = Table();
+  std::lock_guard lock(table.mutex);
+  const std::uintptr_t id = table.next;
+  table.next += 4;
+  table.events.emplace(id, std::move(event));
+  return reinterpret_cast<HANDLE>(id);
 }
 
 BOOL SetEvent(HANDLE handle) {

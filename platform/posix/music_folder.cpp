@@ -1,12 +1,16 @@
 #include "platform/posix/music_folder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+
+#include "platform/posix/process_end.h"
 
 namespace platform_posix {
 namespace {
-
-constexpr std::size_t kMaxUserDirsBytes = 1 << 20;
 
 std::optional<std::string> AbsoluteEnvironment(const char* name) {
   const char* value = std::getenv(name);
@@ -67,19 +71,45 @@ std::optional<std::string> MusicDirFromUserDirs(std::string_view text, std::stri
   return found;
 }
 
+std::optional<std::string> MusicDirFromUserDirsFile(const std::string& path, std::string_view home) {
+  // Non-blocking, so that a FIFO cannot hold the open; then only a regular file is read.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (IsProcessShortage(errno)) EndProcess("cannot open the user directories file", errno);
+    return std::nullopt;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
+  // Read line by line to the end, however long the file: only the longest line is held.
+  std::optional<std::string> found;
+  std::string pending;
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the end, or a file that cannot be read further: what was read counts
+    pending.append(chunk, static_cast<std::size_t>(n));
+    const std::size_t last_newline = pending.rfind('\n');
+    if (last_newline == std::string::npos) continue;
+    if (auto value = MusicDirFromUserDirs(std::string_view(pending).substr(0, last_newline), home)) {
+      found = std::move(value);
+    }
+    pending.erase(0, last_newline + 1);
+  }
+  close(fd);
+  if (auto value = MusicDirFromUserDirs(pending, home)) found = std::move(value);
+  return found;
+}
+
 std::optional<std::string> MusicFolderPath() {
   const std::optional<std::string> home = AbsoluteEnvironment("HOME");
   std::optional<std::string> config = AbsoluteEnvironment("XDG_CONFIG_HOME");
   if (!config && home) config = *home + "/.config";
   if (config) {
-    std::ifstream file(*config + "/user-dirs.dirs", std::ios::binary);
-    std::string text;
-    if (file) {
-      text.resize(kMaxUserDirsBytes);
-      file.read(text.data(), static_cast<std::streamsize>(text.size()));
-      text.resize(static_cast<std::size_t>(file.gcount()));
-    }
-    if (auto music = MusicDirFromUserDirs(text, home.value_or(""))) return music;
+    if (auto music = MusicDirFromUserDirsFile(*config + "/user-dirs.dirs", home.value_or(""))) return music;
   }
   if (home) return *home + "/Music";
   return std::nullopt;

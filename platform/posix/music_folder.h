@@ -12,6 +12,11 @@ namespace platform_posix {
 /// the text assigns none in a valid form.
 std::optional<std::string> MusicDirFromUserDirs(std::string_view text, std::string_view home);
 
+/// The value of XDG_MUSIC_DIR in the user-dirs.dirs file at host path `path`, read to its end.
+/// Only a regular file is read, opened so that it cannot block; anything else (a FIFO, a device,
+/// a link to the terminal), a missing or an unreadable file, counts as naming none.
+std::optional<std::string> MusicDirFromUserDirsFile(const std::string& path, std::string_view home);
+
 /// The Music folder's host path: XDG_MUSIC_DIR from
 /// ${XDG_CONFIG_HOME:-$HOME/.config}/user-dirs.dirs, else $HOME/Music. Empty when HOME is unset
 /// or not absolute and the file names no absolute folder.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "platform/kernel.h"
@@ -35,14 +36,14 @@ const char* NameOf(Deallocator d) {
 
 void* AllocateFor(Deallocator owner, std::size_t bytes) {
   void* block = std::calloc(1, bytes == 0 ? 1 : bytes);
-  if (!block) return nullptr;
+  if (!block) throw std::bad_alloc();
   Ledger& ledger = TheLedger();
   try {
     std::lock_guard lock(ledger.mutex);
     ledger.live.emplace(block, owner);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     std::free(block);
-    return nullptr;
+    throw;
   }
   CountObjectBorn();
   return block;

@@ -8,7 +8,8 @@ namespace platform_posix {
 /// The deallocator a block belongs to.
 enum class Deallocator { FreeSid, LocalFree, CoTaskMemFree };
 
-/// A zeroed block of `bytes` that only `owner` may release; null when memory is exhausted.
+/// A zeroed block of `bytes` that only `owner` may release. Throws std::bad_alloc when memory is
+/// exhausted.
 void* AllocateFor(Deallocator owner, std::size_t bytes);
 
 /// Releases `block` through `owner`. A block that is not live, or belongs to another

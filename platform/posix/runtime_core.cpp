@@ -89,20 +89,16 @@ HRESULT RoRegisterActivationFactories(HSTRING* classIds, PFNGETACTIVATIONFACTORY
                                       RO_REGISTRATION_COOKIE* cookie) {
   if (!classIds || !callbacks || !cookie) return E_INVALIDARG;
   std::vector<Registration> added;
-  try {
-    for (UINT32 i = 0; i < count; ++i) {
-      if (!classIds[i] || !callbacks[i]) return E_INVALIDARG;
-      added.push_back({0, std::wstring(TextOf(classIds[i])), callbacks[i]});
-    }
-    RuntimeState& state = State();
-    std::lock_guard lock(state.mutex);
-    *cookie = state.next_cookie++;
-    for (Registration& r : added) {
-      r.cookie = *cookie;
-      state.registrations.push_back(std::move(r));
-    }
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+  for (UINT32 i = 0; i < count; ++i) {
+    if (!classIds[i] || !callbacks[i]) return E_INVALIDARG;
+    added.push_back({0, std::wstring(TextOf(classIds[i])), callbacks[i]});
+  }
+  RuntimeState& state = State();
+  std::lock_guard lock(state.mutex);
+  *cookie = state.next_cookie++;
+  for (Registration& r : added) {
+    r.cookie = *cookie;
+    state.registrations.push_back(std::move(r));
   }
   return S_OK;
 }

@@ -19,8 +19,7 @@ HRESULT WindowsCreateString(PCWSTR source, UINT32 length, HSTRING* string) {
   if (length == 0) return S_OK;
   if (!source) return E_POINTER;
   const std::size_t bytes = sizeof(HSTRING__) + (std::size_t{length} + 1) * sizeof(wchar_t);
-  void* block = ::operator new(bytes, std::nothrow);
-  if (!block) return E_OUTOFMEMORY;
+  void* block = ::operator new(bytes);
   auto* text = reinterpret_cast<wchar_t*>(static_cast<char*>(block) + sizeof(HSTRING__));
   std::wmemcpy(text, source, length);
   text[length] = L'\0';

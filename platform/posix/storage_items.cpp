@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <memory>
-#include <new>
+#include <type_traits>
 
 #include "platform/host_path.h"
 #include "platform/host_text.h"
@@ -20,12 +20,8 @@ namespace {
 HRESULT MakePathString(const std::string& hostPath, HSTRING* path) {
   if (!path) return E_POINTER;
   *path = nullptr;
-  try {
-    const std::wstring text = WideFromHostBytes(hostPath);
-    return WindowsCreateString(text.data(), static_cast<UINT32>(text.size()), path);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  const std::wstring text = WideFromHostBytes(hostPath);
+  return WindowsCreateString(text.data(), static_cast<UINT32>(text.size()), path);
 }
 
 class StorageFile final : public RuntimeObject<IStorageFile, IStorageItem> {
@@ -52,15 +48,11 @@ class EntryView final : public RuntimeObject<IVectorView<Item*>> {
   HRESULT GetAt(UINT32 index, Item** item) override {
     if (!item) return E_POINTER;
     if (index >= names_.size()) return E_BOUNDS;
-    try {
-      std::string path = JoinHostPath(folder_, names_[index]);
-      if constexpr (std::is_same_v<Item, IStorageFolder>) {
-        *item = NewFolderItem(std::move(path));
-      } else {
-        *item = NewFileItem(std::move(path));
-      }
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
+    std::string path = JoinHostPath(folder_, names_[index]);
+    if constexpr (std::is_same_v<Item, IStorageFolder>) {
+      *item = NewFolderItem(std::move(path));
+    } else {
+      *item = NewFileItem(std::move(path));
     }
     return S_OK;
   }
@@ -70,55 +62,74 @@ class EntryView final : public RuntimeObject<IVectorView<Item*>> {
   EntryNames names_;
 };
 
-template <class Item>
-HRESULT StartListing(const std::string& folder, IAsyncOperation<IVectorView<Item*>*>** operation) {
-  if (!operation) return E_POINTER;
-  try {
-    return AsyncOperation<IVectorView<Item*>*>::Start(
-        [folder]() -> AsyncOutcome<IVectorView<Item*>*> {
-          EntryNames names;
-          const HRESULT hr = ScanDirectory(folder, std::is_same_v<Item, IStorageFolder>, &names);
-          if (FAILED(hr)) return AsyncOutcome<IVectorView<Item*>*>::Failure(hr);
-          return AsyncOutcome<IVectorView<Item*>*>::Success(new EntryView<Item>(folder, std::move(names)));
-        },
-        operation);
-  } catch (const std::bad_alloc&) {
-    *operation = nullptr;
-    return E_OUTOFMEMORY;
+// The open directory a folder holds, closed when the folder and its running listings are gone.
+class HeldDirectory {
+ public:
+  explicit HeldDirectory(int fd) : fd_(fd) {}
+  ~HeldDirectory() {
+    if (fd_ >= 0) close(fd_);
   }
-}
+  HeldDirectory(const HeldDirectory&) = delete;
+  HeldDirectory& operator=(const HeldDirectory&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 class StorageFolder final : public RuntimeObject<IStorageFolder, IStorageItem> {
  public:
-  explicit StorageFolder(std::string path) : path_(std::move(path)) {}
+  // `directory` is null for an item known by its path only.
+  StorageFolder(std::string path, std::shared_ptr<const HeldDirectory> directory)
+      : path_(std::move(path)), directory_(std::move(directory)) {}
 
   HRESULT get_Path(HSTRING* path) override { return MakePathString(path_, path); }
   HRESULT GetFoldersAsync(IAsyncOperation<IVectorView<IStorageFolder*>*>** operation) override {
-    return StartListing<IStorageFolder>(path_, operation);
+    return StartListing<IStorageFolder>(operation);
   }
   HRESULT GetFilesAsync(IAsyncOperation<IVectorView<IStorageFile*>*>** operation) override {
-    return StartListing<IStorageFile>(path_, operation);
+    return StartListing<IStorageFile>(operation);
   }
 
  private:
+  // The listing's work holds the directory, so it stays open even if the folder goes first.
+  template <class Item>
+  HRESULT StartListing(IAsyncOperation<IVectorView<Item*>*>** operation) {
+    if (!operation) return E_POINTER;
+    using View = IVectorView<Item*>*;
+    constexpr EntryKind kind = std::is_same_v<Item, IStorageFolder> ? EntryKind::kSubfolders : EntryKind::kFiles;
+    return AsyncOperation<View>::Start(
+        [path = path_, directory = directory_]() -> AsyncOutcome<View> {
+          EntryNames names;
+          const HRESULT hr =
+              directory ? ScanDirectory(directory->get(), kind, &names) : ScanDirectory(path, kind, &names);
+          if (FAILED(hr)) return AsyncOutcome<View>::Failure(hr);
+          return AsyncOutcome<View>::Success(new EntryView<Item>(path, std::move(names)));
+        },
+        operation);
+  }
+
   std::string path_;
+  std::shared_ptr<const HeldDirectory> directory_;
 };
 
 }  // namespace
 
-IStorageFolder* NewFolderItem(std::string hostPath) { return new StorageFolder(std::move(hostPath)); }
+IStorageFolder* NewFolderItem(std::string hostPath) { return new StorageFolder(std::move(hostPath), nullptr); }
 IStorageFile* NewFileItem(std::string hostPath) { return new StorageFile(std::move(hostPath)); }
 
 HRESULT OpenFolder(const std::string& hostPath, IStorageFolder** folder) {
   *folder = nullptr;
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return HresultFromErrno(errno);
-  close(fd);
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return FileSystemAnswer(errno, "cannot open a folder");
+  std::shared_ptr<const HeldDirectory> directory;
   try {
-    *folder = NewFolderItem(hostPath);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+    directory = std::make_shared<const HeldDirectory>(fd);
+  } catch (...) {
+    close(fd);
+    throw;
   }
+  *folder = new StorageFolder(hostPath, std::move(directory));
   return S_OK;
 }
 

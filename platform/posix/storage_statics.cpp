@@ -1,11 +1,11 @@
 // The factories of the StorageFolder and KnownFolders classes and their statics.
-#include <new>
 #include <string>
 
 #include "platform/host_path.h"
 #include "platform/host_text.h"
 #include "platform/posix/async_operation.h"
 #include "platform/posix/builtin_classes.h"
+#include "platform/posix/found_paths.h"
 #include "platform/posix/music_folder.h"
 #include "platform/posix/storage_items.h"
 
@@ -13,9 +13,11 @@ namespace platform_posix {
 namespace {
 
 // The host path a folder lookup opens, or E_INVALIDARG for a path that is not absolute or holds
-// text no host name can carry.
+// text no host name can carry. A path the layer handed out itself keeps its "\" as a name's byte.
 HRESULT HostPathFor(std::wstring_view path, std::string* host) {
-  const std::optional<std::wstring> normalised = NormaliseAbsolutePath(path);
+  const PathSeparators separators =
+      IsFoundPath(path) ? PathSeparators::kSlashOnly : PathSeparators::kSlashOrBackslash;
+  const std::optional<std::wstring> normalised = NormaliseAbsolutePath(path, separators);
   if (!normalised) return E_INVALIDARG;
   std::optional<std::string> bytes = HostBytesFromWide(*normalised);
   if (!bytes) return E_INVALIDARG;
@@ -38,22 +40,18 @@ class StorageFolderFactory final : public StaticsFactory<IStorageFolderStatics> 
   HRESULT GetFolderFromPathAsync(HSTRING path, IAsyncOperation<IStorageFolder*>** operation) override {
     if (!operation) return E_POINTER;
     *operation = nullptr;
-    try {
-      UINT32 length = 0;
-      PCWSTR text = WindowsGetStringRawBuffer(path, &length);
-      return AsyncOperation<IStorageFolder*>::Start(
-          [requested = std::wstring(text, length)]() -> AsyncOutcome<IStorageFolder*> {
-            std::string host;
-            HRESULT hr = HostPathFor(requested, &host);
-            IStorageFolder* folder = nullptr;
-            if (SUCCEEDED(hr)) hr = OpenFolder(host, &folder);
-            if (FAILED(hr)) return AsyncOutcome<IStorageFolder*>::Failure(hr);
-            return AsyncOutcome<IStorageFolder*>::Success(folder);
-          },
-          operation);
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    UINT32 length = 0;
+    PCWSTR text = WindowsGetStringRawBuffer(path, &length);
+    return AsyncOperation<IStorageFolder*>::Start(
+        [requested = std::wstring(text, length)]() -> AsyncOutcome<IStorageFolder*> {
+          std::string host;
+          HRESULT hr = HostPathFor(requested, &host);
+          IStorageFolder* folder = nullptr;
+          if (SUCCEEDED(hr)) hr = OpenFolder(host, &folder);
+          if (FAILED(hr)) return AsyncOutcome<IStorageFolder*>::Failure(hr);
+          return AsyncOutcome<IStorageFolder*>::Success(folder);
+        },
+        operation);
   }
 };
 
@@ -62,24 +60,21 @@ class KnownFoldersFactory final : public StaticsFactory<IKnownFoldersStatics> {
   HRESULT get_MusicLibrary(IStorageFolder** folder) override {
     if (!folder) return E_POINTER;
     *folder = nullptr;
-    try {
-      const std::optional<std::string> music = MusicFolderPath();
-      if (!music) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-      std::string host;
-      const HRESULT hr = HostPathFor(WideFromHostBytes(*music), &host);
-      if (FAILED(hr)) return hr;
-      return OpenFolder(host, folder);
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    const std::optional<std::string> music = MusicFolderPath();
+    if (!music) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    // The host's own path: "\" is a byte of a name here, never a separator.
+    const std::optional<std::wstring> normalised =
+        NormaliseAbsolutePath(WideFromHostBytes(*music), PathSeparators::kSlashOnly);
+    if (!normalised) return E_INVALIDARG;
+    return OpenFolder(*HostBytesFromWide(*normalised), folder);
   }
 };
 
 template <class Factory>
 HRESULT NewFactory(IActivationFactory** factory) {
   if (!factory) return E_POINTER;
-  *factory = new (std::nothrow) Factory();
-  return *factory ? S_OK : E_OUTOFMEMORY;
+  *factory = new Factory();
+  return S_OK;
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
+
+#include "platform/posix/process_end.h"
 
 namespace platform_posix {
 namespace {
@@ -19,7 +23,13 @@ class Worker {
     queue_.push_back(std::move(work));
     if (!thread_.joinable()) {
       stopping_ = false;
-      thread_ = std::thread([this] { Run(); });
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (const std::system_error& e) {
+        // No operation can run without its thread; reporting that as the operation's failure
+        // would show a reachable location as unreachable.
+        EndProcess("cannot start a thread", e.code().value());
+      }
     }
     ready_.notify_one();
   }
@@ -45,7 +55,11 @@ class Worker {
       std::function<void()> work = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
-      work();
+      try {
+        work();
+      } catch (const std::bad_alloc&) {
+        EndProcess("out of memory", 0);  // no caller on this thread to hand it to
+      }
       work = nullptr;  // release what the work captured before taking the lock again
       lock.lock();
     }

@@ -225,13 +225,12 @@ TEST_F(ProbeE2eTest, HostileNamesAreExactInAFileAndHarmlessOnATerminal) {
   const std::string odd = scratch_.MakeDir("odd\xE9");  // its own name is not UTF-8
   scratch_.MakeFile("odd\xE9/inside");
 
+  // A file or a pipe gets every name byte for byte, so a program reading it can open each one.
   const RunResult to_file = Run({{"TEMP", temp}, {"USERPROFILE", odd}});
-  const std::string shown_odd = scratch_ / "odd?";
   EXPECT_EQ(to_file.output,
             AllFailing(kSystemRoot, kSandbox) +
-                Section(kTemp, temp, {temp + "/\x1b]0;owned\a", temp + "/a\nb", temp + "/bad??.txt"}) +
-                AllFailing(kMusic, kSystemDrive) + Section(kUserProfile, shown_odd, {shown_odd + "/inside"}) +
-                kClosing);
+                Section(kTemp, temp, {temp + "/\x1b]0;owned\a", temp + "/a\nb", temp + "/bad\xFF\xFE.txt"}) +
+                AllFailing(kMusic, kSystemDrive) + Section(kUserProfile, odd, {odd + "/inside"}) + kClosing);
 
   RunOptions options;
   options.environment = Environment({{"TEMP", temp}, {"USERPROFILE", odd}});
@@ -239,6 +238,7 @@ TEST_F(ProbeE2eTest, HostileNamesAreExactInAFileAndHarmlessOnATerminal) {
   run.Write("\n\n\n\n\n\n\n\n");
   EXPECT_EQ(run.Finish(), 0);
   // On a terminal the echoed Enter ends each prompt line; here echo is off, so compare as a file.
+  const std::string shown_odd = scratch_ / "odd?";
   EXPECT_EQ(run.output(), AllFailing(kSystemRoot, kSandbox) +
                               Section(kTemp, temp, {temp + "/?]0;owned?", temp + "/a?b", temp + "/bad??.txt"}) +
                               AllFailing(kMusic, kSystemDrive) +
