@@ -49,6 +49,16 @@ TEST_F(EnvironmentLookupTest, FirstOfTwoNamesDifferingOnlyInCaseWins) {
   EXPECT_EQ(ReadEnvironmentText(L"SP_TWICE"), L"first");
 }
 
+TEST_F(EnvironmentLookupTest, OnlyAsciiLettersFoldSoLookAlikeNamesNeverMatch) {
+  Set("\xC5\xBFP_LOOKALIKE", "long s");        // U+017F folds to "S" under Unicode rules
+  Set("SP_LOOKAL\xC4\xB1KE", "dotless i");     // U+0131 folds to "I" under Unicode rules
+  Set("SP_K\xE2\x84\xAA", "kelvin sign");     // U+212A folds to "k" under Unicode rules
+  EXPECT_EQ(ReadEnvironmentText(L"SP_LOOKALIKE"), L"");
+  EXPECT_EQ(ReadEnvironmentText(L"sp_lookalike"), L"");
+  EXPECT_EQ(ReadEnvironmentText(L"SP_KK"), L"");
+  EXPECT_EQ(ReadEnvironmentText(L"\x017FP_LOOKALIKE"), L"long s");  // the exact name still matches
+}
+
 TEST_F(EnvironmentLookupTest, BytesThatAreNotUtf8RoundTripExactly) {
   const std::string bytes = "/tmp/\xFF\xFE-\xC3(";
   Set("SP_BYTES", bytes);

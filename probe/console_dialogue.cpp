@@ -1,7 +1,6 @@
 #include "probe/console_dialogue.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstddef>
 #include <iostream>
 #include <locale>
 #include <new>
@@ -12,10 +11,15 @@
 #include "probe/console_text.h"
 #include "probe/message_catalogue.h"
 
+namespace {
+
+// More than the character data of any UTF-8 locale, which the C library maps into memory.
+constexpr std::size_t kLocaleDataBytes = std::size_t{1} << 20;
+
+}  // namespace
+
 void InstallJapaneseLocale() {
-  int failure = 0;  // why a locale that is installed could not be loaded
   for (const char* name : {JapaneseLocaleName, FallbackLocaleName}) {
-    errno = 0;
     try {
       std::locale::global(std::locale(name));
       // Wide text reaches the console converted to the locale's encoding, a line per write, and
@@ -24,15 +28,13 @@ void InstallJapaneseLocale() {
       _setmode(_fileno(stdin), _O_TEXT);
       return;
     } catch (const std::runtime_error&) {
-      // The C library says why: not installed (ENOENT), or installed but not loadable.
-      if (errno != 0 && errno != ENOENT) failure = errno;
+      // the C library does not have this one, or cannot load it; try the next
     }
   }
-  if (failure == ENOMEM) throw std::bad_alloc();
-  if (failure != 0) {
-    throw LocaleUnavailable(std::string("cannot load a UTF-8 locale (") + JapaneseLocaleName + " or " +
-                            FallbackLocaleName + "): " + std::strerror(failure));
-  }
+  // The C library does not say which: its error is that of the last file name it tried. A
+  // process that cannot get as much memory as a locale's data is short of memory, not of
+  // locales, and this reports it so (std::bad_alloc).
+  ::operator delete(::operator new(kLocaleDataBytes));
   throw LocaleUnavailable(std::string("no UTF-8 locale can be built (neither ") + JapaneseLocaleName + " nor " +
                           FallbackLocaleName + " is installed)");
 }

@@ -5,8 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-/// Thrown when no locale with a UTF-8 encoding can be built (none installed, or one installed
-/// that cannot be loaded, with the reason); nothing has been written then.
+/// Thrown when no locale with a UTF-8 encoding is installed; nothing has been written then.
 class LocaleUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -15,8 +14,8 @@ class LocaleUnavailable : public std::runtime_error {
 /// Makes the Japanese locale (or, without it, the fallback UTF-8 locale) the global locale for
 /// all categories, which also sets the C library's locale, and puts standard output in text mode,
 /// converting wide text to that locale's encoding, and standard input in text mode. Call once,
-/// before any output. Throws LocaleUnavailable when neither can be built, std::bad_alloc when
-/// one is installed but memory is too short to load it.
+/// before any output. Throws LocaleUnavailable when neither is installed, std::bad_alloc
+/// when memory is too short to load one.
 void InstallJapaneseLocale();
 
 /// Makes the classic locale global again, releasing the installed one. Call once, after the last

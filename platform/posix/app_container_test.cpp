@@ -98,6 +98,14 @@ TEST_F(AppContainerFolderTest, FindsTheProfileWhoseNameDerivesTheSidInAnyLetterC
   EXPECT_EQ(path, std::wstring(data_.path().begin(), data_.path().end()) + L"/Packages/quorvendal/AC");
 }
 
+TEST_F(AppContainerFolderTest, TheExactNameWinsOverAnotherLetterCase) {
+  data_.MakeDir("Packages/QUORVENDAL/AC");  // sorts first, and derives the same SID
+  data_.MakeDir("Packages/Quorvendal/AC");
+  std::wstring path;
+  ASSERT_EQ(FolderFor(SidTextFor(L"Quorvendal"), &path), S_OK);
+  EXPECT_EQ(path, std::wstring(data_.path().begin(), data_.path().end()) + L"/Packages/Quorvendal/AC");
+}
+
 TEST_F(AppContainerFolderTest, FailsWithoutAMatchingProfileOrAnAppContainerSid) {
   data_.MakeDir("Packages/other.app/AC");
   std::wstring path;

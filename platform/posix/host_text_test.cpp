@@ -38,6 +38,36 @@ TEST(HostText, EveryByteSequenceRoundTrips) {
   EXPECT_EQ(HostBytesFromWide(WideFromHostBytes(all)), all);
 }
 
+TEST(HostText, DecodesOneCharacterAtATimeAndWaitsOnlyForAStartThatCanStillBeValid) {
+  const struct {
+    std::string bytes;
+    bool more;
+    std::size_t taken;  // 0: wait for more bytes
+    wchar_t unit;
+  } cases[] = {
+      {"", true, 0, 0},
+      {"", false, 0, 0},
+      {"a\n", true, 1, L'a'},
+      {"\xE3\x83\x86rest", true, 3, L'テ'},
+      {"\xE3", true, 0, 0},                     // the start of テ: its other bytes may follow
+      {"\xE3\x83", true, 0, 0},
+      {"\xE3\x83", false, 1, 0xDCE3},         // input has ended: byte by byte
+      {"\xF0\x9F\x8E", true, 0, 0},
+      {"\xFF\n", true, 1, 0xDCFF},            // never starts a sequence: one character at once
+      {"\xE9\n", true, 1, 0xDCE9},            // a Latin-1 "é" before Enter
+      {"\xE0\x80", true, 1, 0xDCE0},          // can only become an overlong form
+      {"\xED\xA0", true, 1, 0xDCED},          // can only become a surrogate
+      {"\xF4\x90", true, 1, 0xDCF4},          // can only go above U+10FFFF
+      {"\xC0", true, 1, 0xDCC0},
+      {"\x80", true, 1, 0xDC80},               // a continuation with no lead
+  };
+  for (const auto& c : cases) {
+    wchar_t unit = 0;
+    EXPECT_EQ(DecodeHostCharacter(c.bytes, c.more, &unit), c.taken) << c.bytes << " more=" << c.more;
+    EXPECT_EQ(unit, c.unit) << c.bytes << " more=" << c.more;
+  }
+}
+
 TEST(HostText, RefusesUnitsNoHostNameCarries) {
   EXPECT_FALSE(HostBytesFromWide(L"a\xD800").has_value());   // a surrogate that is no escape
   EXPECT_FALSE(HostBytesFromWide(L"\xDC7F").has_value());    // just below the escape range

@@ -1,10 +1,16 @@
 #include "platform/posix/music_folder.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include "tests/doubles/scratch_dir.h"
 
 namespace {
 
 using platform_posix::MusicDirFromUserDirs;
+using platform_posix::MusicDirFromUserDirsFile;
 
 TEST(MusicDirFromUserDirs, ReadsTheFormsXdgWrites) {
   const struct {
@@ -31,6 +37,30 @@ TEST(MusicDirFromUserDirs, ReadsTheFormsXdgWrites) {
 TEST(MusicDirFromUserDirs, HomeFormNeedsAHome) {
   EXPECT_EQ(MusicDirFromUserDirs("XDG_MUSIC_DIR=\"$HOME/Music\"\n", ""), std::nullopt);
   EXPECT_EQ(MusicDirFromUserDirs("XDG_MUSIC_DIR=\"/abs\"\n", ""), "/abs");
+}
+
+// Only a regular file is read, and it never blocks: each of these would hang or read forever if
+// it were opened and read like a file.
+TEST(MusicDirFromUserDirsFile, AnythingButARegularFileNamesNoFolder) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir / "endless").c_str()), 0);
+  ASSERT_EQ(symlink("fifo", (dir / "link-to-fifo").c_str()), 0);
+  dir.MakeDir("folder");
+  for (const char* name : {"fifo", "endless", "link-to-fifo", "folder", "missing"}) {
+    EXPECT_EQ(MusicDirFromUserDirsFile(dir / name, "/home/u"), std::nullopt) << name;
+  }
+}
+
+TEST(MusicDirFromUserDirsFile, ReadsTheWholeFileWhateverItsLength) {
+  ScratchDir dir;
+  const std::string comments(3 << 20, '#');  // one comment line far longer than any read
+  dir.MakeFile("late", comments + "\nXDG_MUSIC_DIR=\"$HOME/Late\"\n");
+  dir.MakeFile("unended", "XDG_MUSIC_DIR=\"/first\"\n" + comments + "\nXDG_MUSIC_DIR=\"/last\"");
+  dir.MakeFile("overridden", "XDG_MUSIC_DIR=\"/first\"\n" + comments + "\nXDG_MUSIC_DIR=\"broken\n");
+  EXPECT_EQ(MusicDirFromUserDirsFile(dir / "late", "/home/u"), "/home/u/Late");
+  EXPECT_EQ(MusicDirFromUserDirsFile(dir / "unended", "/home/u"), "/last");
+  EXPECT_EQ(MusicDirFromUserDirsFile(dir / "overridden", "/home/u"), "/first");  // an invalid line assigns nothing
 }
 
 }  // namespace

@@ -11,8 +11,7 @@
 #include <filesystem>
 #include <map>
 
-#include "tests/doubles/scratch_dir.h"
-#include "tests/e2e/process_runner.h"
+#include "tests/e2e/probe_fixture.h"
 #include "tests/e2e/transcript.h"
 
 namespace {
@@ -20,31 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace transcript;
 
-// A prepared environment: its own HOME and folders, and the five variables set or unset.
-class ProbeE2eTest : public testing::Test {
- protected:
-  ProbeE2eTest() { scratch_.MakeDir("home"); }
-
-  std::vector<std::string> Environment(std::map<std::string, std::string> extra = {}) const {
-    std::map<std::string, std::string> env = {{"HOME", scratch_ / "home"}, {"PATH", "/usr/bin:/bin"},
-                                              {"SystemDrive", "C:"}};
-    for (auto& [name, value] : extra) env[name] = value;
-    std::vector<std::string> out;
-    for (auto& [name, value] : env) {
-      if (value != "<unset>") out.push_back(name + "=" + value);
-    }
-    return out;
-  }
-
-  RunResult Run(std::map<std::string, std::string> extra = {}, const std::string& input = "") const {
-    RunOptions options;
-    options.environment = Environment(std::move(extra));
-    options.input = input;
-    return RunProgram(STORAGE_PROBE_BINARY, options);
-  }
-
-  ScratchDir scratch_;
-};
+using ProbeE2eTest = ProbeFixture;
 
 TEST_F(ProbeE2eTest, NothingObtainedGivesEveryFailureTextAndExitsZero) {
   for (const std::string& input : std::vector<std::string>{"", "abc\n", "\n\n\n\n\n\n\n\n\n\n"}) {
@@ -86,7 +61,8 @@ TEST_F(ProbeE2eTest, InputThatNeverEndsIsConsumedOneCharacterPerWait) {
   RunOptions options;
   options.environment = Environment();
   InteractiveRun run(STORAGE_PROBE_BINARY, options, /*on_terminal=*/false);
-  EXPECT_EQ(run.ReadFor(500ms), Prompt(kSystemRoot, kMarker));
+  ASSERT_EQ(run.ReadUntil(Prompt(kSystemRoot, kMarker)), Prompt(kSystemRoot, kMarker));
+  EXPECT_EQ(run.ReadFor(300ms), Prompt(kSystemRoot, kMarker));  // and waits there
   run.Write("x");
   EXPECT_EQ(run.ReadUntil(Prompt(kProgramFiles, kMarker)), Section(kSystemRoot, std::nullopt, {}) +
                                                                   Prompt(kProgramFiles, kMarker));
@@ -262,10 +238,7 @@ TEST_F(ProbeE2eTest, AFolderRemovedBeforeEnterListsNothingAndTheRunGoesOn) {
 
 TEST_F(ProbeE2eTest, AnUnprivilegedUserSeesOnlyWhatItCanOpen) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
-  // The binary is copied where the unprivileged user can surely run it.
-  const std::string binary = scratch_ / "storage-probe";
-  std::filesystem::copy_file(STORAGE_PROBE_BINARY, binary);
-  chmod(binary.c_str(), 0755);
+  const std::string binary = BinaryForAnyUser();
   const std::string locked = scratch_.MakeDir("locked");
   chmod(locked.c_str(), 0700);  // root's alone
   const std::string open = scratch_.MakeDir("open");

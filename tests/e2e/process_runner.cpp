@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -22,8 +23,22 @@ std::vector<char*> CStrings(std::vector<std::string>& strings) {
   return out;
 }
 
+// In the child: the dispositions, descriptors and descriptor flags a parent may leave behind.
+void PrepareChild(const RunOptions& options) {
+  close_range(3, ~0u, 0);  // only the three standard descriptors, whatever the test runner holds
+  for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+  if (options.ignore_sigpipe) signal(SIGPIPE, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (options.nonblocking_stdio) {
+    for (int fd : {0, 1}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+}
+
 // In the child: becomes the program (behind setpriv when asked to drop root). Never returns.
 [[noreturn]] void Exec(const std::string& program, const RunOptions& options) {
+  PrepareChild(options);
   std::vector<std::string> argv = options.wrapper;
   if (options.drop_root) {
     argv.insert(argv.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
@@ -37,10 +52,16 @@ std::vector<char*> CStrings(std::vector<std::string>& strings) {
   _exit(127);
 }
 
-int WaitForExit(int pid) {
+// The raw wait status of `pid`.
+int WaitForStatus(int pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  return status;
+}
+
+int WaitForExit(int pid) {
+  const int status = WaitForStatus(pid);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -59,44 +80,62 @@ void AppendAvailable(int fd, std::string* out, bool* open) {
 RunResult RunProgram(const std::string& program, const RunOptions& options) {
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
+  signal(SIGPIPE, SIG_IGN);  // the test's own writes to a child that has gone
+  const bool output_is_pipe = options.output_file.empty() && !options.output_closed;
+  if (options.reader_gone) {
+    close(out[0]);
+    out[0] = -1;
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    if (!options.output_file.empty()) {
+      const int file = open(options.output_file.c_str(), O_WRONLY);
+      if (file < 0 || dup2(file, 1) < 0) _exit(125);
+    } else if (options.output_closed) {
+      close(1);
+    }
     Exec(program, options);
   }
   close(in[0]);
   close(out[1]);
   close(err[1]);
-  signal(SIGPIPE, SIG_IGN);
   RunResult result;
   std::size_t written = 0;
-  bool out_open = true, err_open = true;
-  if (options.input.empty()) {
+  bool out_open = output_is_pipe && out[0] >= 0, err_open = true;
+  if (options.input.empty() && !options.input_stays_open) {
     close(in[1]);
     in[1] = -1;
   }
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  std::this_thread::sleep_for(options.read_delay);
+  const auto deadline = Clock::now() + options.deadline;
   while ((out_open || err_open) && Clock::now() < deadline) {
-    pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}, {in[1], POLLOUT, 0}};
+    const int input_fd = in[1] >= 0 && written < options.input.size() ? in[1] : -1;
+    pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}, {input_fd, POLLOUT, 0}};
     if (poll(fds, 3, 1000) < 0 && errno != EINTR) break;
     if (fds[0].revents) AppendAvailable(out[0], &result.output, &out_open);
     if (fds[1].revents) AppendAvailable(err[0], &result.errors, &err_open);
-    if (in[1] >= 0 && fds[2].revents) {
+    if (in[1] >= 0 && written < options.input.size() && fds[2].revents) {
       const ssize_t n = write(in[1], options.input.data() + written, options.input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
-      if (n < 0 || written == options.input.size()) {
+      if (n < 0 || (written == options.input.size() && !options.input_stays_open)) {
         close(in[1]);
         in[1] = -1;
       }
     }
   }
-  if (out_open || err_open) kill(pid, SIGKILL);
+  if (out_open || err_open) {
+    kill(pid, SIGKILL);
+    result.timed_out = true;
+  }
   if (in[1] >= 0) close(in[1]);
-  close(out[0]);
+  if (out[0] >= 0) close(out[0]);
   close(err[0]);
-  result.exit_status = WaitForExit(pid);
+  const int status = WaitForStatus(pid);
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }
 

@@ -1,0 +1,258 @@
+// The real binary against limits, faults and hostile input: the report it gives is true, or it
+// stops at once with one line on standard error and a status that is not success.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "tests/e2e/probe_fixture.h"
+#include "tests/e2e/transcript.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace transcript;
+
+using RobustnessE2eTest = ProbeFixture;
+
+// The line on standard error that ends a run for `cause`.
+std::string FatalLine(const std::string& cause) { return "storage-probe: " + cause + "\n"; }
+
+// One hostile source of a location: a tiny fixture in `scratch`, the variables to run with, and
+// the transcript a true report gives.
+struct HostileSource {
+  const char* what;
+  bool as_nobody;
+  std::function<std::map<std::string, std::string>(const ScratchDir&, std::string* expected)> prepare;
+};
+
+const HostileSource kHostileSources[] = {
+    {"a FIFO where user-dirs.dirs should be", false,
+     [](const ScratchDir& s, std::string* expected) {
+       s.MakeFile("home/Music/track.flac");
+       s.MakeDir("config");
+       mkfifo((s / "config/user-dirs.dirs").c_str(), 0644);  // opening it to read would block
+       *expected = AllFailing(kSystemRoot, kTemp) +
+                   Section(kMusic, s / "home/Music", {s / "home/Music/track.flac"}) + AllFailing(kSystemDrive);
+       return std::map<std::string, std::string>{{"XDG_CONFIG_HOME", s / "config"}};
+     }},
+    {"a link to an endless device where user-dirs.dirs should be", false,
+     [](const ScratchDir& s, std::string* expected) {
+       s.MakeDir("home/Music");
+       s.MakeDir("home/.config");
+       symlink("/dev/zero", (s / "home/.config/user-dirs.dirs").c_str());  // reading it never ends
+       *expected = AllFailing(kSystemRoot, kTemp) + Section(kMusic, s / "home/Music", {}) + AllFailing(kSystemDrive);
+       return std::map<std::string, std::string>{};
+     }},
+    {"XDG_MUSIC_DIR after the first MiB of user-dirs.dirs", false,
+     [](const ScratchDir& s, std::string* expected) {
+       s.MakeDir("home/Music");
+       s.MakeDir("home/Late");
+       s.MakeFile("home/.config/user-dirs.dirs", std::string(3 << 19, '#') + "\nXDG_MUSIC_DIR=\"$HOME/Late\"\n");
+       *expected = AllFailing(kSystemRoot, kTemp) + Section(kMusic, s / "home/Late", {}) + AllFailing(kSystemDrive);
+       return std::map<std::string, std::string>{};
+     }},
+    {"a backslash in HOME, with a decoy where it would separate", false,
+     [](const ScratchDir& s, std::string* expected) {
+       const std::string home = s / "hb\\x";
+       const std::string profile = home + "/.local/share/Packages/Quorvendal/AC";
+       s.MakeFile("hb\\x/Music/track.flac");
+       s.MakeDir("hb\\x/.local/share/Packages/Quorvendal/AC/LocalState");
+       s.MakeFile("hb/x/Music/decoy");
+       s.MakeDir("hb/x/.local/share/Packages/Quorvendal/AC/decoy");
+       *expected = AllFailing(kSystemRoot, kProgramFiles) + Section(kSandbox, profile, {profile + "/LocalState"}) +
+                   AllFailing(kTemp, kTemp) + Section(kMusic, home + "/Music", {home + "/Music/track.flac"}) +
+                   AllFailing(kSystemDrive);
+       return std::map<std::string, std::string>{{"HOME", home}};
+     }},
+    {"variable names that only look like SystemRoot and ProgramFiles", false,
+     [](const ScratchDir& s, std::string* expected) {
+       s.MakeDir("programs");
+       *expected = AllFailing();
+       return std::map<std::string, std::string>{{"\xC5\xBFystemroot", "/usr"},                // long s
+                                                 {"PROGRAMF\xC4\xB1LES", s / "programs"}};   // dotless i
+     }},
+    {"a Packages folder that may be searched but not read", true,
+     [](const ScratchDir& s, std::string* expected) {
+       const std::string profile = s / "home/.local/share/Packages/Quorvendal/AC";
+       s.MakeFile("home/.local/share/Packages/Quorvendal/AC/settings.dat");
+       chmod((s / "home/.local/share/Packages").c_str(), 0311);
+       *expected = AllFailing(kSystemRoot, kProgramFiles) + Section(kSandbox, profile, {profile + "/settings.dat"}) +
+                   AllFailing(kTemp);
+       return std::map<std::string, std::string>{};
+     }},
+};
+
+TEST(HostileSourcesE2eTest, EachSourceGivesTheTrueReportWithoutHanging) {
+  for (const HostileSource& source : kHostileSources) {
+    SCOPED_TRACE(source.what);
+    if (source.as_nobody && geteuid() != 0) {
+      std::cout << "skipped (needs root to switch to an unprivileged user): " << source.what << "\n";
+      continue;
+    }
+    const ProbeScratch scratch;
+    std::string expected;
+    RunOptions options;
+    options.environment = scratch.Environment(source.prepare(scratch, &expected));
+    options.drop_root = source.as_nobody;
+    options.deadline = 30s;
+    const RunResult result = RunProgram(source.as_nobody ? scratch.BinaryForAnyUser() : STORAGE_PROBE_BINARY, options);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.output, expected + kClosing);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.exit_status, 0);
+  }
+}
+
+TEST_F(RobustnessE2eTest, AFolderSwappedForALinkBeforeEnterIsStillTheOneListed) {
+  const std::string temp = scratch_.MakeDir("temp");
+  scratch_.MakeFile("temp/mine");
+  scratch_.MakeFile("elsewhere/theirs");
+  RunOptions options;
+  options.environment = Environment({{"TEMP", temp}});
+  InteractiveRun run(STORAGE_PROBE_BINARY, options, /*on_terminal=*/false);
+  run.Write("123");
+  const std::string before = AllFailing(kSystemRoot, kSandbox) + Prompt(kTemp, temp);
+  ASSERT_EQ(run.ReadUntil(before), before);
+  std::filesystem::rename(temp, scratch_ / "temp.moved");
+  std::filesystem::create_directory_symlink(scratch_ / "elsewhere", temp);
+  run.Write("45678");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(run.output(), before + temp + "/mine\n\n" + AllFailing(kMusic) + kClosing);
+}
+
+// A shortage of the process is never shown as a location's failure: the run ends before the
+// first prompt (every location here exists), with one line naming the cause.
+TEST_F(RobustnessE2eTest, AShortageOfTheProcessEndsTheRunAndSaysWhy) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's runtime needs threads and descriptors of its own";
+#endif
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user of its own under a process limit";
+  const std::string temp = scratch_.MakeDir("temp");
+  const struct {
+    const char* what;
+    std::vector<std::string> wrapper;
+    std::string line;
+  } cases[] = {
+      // A user id no other process has, so that the limit of one is this process itself.
+      {"no thread", {"/usr/bin/prlimit", "--nproc=1", "/usr/bin/setpriv", "--reuid=54321", "--regid=54321",
+                     "--clear-groups"},
+       FatalLine("cannot start a thread: Resource temporarily unavailable")},
+      {"no descriptor", {"/usr/bin/prlimit", "--nofile=4"},
+       FatalLine("cannot open a folder: Too many open files")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions options;
+    options.environment = Environment({{"SystemRoot", "/usr"}, {"ProgramFiles", "/usr"}, {"TEMP", temp},
+                                       {"USERPROFILE", scratch_ / "home"}});
+    options.wrapper = c.wrapper;
+    options.input_stays_open = true;  // it must not wait for anything
+    const RunResult result = RunProgram(BinaryForAnyUser(), options);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, c.line);
+    EXPECT_EQ(result.exit_status, 1);
+  }
+}
+
+// On a terminal, whatever bytes are typed, each wait takes one character and the next one blocks
+// until more is typed: neither an invalid byte nor a non-blocking terminal ends the waits.
+TEST_F(RobustnessE2eTest, TypedBytesNeverEndTheWaitsOnATerminal) {
+  const struct {
+    const char* what;
+    std::string typed;
+    int characters;  // how many waits it satisfies
+    bool nonblocking;
+  } cases[] = {
+      {"Enter", "\n", 1, false},
+      {"a byte that is never UTF-8, then Enter", "\xFF\n", 2, false},
+      {"a Latin-1 letter, then Enter", "\xE9\n", 2, false},
+      {"a Japanese letter, then Enter", "\xE3\x81\x82\n", 2, false},
+      {"Enter on a terminal left non-blocking", "\n", 1, true},
+      {"an invalid byte on a terminal left non-blocking", "\xFF\n", 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions options;
+    options.environment = Environment();
+    options.nonblocking_stdio = c.nonblocking;
+    InteractiveRun run(STORAGE_PROBE_BINARY, options, /*on_terminal=*/true);
+    const std::string first = Prompt(kSystemRoot, kMarker);
+    ASSERT_EQ(run.ReadUntil(first), first);
+    EXPECT_EQ(run.ReadFor(300ms), first);  // the first wait blocks
+    run.Write(c.typed);
+    const auto next = static_cast<Target>(kSystemRoot + c.characters);
+    const std::string reached = AllFailing(kSystemRoot, static_cast<Target>(next - 1)) + Prompt(next, kMarker);
+    EXPECT_EQ(run.ReadUntil(reached), reached);
+    EXPECT_EQ(run.ReadFor(400ms), reached);  // and so does the next one
+    run.Write(std::string(8, '\n'));
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(run.output(), AllFailing() + kClosing);
+  }
+}
+
+TEST_F(RobustnessE2eTest, ANonBlockingPipeWithASlowReaderGetsEveryLine) {
+  const std::string temp = scratch_.MakeDir("temp");
+  std::vector<std::string> lines;
+  for (int i = 0; i < 20000; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "entry-%05d-with-a-name-long-enough-to-fill-the-pipe", i);
+    scratch_.MakeFile(std::string("temp/") + name);
+    lines.push_back(temp + "/" + name);
+  }
+  const std::string expected = AllFailing(kSystemRoot, kSandbox) + Section(kTemp, temp, lines) + AllFailing(kMusic) +
+                               kClosing;
+  RunOptions options;
+  options.environment = Environment({{"TEMP", temp}});
+  options.nonblocking_stdio = true;
+  options.read_delay = 500ms;  // the pipe fills long before the reader starts
+  const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
+  EXPECT_EQ(result.output.size(), expected.size());
+  EXPECT_TRUE(result.output == expected);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+// Output that cannot be written ends the run at once: no wait follows (input never ends here),
+// and the status is never success.
+TEST_F(RobustnessE2eTest, LostOutputEndsTheRunAtOnceAndIsNeverSuccess) {
+  const struct {
+    const char* what;
+    std::function<void(RunOptions&)> arrange;
+    int status;
+    int signal;
+    std::string errors;
+  } cases[] = {
+      {"a reader that has gone", [](RunOptions& o) { o.reader_gone = true; }, -1, SIGPIPE, ""},
+      {"a reader that has gone, SIGPIPE inherited ignored",
+       [](RunOptions& o) {
+         o.reader_gone = true;
+         o.ignore_sigpipe = true;
+       },
+       -1, SIGPIPE, ""},
+      {"a full device", [](RunOptions& o) { o.output_file = "/dev/full"; }, 1, 0,
+       FatalLine("cannot write to standard output: No space left on device")},
+      {"no standard output at all", [](RunOptions& o) { o.output_closed = true; }, 1, 0,
+       FatalLine("cannot write to standard output: Bad file descriptor")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions options;
+    options.environment = Environment({{"TEMP", scratch_.MakeDir("temp")}});
+    options.input_stays_open = true;
+    c.arrange(options);
+    const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, c.status);
+    EXPECT_EQ(result.signal, c.signal);
+    EXPECT_EQ(result.errors, c.errors);
+  }
+}
+
+}  // namespace
