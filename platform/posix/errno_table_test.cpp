@@ -1,0 +1,44 @@
+#include "platform/posix/errno_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/posix/worker.h"
+
+namespace {
+
+using platform_posix::FileSystemAnswer;
+
+TEST(FileSystemAnswer, TheFileSystemsAnswersBecomeResultCodes) {
+  const std::pair<int, HRESULT> cases[] = {
+      {ENOENT, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+      {EACCES, E_ACCESSDENIED},
+      {EPERM, E_ACCESSDENIED},
+      {ENOTDIR, HRESULT_FROM_WIN32(ERROR_DIRECTORY)},
+      {ELOOP, HRESULT_FROM_WIN32(ERROR_CANT_RESOLVE_FILENAME)},
+      {ENAMETOOLONG, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)},
+      {EIO, HRESULT_FROM_WIN32(ERROR_GEN_FAILURE)},
+  };
+  for (const auto& [error, result] : cases) EXPECT_EQ(FileSystemAnswer(error, "opening"), result) << error;
+}
+
+// A shortage of the process is no answer about a file: reporting it as one would show a
+// reachable folder as unreachable.
+TEST(FileSystemAnswerDeathTest, AShortageOfTheProcessEndsItWithOneLine) {
+  EXPECT_EXIT(FileSystemAnswer(EMFILE, "cannot open a folder"), testing::ExitedWithCode(1),
+              "^[^\n]*: cannot open a folder: Too many open files\n$");
+  EXPECT_EXIT(FileSystemAnswer(ENFILE, "x"), testing::ExitedWithCode(1), "x: Too many open files in system");
+  EXPECT_EXIT(FileSystemAnswer(ENOMEM, "x"), testing::ExitedWithCode(1), "x: Cannot allocate memory");
+}
+
+TEST(WorkerDeathTest, MemoryExhaustedOnTheWorkerEndsTheProcessWithOneLine) {
+  EXPECT_EXIT(
+      {
+        platform_posix::PostToWorker([] { throw std::bad_alloc(); });
+        platform_posix::StopWorker();
+      },
+      testing::ExitedWithCode(1), "^[^\n]*: out of memory\n$");
+}
+
+}  // namespace
