@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/base_types.h"
+#include "platform/invariant.h"
 
 /// Holds at most one reference to an interface. Copying adds a reference, destruction releases
 /// one, moving leaves the source empty. Not thread-safe for concurrent use of one instance.
@@ -35,8 +36,12 @@ class ComPtr {
   T* operator->() const noexcept { return ptr_; }
   explicit operator bool() const noexcept { return ptr_ != nullptr; }
 
-  /// The slot itself, for a call that fills it; the holder must be empty.
-  T** GetAddressOf() noexcept { return &ptr_; }
+  /// The slot itself, for a call that fills it. The holder must be empty: a reference it held
+  /// would be overwritten and never released.
+  T** GetAddressOf() noexcept {
+    CHECK_INVARIANT(ptr_ == nullptr);
+    return &ptr_;
+  }
   /// Releases what is held, then returns the slot for a call that fills it.
   T** ReleaseAndGetAddressOf() noexcept {
     Reset();

@@ -3,41 +3,23 @@
 #pragma once
 
 #include <atomic>
-#include <new>
 
 #include "platform/com_ptr.h"
 #include "platform/foundation.h"
+#include "platform/implements.h"
 #include "storage/completion_latch.h"
 
-/// Implements IUnknown for a handler of one interface: the count starts at 1 (the maker's
-/// reference) and changes atomically; QueryInterface answers IUnknown and `Interface` only.
+/// The base of the program's completion handler objects: identity over IUnknown and the
+/// handler's one interface, an atomic count starting at 1 (the maker's reference), and the
+/// check that the handler runs once only.
 template <class Interface>
-class CompletionHandler : public Interface {
- public:
-  CompletionHandler(const CompletionHandler&) = delete;
-  CompletionHandler& operator=(const CompletionHandler&) = delete;
-
-  HRESULT QueryInterface(REFIID id, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (id != IUnknown::iid && id != Interface::iid) return E_NOINTERFACE;
-    *out = static_cast<Interface*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(refs_.fetch_add(1, std::memory_order_relaxed) + 1); }
-  ULONG Release() override {
-    const INT32 left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-
+class CompletionHandler : public Implements<Interface> {
  protected:
-  CompletionHandler() = default;
-  virtual ~CompletionHandler() = default;
+  /// Called first by Invoke: a second invocation would set a latch whose frame may be gone.
+  void MarkInvoked() { CHECK_INVARIANT(!invoked_.exchange(true)); }
 
  private:
-  std::atomic<INT32> refs_{1};
+  std::atomic<bool> invoked_{false};
 };
 
 /// Makes a handler, holding the maker's reference. Throws std::bad_alloc when memory is

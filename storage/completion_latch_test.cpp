@@ -61,6 +61,14 @@ TEST(CompletionHandler, AnswersForIUnknownAndItsOwnInterfaceOnly) {
   EXPECT_EQ(handler->Release(), 1u);
 }
 
+TEST(CompletionHandlerDeathTest, ASecondInvokeStops) {
+  CompletionLatch latch;
+  StorageFolderRef slot;
+  ComPtr<FolderLookupHandler> handler = MakeCompletionHandler<FolderLookupHandler>(&latch, &slot);
+  handler->Invoke(nullptr, AsyncStatus::Error);
+  EXPECT_DEATH(handler->Invoke(nullptr, AsyncStatus::Error), "invariant broken at .*completion_handler.h:[0-9]+");
+}
+
 TEST(CompletionLatch, ThousandsOfWaitsLeaveNothingBehind) {
   std::thread([] {}).join();  // a sanitizer's own helper thread starts with the first thread
   const std::size_t live = LiveObjectCount();

@@ -20,6 +20,7 @@ class ListingHandler final : public CompletionHandler<IAsyncOperationCompletedHa
   /// Runs on the platform's thread while the waiting thread is blocked, so it is the console's
   /// only writer. A listing that gives no view writes nothing. Returns S_OK.
   HRESULT Invoke(IAsyncOperation<IVectorView<Item*>*>* operation, AsyncStatus) override {
+    this->MarkInvoked();
     ComPtr<IVectorView<Item*>> view;
     operation->GetResults(view.GetAddressOf());
     if (view) {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/invariant.h"
 #include "platform/posix/process_end.h"
 
 namespace platform_posix {
@@ -39,6 +40,7 @@ class Worker {
     {
       std::lock_guard lock(mutex_);
       if (!thread_.joinable()) return;
+      CHECK_INVARIANT(thread_.get_id() != std::this_thread::get_id());  // it would join itself
       stopping_ = true;
       finished = std::move(thread_);
     }

@@ -61,7 +61,7 @@ HRESULT ScriptedLookup::GetResults(IStorageFolder** results) {
 namespace {
 
 class ScriptedFactory final
-    : public platform_posix::RuntimeObject<IActivationFactory, IStorageFolderStatics, IKnownFoldersStatics> {
+    : public Implements<IActivationFactory, IStorageFolderStatics, IKnownFoldersStatics> {
  public:
   HRESULT ActivateInstance(IUnknown**) override { return E_NOTIMPL; }
   HRESULT GetFolderFromPathAsync(HSTRING, IAsyncOperation<IStorageFolder*>** operation) override {

@@ -9,10 +9,10 @@
 #include "platform/com_ptr.h"
 #include "platform/runtime_core.h"
 #include "platform/storage.h"
-#include "platform/posix/runtime_object.h"
+#include "platform/implements.h"
 
 /// A folder with a fixed path (possibly empty) that lists nothing.
-class FakeFolder final : public platform_posix::RuntimeObject<IStorageFolder, IStorageItem> {
+class FakeFolder final : public Implements<IStorageFolder, IStorageItem> {
  public:
   explicit FakeFolder(std::wstring path) : path_(std::move(path)) {}
   HRESULT get_Path(HSTRING* path) override;
@@ -24,7 +24,7 @@ class FakeFolder final : public platform_posix::RuntimeObject<IStorageFolder, IS
 };
 
 /// A folder lookup whose end the test scripts.
-class ScriptedLookup final : public platform_posix::RuntimeObject<IAsyncOperation<IStorageFolder*>> {
+class ScriptedLookup final : public Implements<IAsyncOperation<IStorageFolder*>> {
  public:
   enum class Timing {
     FinishedBeforeRegistration,  // the handler runs on the registering thread
