@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host_path.h"
-#include "platform/host_text.h"
+#include "platform/posix/host_path.h"
+#include "platform/posix/host_text.h"
 
 namespace {
 
@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     path.resize((size - 1) / sizeof(wchar_t));
     std::memcpy(path.data(), data + 1, path.size() * sizeof(wchar_t));
   } else {
-    path = WideFromHostBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+    path = platform_posix::WideFromHostBytes(std::string_view(reinterpret_cast<const char*>(data), size));
   }
-  const std::optional<std::wstring> normal = NormaliseAbsolutePath(path);
+  const std::optional<std::wstring> normal = platform_posix::NormaliseAbsolutePath(path);
   if (!normal) return 0;
   const std::wstring& p = *normal;
   Check(!p.empty() && p.front() == L'/');
@@ -40,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(segment != L"." && segment != L"..");
     start = end + 1;
   }
-  Check(NormaliseAbsolutePath(p) == p);
+  Check(platform_posix::NormaliseAbsolutePath(p) == p);
   return 0;
 }

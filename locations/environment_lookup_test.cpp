@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 
-#include "platform/host_text.h"
+#include "platform/posix/host_text.h"
 
 namespace {
+
+using platform_posix::HostBytesFromWide;
 
 // Sets variables for one test and removes them afterwards.
 class EnvironmentLookupTest : public testing::Test {

@@ -11,6 +11,7 @@
 
 using HRESULT = std::int32_t;
 using ULONG = std::uint32_t;
+using UINT = unsigned int;
 using UINT32 = std::uint32_t;
 using INT32 = std::int32_t;
 using DWORD = std::uint32_t;

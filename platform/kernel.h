@@ -42,6 +42,11 @@ void SetLastError(DWORD error);
 /// on standard error naming the code in hexadecimal, and exit status 1.
 [[noreturn]] void RaiseException(DWORD code, DWORD flags, DWORD argumentCount, const std::uintptr_t* arguments);
 
+/// Ends the process at once for an error it cannot survive: writes "<program>: <message>" as one
+/// line to standard error and exits with status 1, without running destructors (standard output
+/// already holds every finished line). `action` is accepted and ignored.
+[[noreturn]] void FatalAppExitW(UINT action, LPCWSTR message);
+
 /// Releases a block handed out for LocalFree (for example by ConvertSidToStringSidW). Null is a
 /// no-op returning null. Any other block is a fault of the caller: the process aborts with a message.
 void* LocalFree(void* memory);

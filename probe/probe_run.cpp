@@ -34,7 +34,7 @@ void ProbeTargetWithUser(const ProbeTarget& target) {
   ShowTargetPrompt(target.label, pathText.empty() ? PathFailureMarker : pathText.c_str());
   WaitForEnter();
   if (target.folder) {
-    ListFolderContents(target.folder);
+    ListFolderContents(target.folder, WriteTextLine);
   } else {
     WriteTextLine(TargetFailureLine);
   }

@@ -4,21 +4,23 @@
 #include <string>
 
 #include "platform/storage.h"
-#include "probe/console_dialogue.h"
 #include "storage/completion_handler.h"
 #include "storage/completion_latch.h"
+#include "storage/folder_listing.h"
 #include "storage/folder_resolution.h"
 
-/// Writes the full path of every item of a listing (IStorageFolder: subfolders; IStorageFile:
-/// files), one line each in the view's order, then sets the latch borrowed from the waiting
-/// operation's frame, touching nothing captured afterwards. The two classes share this body.
+/// Hands the full path of every item of a listing (IStorageFolder: subfolders; IStorageFile:
+/// files) to the line writer, one line each in the view's order, then sets the latch. Latch and
+/// writer are borrowed from the waiting operation's frame and untouched once the latch is set.
+/// The two classes share this body.
 template <class Item>
 class ListingHandler final : public CompletionHandler<IAsyncOperationCompletedHandler<IVectorView<Item*>*>> {
  public:
-  explicit ListingHandler(CompletionLatch* latch) : latch_(latch) {}
+  ListingHandler(CompletionLatch* latch, const ListingLineWriter* writeLine) : latch_(latch), write_line_(writeLine) {}
 
-  /// Runs on the platform's thread while the waiting thread is blocked, so it is the console's
-  /// only writer. A listing that gives no view writes nothing. Returns S_OK.
+  /// Runs on the platform's thread while the waiting thread is blocked, so it is the writer's
+  /// only caller. A listing that gives no view, or an item the view does not give, writes no
+  /// line. Returns S_OK.
   HRESULT Invoke(IAsyncOperation<IVectorView<Item*>*>* operation, AsyncStatus) override {
     this->MarkInvoked();
     ComPtr<IVectorView<Item*>> view;
@@ -31,7 +33,7 @@ class ListingHandler final : public CompletionHandler<IAsyncOperationCompletedHa
         view->GetAt(index, item.GetAddressOf());
         if (!item) continue;
         const std::wstring path = GetItemPathText(std::move(item));
-        WriteTextLine(path.c_str());
+        (*write_line_)(path.c_str());
       }
     }
     latch_->Set();  // the waiting frame may vanish from here on
@@ -40,4 +42,5 @@ class ListingHandler final : public CompletionHandler<IAsyncOperationCompletedHa
 
  private:
   CompletionLatch* latch_;
+  const ListingLineWriter* write_line_;
 };

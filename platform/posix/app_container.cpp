@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_path.h"
-#include "platform/host_text.h"
+#include "platform/posix/host_path.h"
+#include "platform/posix/host_text.h"
 #include "platform/kernel.h"
 #include "platform/security.h"
 #include "platform/posix/errno_table.h"
@@ -28,6 +28,8 @@
 namespace {
 
 using platform_posix::AllocateFor;
+using platform_posix::JoinHostPath;
+using platform_posix::WideFromHostBytes;
 using platform_posix::Deallocator;
 
 constexpr std::uint8_t kSidRevision = 1;

@@ -1,6 +1,8 @@
 // The layer's asynchronous operation: work on the worker thread, one completion handler.
 #pragma once
 
+#include "platform/posix/layer_only.h"
+
 #include <functional>
 #include <mutex>
 #include <new>

@@ -1,6 +1,8 @@
 // The runtime classes the layer itself provides.
 #pragma once
 
+#include "platform/posix/layer_only.h"
+
 #include "platform/runtime_core.h"
 
 namespace platform_posix {

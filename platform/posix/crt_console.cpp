@@ -13,11 +13,12 @@
 #include <streambuf>
 
 #include "platform/crt.h"
-#include "platform/host_text.h"
+#include "platform/posix/host_text.h"
 #include "platform/posix/process_end.h"
 
 namespace {
 
+using platform_posix::DecodeHostCharacter;
 using platform_posix::EndProcess;
 
 // Blocks until `fd` is ready for `events`: a descriptor left non-blocking by whoever started the

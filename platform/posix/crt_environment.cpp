@@ -7,9 +7,12 @@
 #include <string_view>
 
 #include "platform/crt.h"
-#include "platform/host_text.h"
+#include "platform/posix/host_text.h"
 
 namespace {
+
+using platform_posix::WideFromHostBytes;
+
 
 constexpr wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c; }
 

@@ -1,6 +1,8 @@
 // Reading one directory's direct entries without opening any of them.
 #pragma once
 
+#include "platform/posix/layer_only.h"
+
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,6 +1,8 @@
 // The one mapping from host errno values to HRESULTs.
 #pragma once
 
+#include "platform/posix/layer_only.h"
+
 #include "platform/base_types.h"
 
 namespace platform_posix {

@@ -1,6 +1,8 @@
 // Path texts the layer found on the host itself and handed out to the program.
 #pragma once
 
+#include "platform/posix/layer_only.h"
+
 #include <string>
 #include <string_view>
 

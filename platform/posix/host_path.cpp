@@ -1,6 +1,8 @@
-#include "platform/host_path.h"
+#include "platform/posix/host_path.h"
 
 #include <vector>
+
+namespace platform_posix {
 
 namespace {
 constexpr bool IsDot(std::wstring_view s) { return s.size() == 1 && s[0] == L'.'; }
@@ -45,3 +47,5 @@ std::string JoinHostPath(std::string_view folder, std::string_view name) {
   out.append(name);
   return out;
 }
+
+}  // namespace platform_posix

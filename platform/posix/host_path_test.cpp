@@ -1,8 +1,11 @@
-#include "platform/host_path.h"
+#include "platform/posix/host_path.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using platform_posix::JoinHostPath;
+using platform_posix::NormaliseAbsolutePath;
 
 TEST(NormaliseAbsolutePath, CollapsesSeparatorsDotsAndDotDots) {
   const std::pair<std::wstring, std::wstring> cases[] = {

@@ -1,4 +1,6 @@
-#include "platform/host_text.h"
+#include "platform/posix/host_text.h"
+
+namespace platform_posix {
 
 namespace {
 
@@ -117,3 +119,5 @@ std::optional<std::string> HostBytesFromWide(std::wstring_view text) {
   }
   return out;
 }
+
+}  // namespace platform_posix

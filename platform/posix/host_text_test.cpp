@@ -1,8 +1,12 @@
-#include "platform/host_text.h"
+#include "platform/posix/host_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using platform_posix::DecodeHostCharacter;
+using platform_posix::HostBytesFromWide;
+using platform_posix::WideFromHostBytes;
 
 TEST(HostText, DecodesValidUtf8AndEscapesEveryOtherByte) {
   struct Case {

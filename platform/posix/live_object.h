@@ -1,6 +1,8 @@
 // Membership in the layer's live-object count.
 #pragma once
 
+#include "platform/posix/layer_only.h"
+
 #include <cstddef>
 
 namespace platform_posix {

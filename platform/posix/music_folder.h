@@ -1,6 +1,8 @@
 // Where the user's Music folder is on this host.
 #pragma once
 
+#include "platform/posix/layer_only.h"
+
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,6 +1,8 @@
 // Blocks that the layer hands out for a particular platform deallocator.
 #pragma once
 
+#include "platform/posix/layer_only.h"
+
 #include <cstddef>
 
 namespace platform_posix {

@@ -3,6 +3,8 @@
 // returned as a result code.
 #pragma once
 
+#include "platform/posix/layer_only.h"
+
 namespace platform_posix {
 
 /// The program's name as it was started, for messages on standard error.

@@ -2,6 +2,8 @@
 // membership in the live-object count.
 #pragma once
 
+#include "platform/posix/layer_only.h"
+
 #include "platform/implements.h"
 #include "platform/posix/live_object.h"
 

@@ -1,6 +1,8 @@
 // SHA-256, for deriving identifiers from names.
 #pragma once
 
+#include "platform/posix/layer_only.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>

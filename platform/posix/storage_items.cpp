@@ -7,8 +7,8 @@
 #include <memory>
 #include <type_traits>
 
-#include "platform/host_path.h"
-#include "platform/host_text.h"
+#include "platform/posix/host_path.h"
+#include "platform/posix/host_text.h"
 #include "platform/posix/async_operation.h"
 #include "platform/posix/directory_scan.h"
 #include "platform/posix/errno_table.h"

@@ -1,6 +1,8 @@
 // Folders and files of the host file system as storage items.
 #pragma once
 
+#include "platform/posix/layer_only.h"
+
 #include <string>
 
 #include "platform/storage.h"

@@ -1,8 +1,8 @@
 // The factories of the StorageFolder and KnownFolders classes and their statics.
 #include <string>
 
-#include "platform/host_path.h"
-#include "platform/host_text.h"
+#include "platform/posix/host_path.h"
+#include "platform/posix/host_text.h"
 #include "platform/posix/async_operation.h"
 #include "platform/posix/builtin_classes.h"
 #include "platform/posix/found_paths.h"

@@ -1,6 +1,8 @@
 // The layer's worker thread, on which asynchronous work and completion handlers run.
 #pragma once
 
+#include "platform/posix/layer_only.h"
+
 #include <functional>
 
 namespace platform_posix {

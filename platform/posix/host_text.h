@@ -2,9 +2,13 @@
 // and wide text.
 #pragma once
 
+#include "platform/posix/layer_only.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace platform_posix {
 
 /// Decodes bytes as UTF-8. Each byte that is not part of a valid sequence becomes the lone unit
 /// U+DC80 + (byte - 0x80). Never fails.
@@ -20,3 +24,5 @@ std::size_t DecodeHostCharacter(std::string_view bytes, bool more, wchar_t* unit
 /// HostBytesFromWide(WideFromHostBytes(b)) == b for every b. Empty for text holding any other
 /// surrogate or a value above U+10FFFF, which no host name can carry.
 std::optional<std::string> HostBytesFromWide(std::wstring_view text);
+
+}  // namespace platform_posix

@@ -1,9 +1,13 @@
 // What a folder path given to the storage services means on this host.
 #pragma once
 
+#include "platform/posix/layer_only.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace platform_posix {
 
 /// Which characters separate the parts of a path.
 enum class PathSeparators {
@@ -20,3 +24,5 @@ std::optional<std::wstring> NormaliseAbsolutePath(std::wstring_view path,
 
 /// `folder` and `name` joined by one "/" ("/" + name for the root). Both in host bytes.
 std::string JoinHostPath(std::string_view folder, std::string_view name);
+
+}  // namespace platform_posix
