@@ -16,8 +16,8 @@ constexpr int _O_TEXT = 0x4000;
 constexpr int _O_BINARY = 0x8000;
 
 /// Puts a standard stream in text mode (_O_TEXT, the only mode offered).
-/// Standard output (std::wcout) converts each wide character to the multibyte encoding of the C
-/// library's current locale in a buffer of the layer's own, written once per flush. A lone unit
+/// Standard output (std::wcout) converts each wide character to UTF-8, the encoding of every
+/// locale the program installs, in a buffer of the layer's own, written once per flush. A lone unit
 /// U+DC80..U+DCFF (a host byte that is not UTF-8) is written back as its byte to a file or a
 /// pipe and as "?" to a terminal; any other character the encoding cannot carry is written as
 /// "?", so conversion never fails the stream. A write that fails ends the process: a reader

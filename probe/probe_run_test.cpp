@@ -13,6 +13,8 @@
 #include "platform/live_objects.h"
 #include "platform/runtime_core.h"
 #include "tests/doubles/scratch_dir.h"
+#include "tests/doubles/scripted_storage.h"
+#include "tests/e2e/transcript.h"
 
 namespace {
 
@@ -30,6 +32,29 @@ namespace {
   std::fprintf(stderr, "status %d, live objects %zu, runtime released %d\n", status, LiveObjectCount(),
                runtime_released);
   std::_Exit(status == 0 && LiveObjectCount() == 0 && runtime_released ? 0 : 2);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Whether a location is listed is decided by its folder alone: a folder whose path text is empty
+// shows the marker in its prompt, and is still listed, with no failure line.
+TEST(ProbeRunDeathTest, AFolderWithAnEmptyPathIsStillListed) {
+  using namespace transcript;
+  ScratchDir dir;
+  setenv("HOME", (dir / "nowhere").c_str(), 1);
+  setenv("SystemDrive", "C:", 1);
+  unsetenv("XDG_DATA_HOME");
+  ScriptedStorageClasses classes;  // no lookup by path succeeds; the Music library is scripted
+  ScriptedStorageClasses::music.Attach(new FakeFolder(L"", {{{L"/m/album"}}}, {{{L"/m/track"}}}));
+  const std::string output = dir / "output";
+  EXPECT_EXIT(RunInProcess(output), testing::ExitedWithCode(0), "status 0");
+  EXPECT_EQ(ReadFile(output), AllFailing(kSystemRoot, kTemp) + Prompt(kMusic, kMarker) + "/m/album\n/m/track\n\n" +
+                                  AllFailing(kSystemDrive) + kClosing);
 }
 
 TEST(ProbeRunDeathTest, WholeRunLeavesNoLiveObjectBehind) {

@@ -4,9 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
-#include <cwchar>
 #include <iostream>
 #include <locale>
 #include <new>
@@ -19,6 +17,7 @@
 namespace {
 
 using platform_posix::DecodeHostCharacter;
+using platform_posix::EncodeUtf8;
 using platform_posix::EndProcess;
 
 // Blocks until `fd` is ready for `events`: a descriptor left non-blocking by whoever started the
@@ -30,17 +29,18 @@ void WaitUntilReady(int fd, short events) {
   }
 }
 
+constexpr std::size_t kMaxUtf8Bytes = 4;
 constexpr wchar_t kEscapeFirst = 0xDC80;  // the lone units that carry a host byte 0x80..0xFF
 constexpr wchar_t kEscapeLast = 0xDCFF;
 
-// Standard wide output in text mode: wide characters become the current locale's multibyte
-// sequences in a buffer of its own, written to the descriptor in one piece at each flush (or when
-// full). The C library's own wide streams write a line in many small pieces; this keeps to one
-// write per line, as line-oriented readers of a pipe expect.
+// Standard wide output in text mode: wide characters become UTF-8, the console's encoding, in a
+// buffer of its own, written to the descriptor in one piece at each flush (or when full). The C
+// library's own wide streams write a line in many small pieces; this keeps to one write per
+// line, as line-oriented readers of a pipe expect.
 class TextModeOutput final : public std::wstreambuf {
  public:
-  // Conversion follows the C library's locale, so the buffer keeps no C++ locale of its own
-  // (which would otherwise pin whatever locale is global now for the rest of the process).
+  // The buffer keeps no C++ locale of its own (which would otherwise pin whatever locale is
+  // global now for the rest of the process).
   explicit TextModeOutput(int fd) : fd_(fd), exact_(isatty(fd) == 0) { pubimbue(std::locale::classic()); }
 
  protected:
@@ -52,7 +52,7 @@ class TextModeOutput final : public std::wstreambuf {
 
   std::streamsize xsputn(const wchar_t* text, std::streamsize count) override {
     for (std::streamsize i = 0; i < count; ++i) {
-      if (used_ + MB_LEN_MAX > sizeof bytes_) Drain();
+      if (used_ + kMaxUtf8Bytes > sizeof bytes_) Drain();
       const wchar_t unit = text[i];
       if (unit >= 0 && unit < 0x80) {
         bytes_[used_++] = static_cast<char>(unit);
@@ -60,14 +60,10 @@ class TextModeOutput final : public std::wstreambuf {
         // A byte of a host name that is not UTF-8: exact for a program reading a file or pipe,
         // which must be able to open the name; a terminal could only show it as garbage.
         bytes_[used_++] = exact_ ? static_cast<char>(unit - kEscapeFirst + 0x80) : '?';
+      } else if (const std::size_t n = EncodeUtf8(unit, bytes_ + used_)) {
+        used_ += n;
       } else {
-        std::mbstate_t state{};
-        const std::size_t n = std::wcrtomb(bytes_ + used_, unit, &state);
-        if (n == static_cast<std::size_t>(-1)) {
-          bytes_[used_++] = '?';  // the encoding cannot carry it; the stream goes on
-        } else {
-          used_ += n;
-        }
+        bytes_[used_++] = '?';  // UTF-8 cannot carry it; the stream goes on
       }
     }
     return count;

@@ -20,6 +20,10 @@ std::wstring WideFromHostBytes(std::string_view bytes);
 /// to come may complete; with `more` false such a start decodes byte by byte.
 std::size_t DecodeHostCharacter(std::string_view bytes, bool more, wchar_t* unit);
 
+/// Writes the UTF-8 form of `unit` to `out` (room for 4 bytes) and returns its length; 0, writing
+/// nothing, for a surrogate or a value above U+10FFFF, which UTF-8 cannot carry.
+std::size_t EncodeUtf8(wchar_t unit, char* out);
+
 /// Encodes wide text as UTF-8, turning each unit U+DC80..U+DCFF back into its byte, so that
 /// HostBytesFromWide(WideFromHostBytes(b)) == b for every b. Empty for text holding any other
 /// surrogate or a value above U+10FFFF, which no host name can carry.

@@ -5,6 +5,7 @@
 namespace {
 
 using platform_posix::DecodeHostCharacter;
+using platform_posix::EncodeUtf8;
 using platform_posix::HostBytesFromWide;
 using platform_posix::WideFromHostBytes;
 
@@ -69,6 +70,34 @@ TEST(HostText, DecodesOneCharacterAtATimeAndWaitsOnlyForAStartThatCanStillBeVali
     wchar_t unit = 0;
     EXPECT_EQ(DecodeHostCharacter(c.bytes, c.more, &unit), c.taken) << c.bytes << " more=" << c.more;
     EXPECT_EQ(unit, c.unit) << c.bytes << " more=" << c.more;
+  }
+}
+
+TEST(HostText, EncodesEachCharacterAtTheBoundariesOfUtf8) {
+  const struct {
+    char32_t unit;
+    std::string bytes;  // empty: UTF-8 cannot carry it
+  } cases[] = {
+      {0x0000, std::string(1, '\0')},
+      {0x007F, "\x7F"},
+      {0x0080, "\xC2\x80"},
+      {0x07FF, "\xDF\xBF"},
+      {0x0800, "\xE0\xA0\x80"},
+      {0xD7FF, "\xED\x9F\xBF"},
+      {0xD800, ""},
+      {0xDCFF, ""},
+      {0xDFFF, ""},
+      {0xE000, "\xEE\x80\x80"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {0x110000, ""},
+      {0x7FFFFFFF, ""},
+  };
+  for (const auto& c : cases) {
+    char out[4] = {'x', 'x', 'x', 'x'};
+    const std::size_t n = EncodeUtf8(static_cast<wchar_t>(c.unit), out);
+    EXPECT_EQ(std::string(out, n), c.bytes) << std::hex << static_cast<unsigned>(c.unit);
   }
 }
 

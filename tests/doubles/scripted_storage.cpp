@@ -3,10 +3,6 @@
 #include <chrono>
 #include <cwchar>
 
-HRESULT FakeFolder::get_Path(HSTRING* path) {
-  return WindowsCreateString(path_.data(), static_cast<UINT32>(path_.size()), path);
-}
-
 ScriptedLookup::~ScriptedLookup() { Join(); }
 
 HRESULT ScriptedLookup::put_Completed(IAsyncOperationCompletedHandler<IStorageFolder*>* handler) {

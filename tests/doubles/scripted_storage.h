@@ -7,21 +7,10 @@
 #include <thread>
 
 #include "platform/com_ptr.h"
+#include "platform/implements.h"
 #include "platform/runtime_core.h"
 #include "platform/storage.h"
-#include "platform/implements.h"
-
-/// A folder with a fixed path (possibly empty) that lists nothing.
-class FakeFolder final : public Implements<IStorageFolder, IStorageItem> {
- public:
-  explicit FakeFolder(std::wstring path) : path_(std::move(path)) {}
-  HRESULT get_Path(HSTRING* path) override;
-  HRESULT GetFoldersAsync(IAsyncOperation<IVectorView<IStorageFolder*>*>**) override { return E_NOTIMPL; }
-  HRESULT GetFilesAsync(IAsyncOperation<IVectorView<IStorageFile*>*>**) override { return E_NOTIMPL; }
-
- private:
-  std::wstring path_;
-};
+#include "tests/doubles/scripted_folder.h"
 
 /// A folder lookup whose end the test scripts.
 class ScriptedLookup final : public Implements<IAsyncOperation<IStorageFolder*>> {

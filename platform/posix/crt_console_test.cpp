@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/crt.h"
+#include "tests/doubles/scratch_dir.h"
+
+namespace {
+
+// Writes `text` and one more line through standard output in text mode into `file`; exits 0 when
+// the stream is still good. Runs in a child: text mode stays for the life of the process.
+[[noreturn]] void WriteInTextMode(const std::string& file, const std::wstring& text) {
+  if (!std::freopen(file.c_str(), "w", stdout) || !std::setlocale(LC_ALL, "C.UTF-8")) std::_Exit(3);
+  _setmode(_fileno(stdout), _O_TEXT);
+  std::wcout << text << L'\n' << L"after\n";
+  std::wcout.flush();
+  std::_Exit(std::wcout.good() ? 0 : 2);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// To a file, a host byte carried as a lone unit goes back as that byte; a character UTF-8
+// cannot carry is "?"; neither fails the stream, so the next line still arrives.
+TEST(CrtConsoleDeathTest, EveryCharacterReachesAFileAndNoneFailsTheStream) {
+  const struct {
+    std::wstring text;
+    std::string bytes;
+  } cases[] = {
+      {L"plain", "plain"},
+      {L"テスト\U0001F3B5", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xF0\x9F\x8E\xB5"},
+      {L"bad\xDCFF\xDC80.txt", "bad\xFF\x80.txt"},
+      {L"lone\xD800 surrogate\xDC7F", "lone? surrogate?"},
+      {std::wstring(1, static_cast<wchar_t>(0x110000)) + L"beyond", "?beyond"},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    const std::string file = dir / "out";
+    EXPECT_EXIT(WriteInTextMode(file, c.text), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(file), c.bytes + "\nafter\n");
+  }
+}
+
+}  // namespace
