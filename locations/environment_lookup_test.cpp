@@ -5,22 +5,17 @@
 #include <cstdlib>
 
 #include "platform/posix/host_text.h"
+#include "tests/doubles/scoped_environment.h"
 
 namespace {
 
 using platform_posix::HostBytesFromWide;
 
-// Sets variables for one test and removes them afterwards.
+// Sets variables for one test and puts them back afterwards.
 class EnvironmentLookupTest : public testing::Test {
  protected:
-  void Set(const char* name, const std::string& value) {
-    setenv(name, value.c_str(), 1);
-    set_.push_back(name);
-  }
-  void TearDown() override {
-    for (const char* name : set_) unsetenv(name);
-  }
-  std::vector<const char*> set_;
+  void Set(const char* name, const std::string& value) { environment_.Set(name, value); }
+  ScopedEnvironment environment_;
 };
 
 TEST_F(EnvironmentLookupTest, ReturnsTheValueExactlyAsTheEnvironmentHoldsIt) {
@@ -76,22 +71,15 @@ TEST_F(EnvironmentLookupTest, CopiesAreIndependent) {
 }
 
 TEST_F(EnvironmentLookupTest, SystemDriveRootAppendsOneBackslashToWhateverIsThere) {
-  const char* saved = std::getenv("SystemDrive");
-  const std::string restore = saved ? saved : "";
   const std::pair<std::optional<std::string>, std::wstring> cases[] = {
       {"C:", L"C:\\"}, {"C:\\", L"C:\\\\"}, {"", L"\\"}, {std::nullopt, L"\\"}};
   for (const auto& [value, root] : cases) {
     if (value) {
-      setenv("SystemDrive", value->c_str(), 1);
+      environment_.Set("SystemDrive", *value);
     } else {
-      unsetenv("SystemDrive");
+      environment_.Unset("SystemDrive");
     }
     EXPECT_EQ(ReadSystemDriveRoot(), root) << value.value_or("(unset)");
-  }
-  if (saved) {
-    setenv("SystemDrive", restore.c_str(), 1);
-  } else {
-    unsetenv("SystemDrive");
   }
 }
 

@@ -17,7 +17,7 @@ namespace {
 // `sandboxPath` receives the profile folder's path text (empty when not found).
 ProbeTargetList BuildProbeTargets(std::wstring& sandboxPath) {
   ProbeTargetList list;
-  list.reserve(7);
+  list.reserve(kProbedLocationCount);
   AddProbeTarget(list, L"SystemRoot", ResolveFolderFromPath(ReadEnvironmentText(L"SystemRoot")));
   AddProbeTarget(list, L"ProgramFiles", ResolveFolderFromPath(ReadEnvironmentText(L"ProgramFiles")));
   GetSandboxFolderPath(DeriveSandboxSid(), sandboxPath);
@@ -29,7 +29,8 @@ ProbeTargetList BuildProbeTargets(std::wstring& sandboxPath) {
   return list;
 }
 
-void ProbeTargetWithUser(const ProbeTarget& target) {
+// One target's turn: its prompt, the wait for Enter, then its listing or its failure line.
+void PromptAndList(const ProbeTarget& target) {
   const std::wstring pathText = target.folder ? GetItemPathText(target.folder) : std::wstring();
   ShowTargetPrompt(target.label, pathText.empty() ? PathFailureMarker : pathText.c_str());
   WaitForEnter();
@@ -49,13 +50,12 @@ int RunProbe() {
   {
     std::wstring sandboxPath;
     ProbeTargetList targets = BuildProbeTargets(sandboxPath);
-    for (const ProbeTarget& target : targets) ProbeTargetWithUser(target);
+    for (const ProbeTarget& target : targets) PromptAndList(target);
     WriteTextLine(AllDoneLine);
     WriteTextLine(PressEnterToEndLine);
     WaitForEnter();
     sandboxPath.clear();
-    // Leaving this scope destroys the list first to last, releasing every folder before the
-    // runtime goes.
+    ReleaseProbeTargets(targets);  // every folder goes, first to last, before the runtime does
   }
   if (SUCCEEDED(initialised)) RoUninitialize();
   ReleaseJapaneseLocale();  // everything is written; nothing of the run is left held

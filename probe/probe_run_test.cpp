@@ -12,6 +12,7 @@
 
 #include "platform/live_objects.h"
 #include "platform/runtime_core.h"
+#include "tests/doubles/scoped_environment.h"
 #include "tests/doubles/scratch_dir.h"
 #include "tests/doubles/scripted_storage.h"
 #include "tests/e2e/transcript.h"
@@ -46,9 +47,10 @@ std::string ReadFile(const std::string& path) {
 TEST(ProbeRunDeathTest, AFolderWithAnEmptyPathIsStillListed) {
   using namespace transcript;
   ScratchDir dir;
-  setenv("HOME", (dir / "nowhere").c_str(), 1);
-  setenv("SystemDrive", "C:", 1);
-  unsetenv("XDG_DATA_HOME");
+  ScopedEnvironment environment;
+  environment.Set("HOME", dir / "nowhere");
+  environment.Set("SystemDrive", "C:");
+  environment.Unset("XDG_DATA_HOME");
   ScriptedStorageClasses classes;  // no lookup by path succeeds; the Music library is scripted
   ScriptedStorageClasses::music.Attach(new FakeFolder(L"", {{{L"/m/album"}}}, {{{L"/m/track"}}}));
   const std::string output = dir / "output";
@@ -64,14 +66,15 @@ TEST(ProbeRunDeathTest, WholeRunLeavesNoLiveObjectBehind) {
   dir.MakeDir("home/.local/share/Packages/Quorvendal/AC/LocalState");
   dir.MakeDir("temp/sub");
   dir.MakeFile("temp/file");
-  setenv("HOME", (dir / "home").c_str(), 1);
-  setenv("TEMP", (dir / "temp").c_str(), 1);
-  setenv("USERPROFILE", (dir / "home").c_str(), 1);
-  setenv("SystemRoot", (dir / "missing").c_str(), 1);
-  unsetenv("ProgramFiles");
-  unsetenv("XDG_CONFIG_HOME");
-  unsetenv("XDG_DATA_HOME");
-  setenv("SystemDrive", "C:", 1);
+  ScopedEnvironment environment;
+  environment.Set("HOME", dir / "home");
+  environment.Set("TEMP", dir / "temp");
+  environment.Set("USERPROFILE", dir / "home");
+  environment.Set("SystemRoot", dir / "missing");
+  environment.Unset("ProgramFiles");
+  environment.Unset("XDG_CONFIG_HOME");
+  environment.Unset("XDG_DATA_HOME");
+  environment.Set("SystemDrive", "C:");
   const std::string output = dir / "output";
   EXPECT_EXIT(RunInProcess(output), testing::ExitedWithCode(0), "live objects 0, runtime released 1");
 

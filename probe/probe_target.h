@@ -13,9 +13,16 @@ struct ProbeTarget {
   StorageFolderRef folder;
 };
 
-/// The probed locations in probe order. Destroying it releases each folder, first to last.
+/// The probed locations in probe order.
 using ProbeTargetList = std::vector<ProbeTarget>;
+
+/// The number of locations every run probes.
+inline constexpr std::size_t kProbedLocationCount = 7;
 
 /// Appends a target with a copy of `label`, taking over `folder` (left empty; the count is
 /// unchanged). An empty folder is appended like any other.
 void AddProbeTarget(ProbeTargetList& list, const wchar_t* label, StorageFolderRef&& folder);
+
+/// Empties the list entry by entry from first to last, each entry releasing its folder and then
+/// its label. (Destroying a vector promises no order of its own.)
+void ReleaseProbeTargets(ProbeTargetList& list);

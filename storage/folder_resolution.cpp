@@ -1,7 +1,7 @@
 #include "storage/folder_resolution.h"
 
 #include "platform/runtime_core.h"
-#include "storage/class_name.h"
+#include "storage/class_name_reference.h"
 #include "storage/completion_latch.h"
 #include "storage/folder_lookup_handler.h"
 

@@ -7,6 +7,7 @@
 
 #include "platform/live_objects.h"
 #include "tests/doubles/runtime_scope.h"
+#include "tests/doubles/scoped_environment.h"
 #include "tests/doubles/scratch_dir.h"
 #include "tests/doubles/scripted_storage.h"
 
@@ -122,15 +123,14 @@ TEST_F(FolderResolutionTest, AnEmptyPathGivesEmptyTextNeverNull) {
 TEST_F(FolderResolutionTest, RealMusicLibraryFollowsHome) {
   RuntimeScope runtime;
   ScratchDir home;
-  const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
-  setenv("HOME", home.path().c_str(), 1);
-  unsetenv("XDG_CONFIG_HOME");
+  ScopedEnvironment environment;
+  environment.Set("HOME", home.path());
+  environment.Unset("XDG_CONFIG_HOME");
   EXPECT_FALSE(ResolveMusicLibrary());  // no Music folder yet
   home.MakeDir("Music");
   StorageFolderRef music = ResolveMusicLibrary();
   ASSERT_TRUE(music);
   EXPECT_EQ(GetItemPathText(music), Wide(home / "Music"));
-  setenv("HOME", saved_home.c_str(), 1);
 }
 
 }  // namespace

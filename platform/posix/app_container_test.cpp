@@ -7,6 +7,7 @@
 #include "platform/kernel.h"
 #include "platform/live_objects.h"
 #include "platform/security.h"
+#include "tests/doubles/scoped_environment.h"
 #include "tests/doubles/scratch_dir.h"
 
 namespace {
@@ -72,11 +73,7 @@ TEST(AppContainer, ConvertingANullSidFails) {
 
 class AppContainerFolderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-    setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
-  }
-  void TearDown() override { setenv("XDG_DATA_HOME", saved_.c_str(), 1); }
+  void SetUp() override { environment_.Set("XDG_DATA_HOME", data_.path()); }
 
   HRESULT FolderFor(const std::wstring& sid, std::wstring* path) {
     PWSTR found = nullptr;
@@ -87,7 +84,7 @@ class AppContainerFolderTest : public testing::Test {
   }
 
   ScratchDir data_;
-  std::string saved_;
+  ScopedEnvironment environment_;
 };
 
 TEST_F(AppContainerFolderTest, FindsTheProfileWhoseNameDerivesTheSidInAnyLetterCase) {

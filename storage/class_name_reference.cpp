@@ -1,4 +1,4 @@
-#include "storage/class_name.h"
+#include "storage/class_name_reference.h"
 
 #include "platform/kernel.h"
 
