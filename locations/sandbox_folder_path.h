@@ -5,6 +5,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "platform/base_types.h"
+
 /// The name of the probed app-container profile.
 inline constexpr wchar_t SandboxProfileName[] = L"Quorvendal";
 
@@ -15,7 +17,8 @@ using SandboxSid = boost::shared_ptr<void>;
 SandboxSid DeriveSandboxSid();
 
 /// Fills `path` with the profile folder's full path and returns true; on any failure returns false
-/// and leaves `path` as it was. Holds `sid` for its whole run and releases every platform
-/// allocation before it returns (folder path, SID text, then the SID if this held the last owner),
-/// also while an exception passes.
-bool GetSandboxFolderPath(SandboxSid sid, std::wstring& path);
+/// and leaves `path` as it was, with the platform's code for why in `*failure` when it is given.
+/// Holds `sid` for its whole run and releases every platform allocation before it returns
+/// (folder path, SID text, then the SID if this held the last owner), also while an exception
+/// passes.
+bool GetSandboxFolderPath(SandboxSid sid, std::wstring& path, HRESULT* failure = nullptr);

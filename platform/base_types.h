@@ -19,6 +19,7 @@ using BOOL = int;
 using BOOLEAN = unsigned char;
 using PCWSTR = const wchar_t*;
 using PWSTR = wchar_t*;
+using LPWSTR = wchar_t*;
 using LPCWSTR = const wchar_t*;
 using PSID = void*;
 
@@ -75,12 +76,20 @@ constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_WRITE_PROTECT = 19;
+constexpr DWORD ERROR_BAD_UNIT = 20;
 constexpr DWORD ERROR_GEN_FAILURE = 31;
+constexpr DWORD ERROR_DEV_NOT_EXIST = 55;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_DIRECTORY = 267;
+constexpr DWORD ERROR_IO_DEVICE = 1117;
 constexpr DWORD ERROR_NOT_FOUND = 1168;
+constexpr DWORD ERROR_PRIVILEGE_NOT_HELD = 1314;
+constexpr DWORD ERROR_NO_SYSTEM_RESOURCES = 1450;
+constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 
 /// True for a success code (zero or positive).

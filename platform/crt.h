@@ -12,10 +12,17 @@ using errno_t = int;
 /// text losslessly. `count`, when not null, receives the units including the terminator.
 errno_t _wdupenv_s(wchar_t** buffer, std::size_t* count, const wchar_t* name);
 
+/// The process's arguments as wide text, converted losslessly from the host's bytes when the
+/// process starts, the program's name first; __wargv[__argc] is null. They live for the whole
+/// process. (No arguments, a null vector, where the host does not hand them over.)
+extern int __argc;
+extern wchar_t** __wargv;
+
 constexpr int _O_TEXT = 0x4000;
 constexpr int _O_BINARY = 0x8000;
 
-/// Puts a standard stream in text mode (_O_TEXT, the only mode offered).
+/// Puts a standard stream in text mode (_O_TEXT, the only mode offered). Standard error converts
+/// as standard output does, and output it cannot write is dropped.
 /// Standard output (std::wcout) converts each wide character to UTF-8, the encoding of every
 /// locale the program installs, in a buffer of the layer's own, written once per flush. A lone unit
 /// U+DC80..U+DCFF (a host byte that is not UTF-8) is written back as its byte to a file or a

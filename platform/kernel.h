@@ -42,6 +42,39 @@ void SetLastError(DWORD error);
 /// on standard error naming the code in hexadecimal, and exit status 1.
 [[noreturn]] void RaiseException(DWORD code, DWORD flags, DWORD argumentCount, const std::uintptr_t* arguments);
 
+/// Writes the temporary folder's path, ending in a separator, to `buffer` and returns its length
+/// in units without the terminator; when `length` units are too few, writes nothing and returns
+/// the length needed with the terminator. On this host the folder is TMPDIR when it is set and
+/// not empty, else /tmp; a path taken from the host keeps a "\" as a byte of a name when it is
+/// looked up as a folder.
+DWORD GetTempPathW(DWORD length, LPWSTR buffer);
+
+/// The host's own name for the error behind `code` ("ENOENT") into `*name` and its description
+/// ("No such file or directory") into `*message`, each released with LocalFree. FALSE, both
+/// null, for a code that carries no host error.
+BOOL GetHostErrorText(HRESULT code, PWSTR* name, PWSTR* message);
+
+constexpr UINT CP_UTF8 = 65001;
+constexpr DWORD WC_ERR_INVALID_CHARS = 0x00000080;
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
+
+/// Converts `length` units of `text` (-1: up to and including its terminator) to UTF-8 into
+/// `out`, which has room for `size` bytes, and returns the bytes written; with `size` 0 writes
+/// nothing and returns the bytes needed. A lone unit U+DC80..U+DCFF (a host byte that is not
+/// UTF-8) becomes the byte it carries, and any other unit UTF-8 cannot carry becomes "?"; with
+/// WC_ERR_INVALID_CHARS any such unit fails the call instead. 0 with the last error set on
+/// failure: ERROR_NO_UNICODE_TRANSLATION, ERROR_INSUFFICIENT_BUFFER, or ERROR_INVALID_PARAMETER
+/// (another code page, or a default character asked for).
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int length, char* out, int size,
+                        const char* defaultChar, BOOL* usedDefault);
+
+/// Converts `length` bytes of UTF-8 (-1: up to and including the terminating zero) to wide text
+/// into `out`, which has room for `size` units, and returns the units written; with `size` 0
+/// returns the units needed. A byte that is not part of a valid sequence becomes the lone unit
+/// U+DC80 + (byte - 0x80), so every byte sequence converts and converts back; with
+/// MB_ERR_INVALID_CHARS such a byte fails the call instead. 0 with the last error set on failure.
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* bytes, int length, LPWSTR out, int size);
+
 /// Ends the process at once for an error it cannot survive: writes "<program>: <message>" as one
 /// line to standard error and exits with status 1, without running destructors (standard output
 /// already holds every finished line). `action` is accepted and ignored.

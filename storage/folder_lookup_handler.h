@@ -5,17 +5,21 @@
 #include "storage/completion_latch.h"
 #include "storage/storage_folder_ref.h"
 
-/// Stores the looked-up folder in the waiting operation's result slot, then sets its latch.
-/// Both are borrowed from the waiting operation's frame and untouched after the latch is set.
+/// Stores the looked-up folder in the waiting operation's result slot, or why there is none in
+/// its failure slot (when it has one), then sets its latch. All three are borrowed from the
+/// waiting operation's frame and untouched after the latch is set.
 class FolderLookupHandler final : public CompletionHandler<IAsyncOperationCompletedHandler<IStorageFolder*>> {
  public:
-  FolderLookupHandler(CompletionLatch* latch, StorageFolderRef* result) : latch_(latch), result_(result) {}
+  FolderLookupHandler(CompletionLatch* latch, StorageFolderRef* result, HRESULT* failure = nullptr)
+      : latch_(latch), result_(result), failure_(failure) {}
 
   /// Runs on the platform's thread (or the registering one). Fetches the folder only when the
-  /// status is Completed, so any other end leaves the slot empty. Returns S_OK.
+  /// status is Completed, so any other end leaves the slot empty and records the operation's
+  /// error code. Returns S_OK.
   HRESULT Invoke(IAsyncOperation<IStorageFolder*>* operation, AsyncStatus status) override;
 
  private:
   CompletionLatch* latch_;
   StorageFolderRef* result_;
+  HRESULT* failure_;
 };

@@ -8,31 +8,38 @@
 namespace {
 
 // The statics interface of a runtime class, empty when the runtime has none (not initialised,
-// class unknown, interface missing).
+// class unknown, interface missing), and then why in `*failure` when it is given.
 template <class Statics, std::size_t N>
-ComPtr<Statics> GetStatics(const wchar_t (&className)[N]) {
+ComPtr<Statics> GetStatics(const wchar_t (&className)[N], HRESULT* failure) {
   const ClassNameReference name(className);
   ComPtr<IActivationFactory> factory;
-  RoGetActivationFactory(name.Get(), IActivationFactory::iid, reinterpret_cast<void**>(factory.GetAddressOf()));
+  HRESULT hr =
+      RoGetActivationFactory(name.Get(), IActivationFactory::iid, reinterpret_cast<void**>(factory.GetAddressOf()));
   ComPtr<Statics> statics;
-  if (factory) factory.As(&statics);
+  if (factory) hr = factory.As(&statics);
+  if (!statics && failure) *failure = FAILED(hr) ? hr : E_NOINTERFACE;
   return statics;
 }
 
 }  // namespace
 
-StorageFolderRef ResolveFolderFromPath(const wchar_t* path) {
-  const ComPtr<IStorageFolderStatics> statics = GetStatics<IStorageFolderStatics>(RuntimeClass_StorageFolder);
+StorageFolderRef ResolveFolderFromPath(const wchar_t* path, HRESULT* failure) {
+  if (failure) *failure = S_OK;
+  const ComPtr<IStorageFolderStatics> statics =
+      GetStatics<IStorageFolderStatics>(RuntimeClass_StorageFolder, failure);
   if (!statics) return {};
   HSTRING pathString = nullptr;
-  if (FAILED(WindowsCreateString(path, static_cast<UINT32>(std::wcslen(path)), &pathString))) return {};
+  if (const HRESULT hr = WindowsCreateString(path, static_cast<UINT32>(std::wcslen(path)), &pathString); FAILED(hr)) {
+    if (failure) *failure = hr;
+    return {};
+  }
 
   CompletionLatch latch;
   ComPtr<IAsyncOperation<IStorageFolder*>> operation;
   statics->GetFolderFromPathAsync(pathString, operation.GetAddressOf());
   WindowsDeleteString(pathString);
   StorageFolderRef result;
-  ComPtr<FolderLookupHandler> handler = MakeCompletionHandler<FolderLookupHandler>(&latch, &result);
+  ComPtr<FolderLookupHandler> handler = MakeCompletionHandler<FolderLookupHandler>(&latch, &result, failure);
   RegisterAndWait(operation.Get(), handler.Get(), latch);
   handler.Reset();
   operation.Reset();
@@ -40,12 +47,17 @@ StorageFolderRef ResolveFolderFromPath(const wchar_t* path) {
   return result;
 }
 
-StorageFolderRef ResolveFolderFromPath(const std::wstring& path) { return ResolveFolderFromPath(path.c_str()); }
+StorageFolderRef ResolveFolderFromPath(const std::wstring& path, HRESULT* failure) {
+  return ResolveFolderFromPath(path.c_str(), failure);
+}
 
-StorageFolderRef ResolveMusicLibrary() {
-  const ComPtr<IKnownFoldersStatics> statics = GetStatics<IKnownFoldersStatics>(RuntimeClass_KnownFolders);
+StorageFolderRef ResolveMusicLibrary(HRESULT* failure) {
+  if (failure) *failure = S_OK;
+  const ComPtr<IKnownFoldersStatics> statics = GetStatics<IKnownFoldersStatics>(RuntimeClass_KnownFolders, failure);
   StorageFolderRef result;
-  if (statics) statics->get_MusicLibrary(result.GetAddressOf());
+  if (!statics) return result;
+  const HRESULT hr = statics->get_MusicLibrary(result.GetAddressOf());
+  if (!result && failure) *failure = FAILED(hr) ? hr : E_FAIL;
   return result;
 }
 

@@ -7,13 +7,15 @@
 #include "storage/storage_folder_ref.h"
 
 /// The folder at `path` (zero-terminated, possibly empty or malformed), empty whenever the runtime
-/// gives none, for whatever reason. Blocks until the runtime has finished the lookup.
-StorageFolderRef ResolveFolderFromPath(const wchar_t* path);
+/// gives none, for whatever reason; then, when `failure` is given, the runtime's code for why
+/// goes there (S_OK when a folder was found). Blocks until the runtime has finished the lookup.
+StorageFolderRef ResolveFolderFromPath(const wchar_t* path, HRESULT* failure = nullptr);
 /// The same for a wide string.
-StorageFolderRef ResolveFolderFromPath(const std::wstring& path);
+StorageFolderRef ResolveFolderFromPath(const std::wstring& path, HRESULT* failure = nullptr);
 
-/// The user's Music library, empty when the runtime gives none. Does not wait.
-StorageFolderRef ResolveMusicLibrary();
+/// The user's Music library, empty when the runtime gives none, with the reason in `failure` as
+/// above. Does not wait.
+StorageFolderRef ResolveMusicLibrary(HRESULT* failure = nullptr);
 
 /// The full path of a folder or file, as a copy the caller owns; empty when the item has no path
 /// or is empty. Releases its reference to `item` before it returns.

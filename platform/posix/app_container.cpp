@@ -22,6 +22,7 @@
 #include "platform/security.h"
 #include "platform/posix/errno_table.h"
 #include "platform/posix/found_paths.h"
+#include "platform/posix/host_home.h"
 #include "platform/posix/platform_allocations.h"
 #include "platform/posix/sha256.h"
 
@@ -132,8 +133,9 @@ DerivedNames& TheDerivedNames() {
 std::optional<std::string> PackagesFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");
   if (data && data[0] == '/') return JoinHostPath(data, "Packages");
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return JoinHostPath(home, ".local/share/Packages");
+  if (const std::optional<std::string> home = platform_posix::HomeDirectory()) {
+    return JoinHostPath(*home, ".local/share/Packages");
+  }
   return std::nullopt;
 }
 

@@ -41,7 +41,11 @@ class TextModeOutput final : public std::wstreambuf {
  public:
   // The buffer keeps no C++ locale of its own (which would otherwise pin whatever locale is
   // global now for the rest of the process).
-  explicit TextModeOutput(int fd) : fd_(fd), exact_(isatty(fd) == 0) { pubimbue(std::locale::classic()); }
+  // `must_write`: output that cannot be written ends the process (standard output); otherwise
+  // it is dropped (standard error, which has no one else to tell).
+  TextModeOutput(int fd, bool must_write) : fd_(fd), exact_(isatty(fd) == 0), must_write_(must_write) {
+    pubimbue(std::locale::classic());
+  }
 
  protected:
   int_type overflow(int_type c) override {
@@ -87,6 +91,8 @@ class TextModeOutput final : public std::wstreambuf {
         continue;
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         WaitUntilReady(fd_, POLLOUT);
+      } else if (!must_write_) {
+        break;
       } else if (n < 0 && errno == EPIPE) {
         platform_posix::EndProcessForClosedPipe();
       } else {
@@ -98,6 +104,7 @@ class TextModeOutput final : public std::wstreambuf {
 
   int fd_;
   bool exact_;  // a file or a pipe, not a terminal
+  bool must_write_;
   std::size_t used_ = 0;
   char bytes_[1 << 16];
 };
@@ -183,22 +190,27 @@ void TakeClosedStandardDescriptors() {
 
 // Live for the whole process, also while the standard streams are flushed at exit.
 alignas(TextModeOutput) unsigned char output_storage[sizeof(TextModeOutput)];
+alignas(TextModeOutput) unsigned char error_storage[sizeof(TextModeOutput)];
 alignas(TextModeInput) unsigned char input_storage[sizeof(TextModeInput)];
 bool stdout_in_text_mode = false;
+bool stderr_in_text_mode = false;
 bool stdin_in_text_mode = false;
 
 }  // namespace
 
 int _setmode(int fd, int mode) {
-  if ((fd != STDOUT_FILENO && fd != STDIN_FILENO) || mode != _O_TEXT) {
+  if ((fd != STDOUT_FILENO && fd != STDIN_FILENO && fd != STDERR_FILENO) || mode != _O_TEXT) {
     errno = EINVAL;
     return -1;
   }
   TakeClosedStandardDescriptors();
   if (fd == STDOUT_FILENO && !stdout_in_text_mode) {
     std::wcout.flush();
-    std::wcout.rdbuf(new (output_storage) TextModeOutput(fd));
+    std::wcout.rdbuf(new (output_storage) TextModeOutput(fd, /*must_write=*/true));
     stdout_in_text_mode = true;
+  } else if (fd == STDERR_FILENO && !stderr_in_text_mode) {
+    std::wcerr.rdbuf(new (error_storage) TextModeOutput(fd, /*must_write=*/false));
+    stderr_in_text_mode = true;
   } else if (fd == STDIN_FILENO && !stdin_in_text_mode) {
     std::wcin.rdbuf(new (input_storage) TextModeInput(fd));
     stdin_in_text_mode = true;

@@ -7,8 +7,12 @@
 
 namespace platform_posix {
 
-/// The HRESULT that tells a caller why a host call failed with `error` (an errno value).
+/// The HRESULT that tells a caller why a host call failed with `error` (an errno value). Each
+/// errno has a code of its own, so ErrnoFromHresult gives it back.
 HRESULT HresultFromErrno(int error);
+
+/// The errno behind a code of the layer's, or 0 for a code that carries none.
+int ErrnoFromHresult(HRESULT result);
 
 /// The answer of the file system to a request that failed with `error`, as an HRESULT. A
 /// shortage of the process itself (IsProcessShortage) is no answer about the file: it ends the

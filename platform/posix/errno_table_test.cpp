@@ -14,13 +14,22 @@ TEST(FileSystemAnswer, TheFileSystemsAnswersBecomeResultCodes) {
   const std::pair<int, HRESULT> cases[] = {
       {ENOENT, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
       {EACCES, E_ACCESSDENIED},
-      {EPERM, E_ACCESSDENIED},
+      {EPERM, HRESULT_FROM_WIN32(ERROR_PRIVILEGE_NOT_HELD)},
       {ENOTDIR, HRESULT_FROM_WIN32(ERROR_DIRECTORY)},
       {ELOOP, HRESULT_FROM_WIN32(ERROR_CANT_RESOLVE_FILENAME)},
       {ENAMETOOLONG, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)},
-      {EIO, HRESULT_FROM_WIN32(ERROR_GEN_FAILURE)},
+      {EIO, HRESULT_FROM_WIN32(ERROR_IO_DEVICE)},
   };
   for (const auto& [error, result] : cases) EXPECT_EQ(FileSystemAnswer(error, "opening"), result) << error;
+}
+
+TEST(ErrnoTable, EveryErrnoComesBackFromItsCode) {
+  for (int error = 1; error < 200; ++error) {
+    EXPECT_EQ(platform_posix::ErrnoFromHresult(platform_posix::HresultFromErrno(error)), error) << error;
+  }
+  EXPECT_EQ(platform_posix::ErrnoFromHresult(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)), ENOENT);
+  EXPECT_EQ(platform_posix::ErrnoFromHresult(E_FAIL), 0);
+  EXPECT_EQ(platform_posix::ErrnoFromHresult(S_OK), 0);
 }
 
 // A shortage of the process is no answer about a file: reporting it as one would show a

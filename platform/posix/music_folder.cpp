@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/posix/host_home.h"
 #include "platform/posix/process_end.h"
 
 namespace platform_posix {
@@ -105,7 +106,7 @@ std::optional<std::string> MusicDirFromUserDirsFile(const std::string& path, std
 }
 
 std::optional<std::string> MusicFolderPath() {
-  const std::optional<std::string> home = AbsoluteEnvironment("HOME");
+  const std::optional<std::string> home = HomeDirectory();
   std::optional<std::string> config = AbsoluteEnvironment("XDG_CONFIG_HOME");
   if (!config && home) config = *home + "/.config";
   if (config) {

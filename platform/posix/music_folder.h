@@ -20,8 +20,8 @@ std::optional<std::string> MusicDirFromUserDirs(std::string_view text, std::stri
 std::optional<std::string> MusicDirFromUserDirsFile(const std::string& path, std::string_view home);
 
 /// The Music folder's host path: XDG_MUSIC_DIR from
-/// ${XDG_CONFIG_HOME:-$HOME/.config}/user-dirs.dirs, else $HOME/Music. Empty when HOME is unset
-/// or not absolute and the file names no absolute folder.
+/// ${XDG_CONFIG_HOME:-<home>/.config}/user-dirs.dirs, else <home>/Music, where <home> is
+/// HomeDirectory(). Empty when there is no home and the file names no absolute folder.
 std::optional<std::string> MusicFolderPath();
 
 }  // namespace platform_posix

@@ -65,10 +65,20 @@ HRESULT DeriveAppContainerSidFromAppContainerName(PCWSTR name, PSID* sid) {
 
 BOOL ConvertSidToStringSidW(PSID sid, PWSTR* text) {
   calls.emplace_back(sid ? "Convert" : "Convert(null)");
-  if (!sid || !script.convert_result) return FALSE;
+  if (!sid || !script.convert_result) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   *text = CopyText(L"S-1-15-2-1-2-3-4-5-6-7");
   return TRUE;
 }
+
+namespace {
+thread_local DWORD last_error = ERROR_SUCCESS;
+}  // namespace
+
+DWORD GetLastError() { return last_error; }
+void SetLastError(DWORD error) { last_error = error; }
 
 HRESULT GetAppContainerFolderPath(PCWSTR sidText, PWSTR* path) {
   calls.emplace_back("GetFolder");

@@ -1,5 +1,6 @@
-// Counting doubles of the security and profile services, linked in place of the layer's. Each
-// call is recorded in order; each step can be made to fail; each allocation is a distinct token.
+// Counting doubles of the security and profile services (and the last-error slot they set),
+// linked in place of the layer's. Each call is recorded in order; each step can be made to fail;
+// each allocation is a distinct token.
 #pragma once
 
 #include <string>

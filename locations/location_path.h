@@ -1,0 +1,36 @@
+// A location's path text and where it came from.
+#pragma once
+
+#include <string>
+
+/// Where a location's path text came from.
+enum class PathSource {
+  kEnvironment,    // the Windows-named variable (`origin` names it)
+  kNativeDefault,  // the host's own folder for the role, the variable being absent (`origin`: the role)
+  kProfileLookup,  // the folder of the app-container profile (`origin`: the profile)
+  kKnownFolder,    // a known folder the runtime finds itself (`origin`: the folder)
+  kCommandLine,    // a path given on the command line
+};
+
+/// A location's path text, exactly as it was found (not yet normalised), and its source.
+struct LocationPath {
+  std::wstring text;
+  PathSource source = PathSource::kEnvironment;
+  std::wstring origin;
+};
+
+/// The host's own folder for a role, used when the Windows-named variable is absent.
+enum class NativeFolder {
+  kWindows,       // the installed operating system
+  kProgramFiles,  // add-on application packages
+  kTemp,          // the temporary folder
+  kProfile,       // the user's own folder
+};
+
+/// The value of `variable` when it is set and not empty, exactly as the environment holds it
+/// (a value that is set but unusable stays, and is reported as not obtained); when it is absent
+/// or empty, the path of the host's own folder for `native`. Empty text when neither exists.
+LocationPath ReadLocationPath(const wchar_t* variable, NativeFolder native);
+
+/// The path of the user's Music folder as the runtime finds it; empty text when it finds none.
+LocationPath ReadMusicFolderPath();
