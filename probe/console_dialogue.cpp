@@ -25,6 +25,7 @@ void InstallJapaneseLocale() {
       // Wide text reaches the console converted to the locale's encoding, a line per write, and
       // input is read as characters whatever its bytes.
       _setmode(_fileno(stdout), _O_TEXT);
+      _setmode(_fileno(stderr), _O_TEXT);
       _setmode(_fileno(stdin), _O_TEXT);
       return;
     } catch (const std::runtime_error&) {

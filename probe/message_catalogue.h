@@ -12,6 +12,36 @@ inline constexpr wchar_t AllDoneLine[] = L"すべての処理が終了しまし�
 /// Second closing line.
 inline constexpr wchar_t PressEnterToEndLine[] = L"Enter押下で終了します";
 
+/// The program's version, as the build gives it.
+inline constexpr wchar_t StorageProbeVersion[] = L"" STORAGE_PROBE_VERSION;
+/// The program's name in its messages.
+inline constexpr wchar_t ProgramName[] = L"storage-probe";
+/// --help: how to call the program, on standard output.
+inline constexpr wchar_t UsageText[] =
+    L"Usage: storage-probe [OPTION]... [PATH]...\n"
+    L"Show which folders this process can open and list: seven well-known locations, then each\n"
+    L"PATH given, in order.\n"
+    L"\n"
+    L"By default each location's prompt waits for Enter; then the full path of every subfolder\n"
+    L"and then of every file in it is written, one per line.\n"
+    L"\n"
+    L"  --json     write one JSON report of every location instead, with no prompt and no\n"
+    L"             wait; a location not obtained says why\n"
+    L"  --help     show this help and exit\n"
+    L"  --version  show the version and exit\n"
+    L"\n"
+    L"A location comes from its Windows-named variable when that is set and not empty\n"
+    L"(SystemRoot, ProgramFiles, TEMP, SystemDrive, USERPROFILE), else from where Linux keeps\n"
+    L"it: /usr, /opt, $TMPDIR or /tmp, the root directory, $HOME.\n"
+    L"\n"
+    L"Exit status: 0 when the run reaches its end, whatever it obtained; 1 when it cannot go on\n"
+    L"(one line on standard error says why); 2 for an option it does not know.\n";
+/// --version: the program's name and version, on standard output.
+inline constexpr wchar_t VersionFormat[] = L"%1% %2%\n";
+/// An option the program does not know, on standard error: %1% the program, %2% the option.
+inline constexpr wchar_t UnknownOptionFormat[] =
+    L"%1%: unrecognized option '%2%'\nTry '%1% --help' for more information.\n";
+
 /// The Japanese locale installed at start. Its multibyte encoding is UTF-8, which is what
 /// terminals speak.
 inline constexpr char JapaneseLocaleName[] = "ja_JP.UTF-8";

@@ -23,7 +23,8 @@ namespace {
 // standard output into `output`; exits 0 when the run left no live object and no runtime behind.
 [[noreturn]] void RunInProcess(const std::string& output) {
   if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(output.c_str(), "w", stdout)) std::_Exit(3);
-  const int status = RunProbe();
+  const wchar_t* const arguments[] = {L"storage-probe", nullptr};
+  const int status = RunProbe(1, arguments);
   std::fflush(stdout);
   HSTRING_HEADER header;
   HSTRING id = nullptr;

@@ -4,24 +4,33 @@
 #include <string>
 #include <vector>
 
+#include "locations/location_path.h"
+#include "platform/base_types.h"
 #include "storage/storage_folder_ref.h"
 
 /// One probed location: the label shown in its prompt and its folder, empty when the location was
-/// not obtained as a folder.
+/// not obtained as a folder; for the report, where its path text came from and, when the folder
+/// is empty, the runtime's code for why.
 struct ProbeTarget {
   std::wstring label;
   StorageFolderRef folder;
+  LocationPath path;
+  HRESULT failure = S_OK;
 };
 
 /// The probed locations in probe order.
 using ProbeTargetList = std::vector<ProbeTarget>;
 
-/// The number of locations every run probes.
+/// The number of well-known locations every run probes, before any path given to it.
 inline constexpr std::size_t kProbedLocationCount = 7;
 
 /// Appends a target with a copy of `label`, taking over `folder` (left empty; the count is
 /// unchanged). An empty folder is appended like any other.
 void AddProbeTarget(ProbeTargetList& list, const wchar_t* label, StorageFolderRef&& folder);
+
+/// The same, with where the path text came from and why the folder is empty (S_OK when it is not).
+void AddProbeTarget(ProbeTargetList& list, std::wstring label, StorageFolderRef&& folder, LocationPath path,
+                    HRESULT failure);
 
 /// Empties the list entry by entry from first to last, each entry releasing its folder and then
 /// its label. (Destroying a vector promises no order of its own.)

@@ -5,25 +5,12 @@
 #include "platform/posix/host_text.h"
 #include "platform/posix/async_operation.h"
 #include "platform/posix/builtin_classes.h"
-#include "platform/posix/found_paths.h"
+#include "platform/posix/lookup_path.h"
 #include "platform/posix/music_folder.h"
 #include "platform/posix/storage_items.h"
 
 namespace platform_posix {
 namespace {
-
-// The host path a folder lookup opens, or E_INVALIDARG for a path that is not absolute or holds
-// text no host name can carry. A path the layer handed out itself keeps its "\" as a name's byte.
-HRESULT HostPathFor(std::wstring_view path, std::string* host) {
-  const PathSeparators separators =
-      IsFoundPath(path) ? PathSeparators::kSlashOnly : PathSeparators::kSlashOrBackslash;
-  const std::optional<std::wstring> normalised = NormaliseAbsolutePath(path, separators);
-  if (!normalised) return E_INVALIDARG;
-  std::optional<std::string> bytes = HostBytesFromWide(*normalised);
-  if (!bytes) return E_INVALIDARG;
-  *host = std::move(*bytes);
-  return S_OK;
-}
 
 // The factory of a class that has statics only: it makes no instances.
 template <class Statics>
@@ -45,7 +32,7 @@ class StorageFolderFactory final : public StaticsFactory<IStorageFolderStatics> 
     return AsyncOperation<IStorageFolder*>::Start(
         [requested = std::wstring(text, length)]() -> AsyncOutcome<IStorageFolder*> {
           std::string host;
-          HRESULT hr = HostPathFor(requested, &host);
+          HRESULT hr = HostPathForLookup(requested, &host);
           IStorageFolder* folder = nullptr;
           if (SUCCEEDED(hr)) hr = OpenFolder(host, &folder);
           if (FAILED(hr)) return AsyncOutcome<IStorageFolder*>::Failure(hr);

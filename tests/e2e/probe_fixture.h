@@ -19,11 +19,17 @@ class ProbeScratch : public ScratchDir {
  public:
   ProbeScratch() { MakeDir("home"); }
 
-  /// HOME, PATH and SystemDrive=C: (a drive letter, so the root is not listed), changed by
-  /// `extra`; a value of "<unset>" leaves the variable out.
+  /// HOME, PATH, and the five Windows-named variables set to Windows paths, which mean nothing
+  /// here (so every location but those of HOME is reported as not obtained, and none falls back
+  /// to the host's own folder), changed by `extra`; a value of "<unset>" leaves the variable out.
   std::vector<std::string> Environment(std::map<std::string, std::string> extra = {}) const {
-    std::map<std::string, std::string> env = {{"HOME", *this / "home"}, {"PATH", "/usr/bin:/bin"},
-                                              {"SystemDrive", "C:"}};
+    std::map<std::string, std::string> env = {{"HOME", *this / "home"},
+                                              {"PATH", "/usr/bin:/bin"},
+                                              {"SystemRoot", "C:\\Windows"},
+                                              {"ProgramFiles", "C:\\Program Files"},
+                                              {"TEMP", "C:\\Temp"},
+                                              {"SystemDrive", "C:"},
+                                              {"USERPROFILE", "C:\\Users\\user"}};
     for (auto& [name, value] : extra) env[name] = value;
     std::vector<std::string> out;
     for (auto& [name, value] : env) {

@@ -1,0 +1,39 @@
+#include "platform/posix/lookup_path.h"
+
+#include <cwchar>
+
+#include "platform/path.h"
+#include "platform/posix/found_paths.h"
+#include "platform/posix/host_path.h"
+#include "platform/posix/host_text.h"
+#include "platform/posix/platform_allocations.h"
+
+namespace platform_posix {
+
+std::optional<std::wstring> NormaliseLookupPath(std::wstring_view path) {
+  return NormaliseAbsolutePath(path, IsFoundPath(path) ? PathSeparators::kSlashOnly : PathSeparators::kSlashOrBackslash);
+}
+
+HRESULT HostPathForLookup(std::wstring_view path, std::string* host) {
+  const std::optional<std::wstring> normalised = NormaliseLookupPath(path);
+  if (!normalised) return E_INVALIDARG;
+  std::optional<std::string> bytes = HostBytesFromWide(*normalised);
+  if (!bytes) return E_INVALIDARG;
+  *host = std::move(*bytes);
+  return S_OK;
+}
+
+}  // namespace platform_posix
+
+HRESULT PathAllocCanonicalize(PCWSTR path, ULONG, PWSTR* out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!path) return E_INVALIDARG;
+  const std::optional<std::wstring> normalised = platform_posix::NormaliseLookupPath(path);
+  if (!normalised) return E_INVALIDARG;
+  auto* block = static_cast<wchar_t*>(platform_posix::AllocateFor(platform_posix::Deallocator::LocalFree,
+                                                                  (normalised->size() + 1) * sizeof(wchar_t)));
+  std::wmemcpy(block, normalised->c_str(), normalised->size() + 1);
+  *out = block;
+  return S_OK;
+}
