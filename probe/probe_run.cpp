@@ -47,7 +47,10 @@ ProbeTargetList BuildProbeTargets(std::wstring& sandboxPath, const std::vector<s
   StorageFolderRef music = ResolveMusicLibrary(&musicFailure);
   AddProbeTarget(list, L"ミュージックフォルダ", std::move(music), ReadMusicFolderPath(), musicFailure);
 
-  AddResolvedTarget(list, L"システムドライブ直下", {ReadSystemDriveRoot(), PathSource::kEnvironment, L"SystemDrive"});
+  const bool driveNamed = !ReadEnvironmentText(L"SystemDrive").empty();  // else the root directory
+  AddResolvedTarget(list, L"システムドライブ直下",
+                    {ReadSystemDriveRoot(), driveNamed ? PathSource::kEnvironment : PathSource::kNativeDefault,
+                     driveNamed ? L"SystemDrive" : L"SystemDriveRoot"});
   AddResolvedTarget(list, L"ユーザーフォルダ", ReadLocationPath(L"USERPROFILE", NativeFolder::kProfile));
   for (const std::wstring& path : givenPaths) AddResolvedTarget(list, path, {path, PathSource::kCommandLine, L""});
   return list;

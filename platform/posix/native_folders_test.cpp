@@ -1,0 +1,131 @@
+// Where the host keeps the folders the program asks for by role, when no variable names them.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/crt.h"
+#include "platform/kernel.h"
+#include "platform/known_folders.h"
+#include "platform/security.h"
+#include "tests/doubles/scoped_environment.h"
+
+namespace {
+
+// The known folder's path, "<none: CODE>" when the host has none.
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path);
+  if (FAILED(hr)) return L"<none: " + std::to_wstring(hr) + L">";
+  std::wstring out = path;
+  CoTaskMemFree(path);
+  return out;
+}
+
+std::wstring TempPath() {
+  wchar_t buffer[512];
+  const DWORD needed = GetTempPathW(0, nullptr);
+  EXPECT_EQ(GetTempPathW(needed - 1, buffer), needed) << "too small a buffer is refused";
+  const DWORD length = GetTempPathW(sizeof buffer / sizeof buffer[0], buffer);
+  EXPECT_EQ(length + 1, needed);
+  return std::wstring(buffer, length);
+}
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+std::wstring AccountHome() {
+  const passwd* entry = getpwuid(getuid());
+  return entry ? Wide(entry->pw_dir) : L"";
+}
+
+TEST(KnownFolders, EachRoleHasTheHostsOwnFolder) {
+  ScopedEnvironment environment;
+  environment.Set("HOME", "/home/someone");
+  environment.Unset("XDG_CONFIG_HOME");
+  EXPECT_EQ(KnownFolder(FOLDERID_Windows), L"/usr");
+  EXPECT_EQ(KnownFolder(FOLDERID_ProgramFiles), L"/opt");
+  EXPECT_EQ(KnownFolder(FOLDERID_Profile), L"/home/someone");
+  EXPECT_EQ(KnownFolder(FOLDERID_Music), L"/home/someone/Music");
+  EXPECT_EQ(KnownFolder(GUID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}}), L"<none: " + std::to_wstring(E_INVALIDARG) + L">");
+}
+
+TEST(KnownFolders, TheAccountsHomeStandsInOnlyForAnAbsentHome) {
+  ScopedEnvironment environment;
+  environment.Unset("XDG_CONFIG_HOME");
+  for (const char* absent : {"<unset>", ""}) {
+    if (std::string(absent) == "<unset>") {
+      environment.Unset("HOME");
+    } else {
+      environment.Set("HOME", absent);
+    }
+    EXPECT_EQ(KnownFolder(FOLDERID_Profile), AccountHome()) << absent;
+    EXPECT_EQ(KnownFolder(FOLDERID_Music), AccountHome() + L"/Music") << absent;
+  }
+  environment.Set("HOME", "relative/home");  // set, but unusable: no stand-in
+  EXPECT_EQ(KnownFolder(FOLDERID_Profile), L"<none: " + std::to_wstring(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) + L">");
+}
+
+TEST(TempPath, IsTmpdirElseTmpEndingInASeparator) {
+  ScopedEnvironment environment;
+  environment.Set("TMPDIR", "/var/scratch");
+  EXPECT_EQ(TempPath(), L"/var/scratch/");
+  environment.Set("TMPDIR", "/var/scratch/");
+  EXPECT_EQ(TempPath(), L"/var/scratch/");
+  environment.Set("TMPDIR", "");
+  EXPECT_EQ(TempPath(), L"/tmp/");
+  environment.Unset("TMPDIR");
+  EXPECT_EQ(TempPath(), L"/tmp/");
+}
+
+TEST(HostErrorText, NamesTheHostsErrorBehindACode) {
+  const struct {
+    HRESULT code;
+    const wchar_t* name;  // null: no host error behind it
+    const wchar_t* message;
+  } cases[] = {
+      {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), L"ENOENT", L"No such file or directory"},
+      {E_ACCESSDENIED, L"EACCES", L"Permission denied"},
+      {HRESULT_FROM_WIN32(ERROR_DIRECTORY), L"ENOTDIR", L"Not a directory"},
+      {E_INVALIDARG, L"EINVAL", L"Invalid argument"},
+      {E_FAIL, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    PWSTR name = reinterpret_cast<PWSTR>(1), message = reinterpret_cast<PWSTR>(1);
+    EXPECT_EQ(GetHostErrorText(c.code, &name, &message), c.name ? TRUE : FALSE);
+    EXPECT_EQ(name ? std::wstring(name) : L"(null)", c.name ? c.name : L"(null)");
+    EXPECT_EQ(message ? std::wstring(message) : L"(null)", c.message ? c.message : L"(null)");
+    LocalFree(name);
+    LocalFree(message);
+  }
+}
+
+TEST(Arguments, ArriveAsWideTextBeforeMainRuns) {
+  ASSERT_GE(__argc, 1);
+  ASSERT_NE(__wargv, nullptr);
+  EXPECT_NE(std::wstring(__wargv[0]).find(L"unit_tests"), std::wstring::npos);
+  EXPECT_EQ(__wargv[__argc], nullptr);
+}
+
+TEST(TextConversion, UnitsCarryingHostBytesGoBackAsThoseBytesOrFailWhenAskedTo) {
+  const std::wstring text = L"/t/bad\xDCFF-テ";
+  char bytes[64];
+  const int length = static_cast<int>(text.size());
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, bytes, sizeof bytes, nullptr, nullptr);
+  EXPECT_EQ(std::string(bytes, n), "/t/bad\xFF-\xE3\x83\x86");
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr), n);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length, bytes, sizeof bytes, nullptr,
+                                nullptr),
+            0);
+  EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, text.data(), length, bytes, 3, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+
+  wchar_t back[64];
+  const int units = MultiByteToWideChar(CP_UTF8, 0, bytes, n, back, 64);
+  EXPECT_EQ(std::wstring(back, units), text);
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, n, back, 64), 0);
+  EXPECT_EQ(WideCharToMultiByte(1252, 0, text.data(), length, bytes, sizeof bytes, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+}  // namespace
