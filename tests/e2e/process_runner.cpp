@@ -44,6 +44,7 @@ void PrepareChild(const RunOptions& options) {
     argv.insert(argv.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   }
   argv.push_back(program);
+  argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
   std::vector<std::string> env = options.environment;
   if (chdir(options.working_dir.c_str()) != 0) _exit(126);
   auto args = CStrings(argv);

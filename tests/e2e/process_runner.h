@@ -10,6 +10,7 @@
 /// its default disposition and unblocked, whatever the test process holds, unless
 /// `ignore_sigpipe` says otherwise.
 struct RunOptions {
+  std::vector<std::string> arguments;    // given to the program after its name
   std::vector<std::string> environment;  // the whole environment, "NAME=value" each
   std::string input;                      // written to standard input, which then ends
   bool input_stays_open = false;          // standard input never ends while the child runs

@@ -1,0 +1,174 @@
+// The real binary's command line, the host's own folders for absent variables, paths given to
+// it, and the report for scripts, read back by a reader that is not the writer.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/e2e/probe_fixture.h"
+#include "tests/e2e/report_summary.h"
+#include "tests/e2e/transcript.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace transcript;
+
+class CommandLineE2eTest : public ProbeFixture {
+ protected:
+  // Runs the binary with `arguments`, its input open and never written: none of these runs may
+  // wait for input.
+  RunResult RunWith(std::vector<std::string> arguments, std::map<std::string, std::string> extra = {}) const {
+    RunOptions options;
+    options.environment = Environment(std::move(extra));
+    options.arguments = std::move(arguments);
+    options.input_stays_open = true;
+    options.deadline = 30s;
+    return RunProgram(STORAGE_PROBE_BINARY, options);
+  }
+};
+
+TEST_F(CommandLineE2eTest, HelpVersionAndUnknownOptionsAnswerAtOnce) {
+  const RunResult help = RunWith({"--help"});
+  EXPECT_TRUE(help.output.starts_with("Usage: storage-probe [OPTION]... [PATH]...\n")) << help.output;
+  EXPECT_NE(help.output.find("  --json "), std::string::npos);
+  EXPECT_EQ(help.errors, "");
+  EXPECT_EQ(help.exit_status, 0);
+
+  const RunResult version = RunWith({"--version", "/tmp"});
+  EXPECT_EQ(version.output, "storage-probe 1.1.0\n");
+  EXPECT_EQ(version.errors, "");
+  EXPECT_EQ(version.exit_status, 0);
+
+  for (const std::string& option : {std::string("--bogus"), std::string("-x"), std::string("--json=1")}) {
+    const RunResult unknown = RunWith({"/tmp", option, "--json"});
+    EXPECT_EQ(unknown.output, "");
+    EXPECT_EQ(unknown.errors, "storage-probe: unrecognized option '" + option +
+                                  "'\nTry 'storage-probe --help' for more information.\n");
+    EXPECT_EQ(unknown.exit_status, 2);
+  }
+}
+
+// The prompt path a run shows for `target`, or the marker.
+std::string ShownPath(const std::string& output, Target target) {
+  const std::string start = std::string(kLabels[target]) + "(";
+  const std::size_t at = output.find(start);
+  if (at == std::string::npos) return "<no prompt>";
+  const std::size_t from = at + start.size();
+  return output.substr(from, output.find(")を取得します。", from) - from);
+}
+
+std::string AccountHome() {
+  const passwd* entry = getpwuid(getuid());
+  return entry ? entry->pw_dir : "<none>";
+}
+
+std::string FolderOrMarker(const std::string& path) {
+  return std::filesystem::is_directory(path) ? path : kMarker;
+}
+
+// Each Windows-named variable first; only when it is absent or empty, where Linux keeps the
+// folder. A value that is set but unusable is reported as not obtained.
+TEST_F(CommandLineE2eTest, AnAbsentVariableFallsBackToTheHostsOwnFolder) {
+  const std::string good = scratch_.MakeDir("good");
+  const std::string tmpdir = scratch_.MakeDir("tmpdir");
+  const std::string home = scratch_ / "home";
+  const struct {
+    const char* variable;
+    Target target;
+    std::map<std::string, std::string> others;  // besides the variable itself
+    std::string native;                         // what its absence gives
+  } rows[] = {
+      {"SystemRoot", kSystemRoot, {}, FolderOrMarker("/usr")},
+      {"ProgramFiles", kProgramFiles, {}, FolderOrMarker("/opt")},
+      {"TEMP", kTemp, {{"TMPDIR", tmpdir}}, tmpdir},
+      {"TEMP", kTemp, {{"TMPDIR", "<unset>"}}, FolderOrMarker("/tmp")},
+      {"USERPROFILE", kUserProfile, {}, home},
+      {"USERPROFILE", kUserProfile, {{"HOME", "<unset>"}}, FolderOrMarker(AccountHome())},
+  };
+  for (const auto& row : rows) {
+    const std::pair<std::string, std::string> values[] = {
+        {"<unset>", row.native}, {"", row.native}, {"relative/path", kMarker},
+        {scratch_ / "missing", kMarker}, {"C:\\Folder", kMarker}, {good, good}};
+    for (const auto& [value, shown] : values) {
+      SCOPED_TRACE(std::string(row.variable) + "=" + value);
+      std::map<std::string, std::string> environment = row.others;
+      environment[row.variable] = value;
+      const RunResult result = Run(environment);
+      EXPECT_EQ(ShownPath(result.output, row.target), shown);
+      EXPECT_EQ(result.exit_status, 0);
+    }
+  }
+}
+
+TEST_F(CommandLineE2eTest, PathsGivenAreProbedAfterTheSevenLabelledAsWritten) {
+  const std::string given = scratch_.MakeDir("given");
+  scratch_.MakeFile("given/file");
+  scratch_.MakeFile("plain-file");
+  RunOptions options;
+  options.environment = Environment();
+  options.arguments = {given + "//", "--", "relative", scratch_ / "plain-file"};
+  const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
+  auto section = [](const std::string& label, const std::string& shown, const std::string& lines) {
+    return label + "(" + shown + ")を取得します。\nEnter押下で実行" + lines + "\n";
+  };
+  EXPECT_EQ(result.output, AllFailing() + section(given + "//", given, given + "/file\n") +
+                               section("relative", kMarker, kFailure) +
+                               section(scratch_ / "plain-file", kMarker, kFailure) + kClosing);
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST_F(CommandLineE2eTest, TheReportSaysWhereEachPathCameFromAndWhyItFailed) {
+  const std::string temp = scratch_.MakeDir("temp");
+  scratch_.MakeDir("temp/sub");
+  scratch_.MakeFile("temp/bad\xFF\xFEname");
+  scratch_.MakeFile("temp/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");
+  const std::string odd = scratch_.MakeDir("odd\xE9");
+  const std::string home = scratch_ / "home";
+  scratch_.MakeDir("home/Music");
+  const std::string file = temp + "/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88";
+  const RunResult result = RunWith({"--json", odd, file, scratch_ / "missing", "rel"},
+                                   {{"TEMP", temp}, {"SystemRoot", "<unset>"}, {"USERPROFILE", ""}});
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output.back(), '\n');
+  const RunResult summary = SummariseReport(result.output);
+  ASSERT_EQ(summary.exit_status, 0) << summary.errors;
+  const std::string usr = FolderOrMarker("/usr");
+  ASSERT_EQ(usr, "/usr") << "this machine has no /usr";
+  const std::string expected_start =
+      "SystemRoot\n  source: native default Windows\n  path: /usr\n  normalised: /usr\n  obtained: yes\n";
+  EXPECT_TRUE(summary.output.starts_with(expected_start)) << summary.output.substr(0, 300);
+  auto after = [&](const std::string& label) { return summary.output.substr(summary.output.find(label + "\n")); };
+  EXPECT_TRUE(after("ProgramFiles").starts_with(
+      "ProgramFiles\n  source: environment ProgramFiles\n  path: C:\\Program Files\n  normalised: null\n"
+      "  obtained: no EINVAL 0x80070057\n"));
+  EXPECT_TRUE(after("アプリケーションフォルダ").starts_with(
+      "アプリケーションフォルダ\n  source: profile lookup Quorvendal\n  path: null\n  normalised: null\n"
+      "  obtained: no ENOENT 0x80070002\n"));  // no Packages folder at all
+  EXPECT_TRUE(after("Tempフォルダ").starts_with(
+      "Tempフォルダ\n  source: environment TEMP\n  path: " + temp + "\n  normalised: " + temp +
+      "\n  obtained: yes\n  subfolder: " + temp + "/sub\n  file: " + temp + "/bad\xFF\xFEname\n  file: " + temp +
+      "/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\n"));
+  EXPECT_TRUE(after("ミュージックフォルダ").starts_with("ミュージックフォルダ\n  source: known folder Music\n  path: " +
+                                                   home + "/Music\n  normalised: " + home + "/Music\n  obtained: yes\n"));
+  EXPECT_TRUE(after("システムドライブ直下").starts_with(
+      "システムドライブ直下\n  source: environment SystemDrive\n  path: C:\\\n  normalised: null\n"
+      "  obtained: no EINVAL 0x80070057\n"));
+  EXPECT_TRUE(after("ユーザーフォルダ").starts_with("ユーザーフォルダ\n  source: native default Profile\n  path: " + home +
+                                                 "\n  normalised: " + home + "\n  obtained: yes\n  subfolder: " + home +
+                                                 "/Music\n"));
+  const std::string missing = scratch_ / "missing";
+  EXPECT_TRUE(summary.output.ends_with(
+      odd + "\n  source: command line\n  path: " + odd + "\n  normalised: " + odd + "\n  obtained: yes\n" +  //
+      file + "\n  source: command line\n  path: " + file + "\n  normalised: " + file +
+      "\n  obtained: no ENOTDIR 0x8007010B\n" +  //
+      missing + "\n  source: command line\n  path: " + missing + "\n  normalised: " + missing +
+      "\n  obtained: no ENOENT 0x80070002\n" +  //
+      "rel\n  source: command line\n  path: rel\n  normalised: null\n  obtained: no EINVAL 0x80070057\n"))
+      << summary.output;
+}
+
+}  // namespace

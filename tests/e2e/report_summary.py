@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Reads one storage-probe JSON report on standard input, with a reader that is not the one that
+wrote it, and writes each location as plain lines, every text as the very bytes it stands for
+(a string's UTF-8, or an array's byte values), so that a test can compare them byte for byte:
+
+    <label>
+      source: <kind> [<variable, folder or profile>]
+      path: <text or null>
+      normalised: <text or null>
+      obtained: yes | no <error> <result>
+      subfolder: <text>      (one line each)
+      file: <text>           (one line each)
+
+Exits with status 1, saying why on standard error, when the input is not such a document."""
+import json
+import sys
+
+
+def raw(text):
+    if text is None:
+        return b"null"
+    if isinstance(text, list):
+        return bytes(text)
+    return text.encode("utf-8")
+
+
+def main():
+    document = json.load(sys.stdin)
+    out = sys.stdout.buffer
+    if document["program"] != "storage-probe":
+        raise ValueError("not a storage-probe report")
+    for location in document["locations"]:
+        source = location["source"]
+        detail = source.get("variable") or source.get("folder") or source.get("profile")
+        out.write(raw(location["label"]) + b"\n")
+        out.write(b"  source: " + source["kind"].encode() + (b" " + raw(detail) if detail else b"") + b"\n")
+        out.write(b"  path: " + raw(location["path"]) + b"\n")
+        out.write(b"  normalised: " + raw(location["normalised"]) + b"\n")
+        if location["obtained"]:
+            out.write(b"  obtained: yes\n")
+            for entry in location["subfolders"]:
+                out.write(b"  subfolder: " + raw(entry) + b"\n")
+            for entry in location["files"]:
+                out.write(b"  file: " + raw(entry) + b"\n")
+        else:
+            reason = location["reason"]
+            out.write(b"  obtained: no " + raw(reason["error"]) + b" " + reason["result"].encode() + b"\n")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except (ValueError, KeyError, TypeError) as error:
+        print("not a storage-probe report: %s" % error, file=sys.stderr)
+        sys.exit(1)
