@@ -11,9 +11,9 @@
 namespace {
 
 // The path of a known folder; empty when the host has none.
-std::wstring KnownFolderPath(REFKNOWNFOLDERID id) {
+std::wstring KnownFolderPath(REFKNOWNFOLDERID id, DWORD flags = KF_FLAG_DEFAULT) {
   PWSTR path = nullptr;
-  if (FAILED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) return {};
+  if (FAILED(SHGetKnownFolderPath(id, flags, nullptr, &path))) return {};
   const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(path, &CoTaskMemFree);
   return std::wstring(path);
 }
@@ -55,4 +55,8 @@ LocationPath ReadLocationPath(const wchar_t* variable, NativeFolder native) {
   return {NativeFolderPath(native), PathSource::kNativeDefault, RoleName(native)};
 }
 
-LocationPath ReadMusicFolderPath() { return {KnownFolderPath(FOLDERID_Music), PathSource::kKnownFolder, L"Music"}; }
+LocationPath ReadMusicFolderPath() {
+  std::wstring path = KnownFolderPath(FOLDERID_Music);
+  const bool byDefault = path == KnownFolderPath(FOLDERID_Music, KF_FLAG_DEFAULT_PATH);
+  return {std::move(path), byDefault ? PathSource::kNativeDefault : PathSource::kUserSetting, L"Music"};
+}

@@ -8,7 +8,7 @@ enum class PathSource {
   kEnvironment,    // the Windows-named variable (`origin` names it)
   kNativeDefault,  // the host's own folder for the role, the variable being absent (`origin`: the role)
   kProfileLookup,  // the folder of the app-container profile (`origin`: the profile)
-  kKnownFolder,    // a known folder the runtime finds itself (`origin`: the folder)
+  kUserSetting,    // a known folder where the user has set it (`origin`: the folder)
   kCommandLine,    // a path given on the command line
 };
 
@@ -32,5 +32,6 @@ enum class NativeFolder {
 /// or empty, the path of the host's own folder for `native`. Empty text when neither exists.
 LocationPath ReadLocationPath(const wchar_t* variable, NativeFolder native);
 
-/// The path of the user's Music folder as the runtime finds it; empty text when it finds none.
+/// The path of the user's Music folder as the runtime finds it, from the user's own setting or
+/// the default; empty text when it finds none.
 LocationPath ReadMusicFolderPath();

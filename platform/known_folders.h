@@ -20,11 +20,15 @@ inline constexpr KNOWNFOLDERID FOLDERID_Music{
     0x4BD8D571, 0x6D19, 0x48D3, {0xBE, 0x97, 0x42, 0x22, 0x20, 0x08, 0x0E, 0x43}};
 
 constexpr DWORD KF_FLAG_DEFAULT = 0;
+/// The folder's default path, not the one the user has set (for Music: <home>/Music, whatever
+/// user-dirs.dirs says).
+constexpr DWORD KF_FLAG_DEFAULT_PATH = 0x00000400;
 
 /// The path of known folder `id` on this host into `*path`, released with CoTaskMemFree, whether
 /// or not the folder exists: Windows is /usr, ProgramFiles /opt, Profile the user's home (HOME,
 /// else the account database's), Music the XDG music directory (XDG_MUSIC_DIR in user-dirs.dirs,
 /// else <home>/Music). A path found on the host keeps a "\" as a byte of a name when it is
 /// looked up as a folder. E_INVALIDARG for another id; HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)
-/// when the host has no such folder (no home). `flags` and `token` are accepted and ignored.
+/// when the host has no such folder (no home). `flags` may hold KF_FLAG_DEFAULT_PATH; `token` is
+/// accepted and ignored.
 HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, void* token, PWSTR* path);

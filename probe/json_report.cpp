@@ -49,7 +49,7 @@ Json SourceValue(const LocationPath& path) {
     case PathSource::kEnvironment: return {{"kind", "environment"}, {"variable", TextValue(path.origin)}};
     case PathSource::kNativeDefault: return {{"kind", "native default"}, {"folder", TextValue(path.origin)}};
     case PathSource::kProfileLookup: return {{"kind", "profile lookup"}, {"profile", TextValue(path.origin)}};
-    case PathSource::kKnownFolder: return {{"kind", "known folder"}, {"folder", TextValue(path.origin)}};
+    case PathSource::kUserSetting: return {{"kind", "user setting"}, {"folder", TextValue(path.origin)}};
     case PathSource::kCommandLine: return {{"kind", "command line"}};
   }
   return nullptr;

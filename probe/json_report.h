@@ -14,7 +14,7 @@
 ///    "obtained": true, "subfolders": [TEXT...], "files": [TEXT...]}
 /// or, not obtained, "obtained": false and "reason": {"error": NAME or null, "message": TEXT,
 /// "result": "0x8007XXXX"} in place of the listings. K is "environment" (with "variable"),
-/// "native default" (with "folder"), "profile lookup" (with "profile"), "known folder" (with
-/// "folder") or "command line". A TEXT is a JSON string when its bytes are UTF-8, else the array
+/// "native default" (with "folder"), "profile lookup" (with "profile"), "user setting" (with
+/// "folder": a known folder where the user has set it) or "command line". A TEXT is a JSON string when its bytes are UTF-8, else the array
 /// of its byte values, so that every name comes back byte for byte.
 void WriteJsonReport(const ProbeTargetList& targets, const std::wstring& version);

@@ -34,12 +34,16 @@ HRESULT HandOutFound(const std::optional<std::string>& host, PWSTR* path) {
 
 }  // namespace
 
-HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD, void*, PWSTR* path) {
+HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, void*, PWSTR* path) {
   if (!path) return E_POINTER;
   *path = nullptr;
   if (id == FOLDERID_Windows) return HandOut(L"/usr", path);
   if (id == FOLDERID_ProgramFiles) return HandOut(L"/opt", path);
   if (id == FOLDERID_Profile) return HandOutFound(platform_posix::HomeDirectory(), path);
-  if (id == FOLDERID_Music) return HandOutFound(platform_posix::MusicFolderPath(), path);
+  if (id == FOLDERID_Music) {
+    if (!(flags & KF_FLAG_DEFAULT_PATH)) return HandOutFound(platform_posix::MusicFolderPath(), path);
+    const std::optional<std::string> home = platform_posix::HomeDirectory();
+    return HandOutFound(home ? std::optional<std::string>(*home + "/Music") : std::nullopt, path);
+  }
   return E_INVALIDARG;
 }

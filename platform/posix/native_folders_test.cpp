@@ -9,13 +9,14 @@
 #include "platform/known_folders.h"
 #include "platform/security.h"
 #include "tests/doubles/scoped_environment.h"
+#include "tests/doubles/scratch_dir.h"
 
 namespace {
 
 // The known folder's path, "<none: CODE>" when the host has none.
-std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+std::wstring KnownFolder(REFKNOWNFOLDERID id, DWORD flags = KF_FLAG_DEFAULT) {
   PWSTR path = nullptr;
-  const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path);
+  const HRESULT hr = SHGetKnownFolderPath(id, flags, nullptr, &path);
   if (FAILED(hr)) return L"<none: " + std::to_wstring(hr) + L">";
   std::wstring out = path;
   CoTaskMemFree(path);
@@ -47,6 +48,17 @@ TEST(KnownFolders, EachRoleHasTheHostsOwnFolder) {
   EXPECT_EQ(KnownFolder(FOLDERID_Profile), L"/home/someone");
   EXPECT_EQ(KnownFolder(FOLDERID_Music), L"/home/someone/Music");
   EXPECT_EQ(KnownFolder(GUID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}}), L"<none: " + std::to_wstring(E_INVALIDARG) + L">");
+}
+
+TEST(KnownFolders, TheMusicFolderTheUserSetHasADefaultBesideIt) {
+  ScratchDir config;
+  config.MakeFile("user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
+  ScopedEnvironment environment;
+  environment.Set("HOME", "/home/someone");
+  environment.Set("XDG_CONFIG_HOME", config.path());
+  EXPECT_EQ(KnownFolder(FOLDERID_Music), L"/home/someone/Tunes");
+  EXPECT_EQ(KnownFolder(FOLDERID_Music, KF_FLAG_DEFAULT_PATH), L"/home/someone/Music");
+  EXPECT_EQ(KnownFolder(FOLDERID_Profile, KF_FLAG_DEFAULT_PATH), L"/home/someone");
 }
 
 TEST(KnownFolders, TheAccountsHomeStandsInOnlyForAnAbsentHome) {

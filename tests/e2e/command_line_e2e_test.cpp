@@ -152,7 +152,7 @@ TEST_F(CommandLineE2eTest, TheReportSaysWhereEachPathCameFromAndWhyItFailed) {
       "Tempフォルダ\n  source: environment TEMP\n  path: " + temp + "\n  normalised: " + temp +
       "\n  obtained: yes\n  subfolder: " + temp + "/sub\n  file: " + temp + "/bad\xFF\xFEname\n  file: " + temp +
       "/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\n"));
-  EXPECT_TRUE(after("ミュージックフォルダ").starts_with("ミュージックフォルダ\n  source: known folder Music\n  path: " +
+  EXPECT_TRUE(after("ミュージックフォルダ").starts_with("ミュージックフォルダ\n  source: native default Music\n  path: " +
                                                    home + "/Music\n  normalised: " + home + "/Music\n  obtained: yes\n"));
   EXPECT_TRUE(after("システムドライブ直下").starts_with(
       "システムドライブ直下\n  source: environment SystemDrive\n  path: C:\\\n  normalised: null\n"
@@ -168,6 +168,18 @@ TEST_F(CommandLineE2eTest, TheReportSaysWhereEachPathCameFromAndWhyItFailed) {
       missing + "\n  source: command line\n  path: " + missing + "\n  normalised: " + missing +
       "\n  obtained: no ENOENT 0x80070002\n" +  //
       "rel\n  source: command line\n  path: rel\n  normalised: null\n  obtained: no EINVAL 0x80070057\n"))
+      << summary.output;
+}
+
+TEST_F(CommandLineE2eTest, TheReportTellsTheMusicFolderTheUserSetFromTheDefault) {
+  scratch_.MakeDir("home/Tunes");
+  scratch_.MakeFile("home/.config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
+  const RunResult summary = SummariseReport(RunWith({"--json"}).output);
+  ASSERT_EQ(summary.exit_status, 0) << summary.errors;
+  const std::string tunes = scratch_ / "home/Tunes";
+  EXPECT_NE(summary.output.find("ミュージックフォルダ\n  source: user setting Music\n  path: " + tunes +
+                                "\n  normalised: " + tunes + "\n  obtained: yes\n"),
+            std::string::npos)
       << summary.output;
 }
 
