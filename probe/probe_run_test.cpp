@@ -7,8 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/live_objects.h"
 #include "platform/runtime_core.h"
@@ -36,13 +34,6 @@ namespace {
   std::_Exit(status == 0 && LiveObjectCount() == 0 && runtime_released ? 0 : 2);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Whether a location is listed is decided by its folder alone: a folder whose path text is empty
 // shows the marker in its prompt, and is still listed, with no failure line.
 TEST(ProbeRunDeathTest, AFolderWithAnEmptyPathIsStillListed) {
@@ -56,7 +47,7 @@ TEST(ProbeRunDeathTest, AFolderWithAnEmptyPathIsStillListed) {
   ScriptedStorageClasses::music.Attach(new FakeFolder(L"", {{{L"/m/album"}}}, {{{L"/m/track"}}}));
   const std::string output = dir / "output";
   EXPECT_EXIT(RunInProcess(output), testing::ExitedWithCode(0), "status 0");
-  EXPECT_EQ(ReadFile(output), AllFailing(kSystemRoot, kTemp) + Prompt(kMusic, kMarker) + "/m/album\n/m/track\n\n" +
+  EXPECT_EQ(ScratchDir::ReadFile(output), AllFailing(kSystemRoot, kTemp) + Prompt(kMusic, kMarker) + "/m/album\n/m/track\n\n" +
                                   AllFailing(kSystemDrive) + kClosing);
 }
 
@@ -79,12 +70,10 @@ TEST(ProbeRunDeathTest, WholeRunLeavesNoLiveObjectBehind) {
   const std::string output = dir / "output";
   EXPECT_EXIT(RunInProcess(output), testing::ExitedWithCode(0), "live objects 0, runtime released 1");
 
-  std::ifstream in(output, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
+  const std::string text = ScratchDir::ReadFile(output);
   const std::string temp = dir / "temp";
-  EXPECT_NE(text.str().find("Enter押下で実行" + temp + "/sub\n" + temp + "/file\n\n"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("/Packages/Quorvendal/AC/LocalState\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.find("Enter押下で実行" + temp + "/sub\n" + temp + "/file\n\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("/Packages/Quorvendal/AC/LocalState\n"), std::string::npos) << text;
 }
 
 }  // namespace

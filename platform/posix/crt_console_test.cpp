@@ -3,9 +3,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "platform/crt.h"
 #include "tests/doubles/scratch_dir.h"
@@ -20,13 +18,6 @@ namespace {
   std::wcout << text << L'\n' << L"after\n";
   std::wcout.flush();
   std::_Exit(std::wcout.good() ? 0 : 2);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // To a file, a host byte carried as a lone unit goes back as that byte; a character UTF-8
@@ -46,7 +37,7 @@ TEST(CrtConsoleDeathTest, EveryCharacterReachesAFileAndNoneFailsTheStream) {
   for (const auto& c : cases) {
     const std::string file = dir / "out";
     EXPECT_EXIT(WriteInTextMode(file, c.text), testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadFile(file), c.bytes + "\nafter\n");
+    EXPECT_EQ(ScratchDir::ReadFile(file), c.bytes + "\nafter\n");
   }
 }
 

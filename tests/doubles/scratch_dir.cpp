@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -44,4 +45,9 @@ std::string ScratchDir::MakeFile(const std::string& relative, const std::string&
   if (!std::filesystem::exists(parent)) MakeDir(std::filesystem::relative(parent, path_));
   std::ofstream(full, std::ios::binary) << content;
   return full;
+}
+
+std::string ScratchDir::ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

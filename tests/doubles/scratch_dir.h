@@ -20,6 +20,9 @@ class ScratchDir {
   /// Makes file `relative` (and its folder) holding `content`.
   std::string MakeFile(const std::string& relative, const std::string& content = "") const;
 
+  /// The bytes of the file at `path` (empty when it cannot be read).
+  static std::string ReadFile(const std::string& path);
+
  private:
   std::string path_;
 };
