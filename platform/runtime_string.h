@@ -22,6 +22,24 @@ HRESULT WindowsCreateString(PCWSTR source, UINT32 length, HSTRING* string);
 /// otherwise). Deleting it is allowed and does nothing.
 HRESULT WindowsCreateStringReference(PCWSTR source, UINT32 length, HSTRING_HEADER* header, HSTRING* string);
 
+struct HSTRING_BUFFER__;
+/// A string being written in place, before it becomes a handle.
+using HSTRING_BUFFER = HSTRING_BUFFER__*;
+
+/// Makes room for a string of `length` units that the caller writes in place at `*text` (room
+/// for `length` units and the terminating zero, which is already written), without copying:
+/// WindowsPromoteStringBuffer then makes it a handle, or WindowsDeleteStringBuffer drops it.
+/// E_POINTER for null outputs. Memory exhaustion throws std::bad_alloc.
+HRESULT WindowsPreallocateStringBuffer(UINT32 length, PWSTR* text, HSTRING_BUFFER* buffer);
+
+/// Turns a buffer from WindowsPreallocateStringBuffer into a handle, which the caller releases
+/// with WindowsDeleteString (the null handle for length 0). E_INVALIDARG, the buffer kept, when
+/// the caller overwrote the terminating zero.
+HRESULT WindowsPromoteStringBuffer(HSTRING_BUFFER buffer, HSTRING* string);
+
+/// Drops a buffer that was not promoted; null is a no-op.
+HRESULT WindowsDeleteStringBuffer(HSTRING_BUFFER buffer);
+
 /// Releases a handle made by WindowsCreateString; the null handle and references are no-ops.
 HRESULT WindowsDeleteString(HSTRING string);
 

@@ -51,7 +51,12 @@ void ShowTargetPrompt(const std::wstring& label, const wchar_t* shownText) {
 void WaitForEnter() { std::wcin.ignore(); }
 
 void WriteTextLine(const wchar_t* text) {
-  std::wcout << ConsoleSafeText(text, ConsoleIsTerminal()) << L'\n';
+  if (ConsoleIsTerminal()) {
+    std::wcout << ConsoleSafeText(text, true);
+  } else {
+    std::wcout << text;  // exact, so no copy
+  }
+  std::wcout << L'\n';
   std::wcout.flush();
 }
 

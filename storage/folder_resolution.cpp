@@ -4,6 +4,7 @@
 #include "storage/class_name_reference.h"
 #include "storage/completion_latch.h"
 #include "storage/folder_lookup_handler.h"
+#include "storage/item_path.h"
 
 namespace {
 
@@ -62,13 +63,6 @@ StorageFolderRef ResolveMusicLibrary(HRESULT* failure) {
 }
 
 std::wstring GetItemPathText(ComPtr<IUnknown> item) {
-  ComPtr<IStorageItem> storageItem;
-  if (item) item.As(&storageItem);
-  HSTRING path = nullptr;
-  if (storageItem) storageItem->get_Path(&path);
-  storageItem.Reset();
-  item.Reset();
-  std::wstring text(WindowsGetStringRawBuffer(path, nullptr));  // read up to the terminator
-  WindowsDeleteString(path);
-  return text;
+  const ItemPath path(std::move(item));
+  return std::wstring(path.c_str());  // read up to the terminator
 }

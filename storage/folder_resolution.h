@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/com_ptr.h"
+#include "storage/item_path.h"
 #include "storage/storage_folder_ref.h"
 
 /// The folder at `path` (zero-terminated, possibly empty or malformed), empty whenever the runtime
@@ -24,8 +25,6 @@ std::wstring GetItemPathText(ComPtr<IUnknown> item);
 /// The same for a reference to any storage interface.
 template <class Item>
 std::wstring GetItemPathText(ComPtr<Item> item) {
-  ComPtr<IUnknown> unknown;
-  if (item) item.As(&unknown);
-  item.Reset();
-  return GetItemPathText(std::move(unknown));
+  const ItemPath path(std::move(item));
+  return std::wstring(path.c_str());
 }

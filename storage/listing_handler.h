@@ -7,7 +7,7 @@
 #include "storage/completion_handler.h"
 #include "storage/completion_latch.h"
 #include "storage/folder_listing.h"
-#include "storage/folder_resolution.h"
+#include "storage/item_path.h"
 
 /// Hands the full path of every item of a listing (IStorageFolder: subfolders; IStorageFile:
 /// files) to the line writer, one line each in the view's order, then sets the latch. Latch and
@@ -32,7 +32,7 @@ class ListingHandler final : public CompletionHandler<IAsyncOperationCompletedHa
         ComPtr<Item> item;
         view->GetAt(index, item.GetAddressOf());
         if (!item) continue;
-        const std::wstring path = GetItemPathText(std::move(item));
+        const ItemPath path(std::move(item));  // written straight from the runtime's string
         (*write_line_)(path.c_str());
       }
     }

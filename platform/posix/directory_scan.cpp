@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <new>
 
 #include "platform/posix/errno_table.h"
 
@@ -30,11 +30,41 @@ bool IsDirectory(int folder_fd, const dirent& entry) {
   }
 }
 
+std::uint64_t PrefixOf(const char* name, std::size_t length) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    prefix = prefix << 8 | (i < length ? static_cast<unsigned char>(name[i]) : 0u);
+  }
+  return prefix;
+}
+
 constexpr const char* kDuring = "cannot read a folder";
 
 }  // namespace
 
-HRESULT ScanDirectory(int directory, EntryKind kind, EntryNames* names) {
+void EntryNames::Add(const char* name, std::size_t length) {
+  if (used_in_last_ + length + 1 > kChunkBytes) {
+    if (chunks_.size() >= (std::size_t{1} << 16)) throw std::bad_alloc();  // past what 32 bits index
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunkBytes));
+    used_in_last_ = 0;
+  }
+  char* at = chunks_.back().get() + used_in_last_;
+  std::memcpy(at, name, length);
+  at[length] = '\0';
+  keys_.push_back({PrefixOf(name, length),
+                   static_cast<std::uint32_t>((chunks_.size() - 1) << 16 | used_in_last_)});
+  used_in_last_ += length + 1;
+}
+
+void EntryNames::Sort() {
+  std::sort(keys_.begin(), keys_.end(), [this](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if ((a.prefix & 0xFF) == 0) return false;  // both names end within the prefix: the same name
+    return std::strcmp(Pointer(a.location) + 8, Pointer(b.location) + 8) < 0;
+  });
+}
+
+HRESULT ScanDirectory(int directory, DirectoryEntries* entries) {
   // A descriptor of the scan's own, so that closing the stream leaves the caller's open.
   const int fd = fcntl(directory, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return FileSystemAnswer(errno, kDuring);
@@ -45,7 +75,6 @@ HRESULT ScanDirectory(int directory, EntryKind kind, EntryNames* names) {
     return FileSystemAnswer(error, kDuring);
   }
   rewinddir(dir.get());  // the duplicate shares the read position of earlier scans
-  const bool want_folders = kind == EntryKind::kSubfolders;
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir.get());
@@ -55,20 +84,17 @@ HRESULT ScanDirectory(int directory, EntryKind kind, EntryNames* names) {
     }
     const char* name = entry->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    if (IsDirectory(fd, *entry) != want_folders) continue;
-    names->starts_.push_back(names->bytes_.size());
-    names->bytes_.append(name, std::strlen(name) + 1);
+    (IsDirectory(fd, *entry) ? entries->subfolders : entries->files).Add(name, std::strlen(name));
   }
-  const char* base = names->bytes_.data();
-  std::sort(names->starts_.begin(), names->starts_.end(),
-            [base](std::size_t a, std::size_t b) { return std::strcmp(base + a, base + b) < 0; });
+  entries->subfolders.Sort();
+  entries->files.Sort();
   return S_OK;
 }
 
-HRESULT ScanDirectory(const std::string& folder, EntryKind kind, EntryNames* names) {
+HRESULT ScanDirectory(const std::string& folder, DirectoryEntries* entries) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return FileSystemAnswer(errno, kDuring);
-  const HRESULT hr = ScanDirectory(fd, kind, names);
+  const HRESULT hr = ScanDirectory(fd, entries);
   close(fd);
   return hr;
 }

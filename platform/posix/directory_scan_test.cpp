@@ -7,20 +7,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/doubles/scratch_dir.h"
 
 namespace {
 
+using platform_posix::DirectoryEntries;
 using platform_posix::EntryNames;
 using platform_posix::ScanDirectory;
 
-std::vector<std::string> Scan(const std::string& folder, bool folders, HRESULT* result = nullptr) {
-  EntryNames names;
-  const HRESULT hr = ScanDirectory(folder, folders ? platform_posix::EntryKind::kSubfolders : platform_posix::EntryKind::kFiles, &names);
-  if (result) *result = hr;
+std::vector<std::string> Names(const EntryNames& names) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < names.size(); ++i) out.emplace_back(names[i]);
   return out;
+}
+
+// The subfolders (`folders`) or the files of one scan of `folder`.
+std::vector<std::string> Scan(const std::string& folder, bool folders, HRESULT* result = nullptr) {
+  DirectoryEntries entries;
+  const HRESULT hr = ScanDirectory(folder, &entries);
+  if (result) *result = hr;
+  return Names(folders ? entries.subfolders : entries.files);
 }
 
 TEST(DirectoryScan, SortsEachKindByNameBytesAndKeepsDotEntries) {
@@ -56,6 +64,40 @@ TEST(DirectoryScan, ClassifiesSpecialEntriesWithoutOpeningThem) {
   EXPECT_EQ(Scan(dir.path(), false),
             (std::vector<std::string>{"broken-link", "fifo", "fifo-link", "loop", "socket"}));
   close(sock);
+}
+
+// The sort settles most comparisons on an 8-byte prefix; names that share it, end inside it, or
+// differ only past it must still come out in byte order.
+TEST(EntryNames, SortByTheBytesOfTheWholeName) {
+  const std::vector<std::string> sorted = {
+      "",          "a",         "ab",         "abcdefg",    "abcdefgh",   "abcdefgh\x01", "abcdefghA",
+      "abcdefghB", "abcdefghi", "abcdefgz",   "b",          std::string(255, 'x'), std::string(254, 'x') + "y",
+      "\x7F",      "\xC3\xA9",  "\xE3\x83\x86", "\xFF"};
+  for (int shuffle : {0, 1, 2}) {
+    std::vector<std::string> input = sorted;
+    if (shuffle == 1) std::reverse(input.begin(), input.end());
+    if (shuffle == 2) std::rotate(input.begin(), input.begin() + 7, input.end());
+    EntryNames names;
+    for (const std::string& name : input) names.Add(name.data(), name.size());
+    names.Sort();
+    EXPECT_EQ(Names(names), sorted) << shuffle;
+  }
+}
+
+TEST(EntryNames, HoldMoreNamesThanOneChunkWithoutMovingThem) {
+  EntryNames names;
+  const std::string filler(240, 'n');
+  std::string_view first;
+  for (int i = 999; i >= 0; --i) {  // about four chunks
+    const std::string name = std::to_string(1000000 + i) + filler;
+    names.Add(name.data(), name.size());
+    if (i == 999) first = names[0];  // must stay valid while the names grow
+  }
+  EXPECT_EQ(first, "1000999" + filler);
+  names.Sort();
+  ASSERT_EQ(names.size(), 1000u);
+  EXPECT_EQ(names[0], "1000000" + filler);
+  EXPECT_EQ(names[999], "1000999" + filler);
 }
 
 TEST(DirectoryScan, FailsWithTheReasonWhenTheFolderCannotBeRead) {

@@ -79,14 +79,25 @@ std::size_t DecodeHostCharacter(std::string_view bytes, bool more, wchar_t* unit
   return 1;
 }
 
+void AppendWideFromHostBytes(std::string_view bytes, std::wstring* out) {
+  const std::size_t start = out->size();
+  out->resize(start + bytes.size());  // never more units than bytes
+  wchar_t* next = out->data() + start;
+  while (!bytes.empty()) {
+    const auto byte = static_cast<unsigned char>(bytes.front());
+    if (byte < 0x80) {  // ASCII, the common case, one unit a byte
+      *next++ = byte;
+      bytes.remove_prefix(1);
+      continue;
+    }
+    bytes.remove_prefix(DecodeHostCharacter(bytes, /*more=*/false, next++));
+  }
+  out->resize(static_cast<std::size_t>(next - out->data()));
+}
+
 std::wstring WideFromHostBytes(std::string_view bytes) {
   std::wstring out;
-  out.reserve(bytes.size());
-  wchar_t unit = 0;
-  while (const std::size_t n = DecodeHostCharacter(bytes, /*more=*/false, &unit)) {
-    out.push_back(unit);
-    bytes.remove_prefix(n);
-  }
+  AppendWideFromHostBytes(bytes, &out);
   return out;
 }
 

@@ -14,6 +14,9 @@ namespace platform_posix {
 /// U+DC80 + (byte - 0x80). Never fails.
 std::wstring WideFromHostBytes(std::string_view bytes);
 
+/// The same, appended to `*out`.
+void AppendWideFromHostBytes(std::string_view bytes, std::wstring* out);
+
 /// Decodes the first character of `bytes` as WideFromHostBytes does, into `*unit`, and returns
 /// the number of bytes it took (1 to 4). Returns 0, leaving `*unit` alone, when `bytes` is empty,
 /// or when `more` is true and `bytes` is only the start of a valid sequence that the bytes still

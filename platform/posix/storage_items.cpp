@@ -4,63 +4,36 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cwchar>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <type_traits>
 
-#include "platform/posix/host_path.h"
-#include "platform/posix/host_text.h"
 #include "platform/posix/async_operation.h"
 #include "platform/posix/directory_scan.h"
 #include "platform/posix/errno_table.h"
+#include "platform/posix/host_path.h"
+#include "platform/posix/host_text.h"
 #include "platform/posix/runtime_object.h"
 
 namespace platform_posix {
 namespace {
 
-HRESULT MakePathString(const std::string& hostPath, HSTRING* path) {
+// A string handle holding `prefix` followed by the wide form of `bytes`, written in place.
+HRESULT MakePathString(std::wstring_view prefix, std::string_view bytes, HSTRING* path) {
   if (!path) return E_POINTER;
   *path = nullptr;
-  const std::wstring text = WideFromHostBytes(hostPath);
-  return WindowsCreateString(text.data(), static_cast<UINT32>(text.size()), path);
+  thread_local std::wstring decoded;  // reused: no allocation per path once it has grown
+  decoded.clear();
+  AppendWideFromHostBytes(bytes, &decoded);
+  PWSTR text = nullptr;
+  HSTRING_BUFFER buffer = nullptr;
+  WindowsPreallocateStringBuffer(static_cast<UINT32>(prefix.size() + decoded.size()), &text, &buffer);
+  std::wmemcpy(text, prefix.data(), prefix.size());
+  std::wmemcpy(text + prefix.size(), decoded.data(), decoded.size());
+  return WindowsPromoteStringBuffer(buffer, path);
 }
-
-class StorageFile final : public RuntimeObject<IStorageFile, IStorageItem> {
- public:
-  explicit StorageFile(std::string path) : path_(std::move(path)) {}
-  HRESULT get_Path(HSTRING* path) override { return MakePathString(path_, path); }
-
- private:
-  std::string path_;
-};
-
-// A listing's result: the names are kept compactly, and each item is made when asked for.
-template <class Item>
-class EntryView final : public RuntimeObject<IVectorView<Item*>> {
- public:
-  EntryView(std::string folder, EntryNames names) : folder_(std::move(folder)), names_(std::move(names)) {}
-
-  HRESULT get_Size(UINT32* size) override {
-    if (!size) return E_POINTER;
-    *size = static_cast<UINT32>(names_.size());
-    return S_OK;
-  }
-
-  HRESULT GetAt(UINT32 index, Item** item) override {
-    if (!item) return E_POINTER;
-    if (index >= names_.size()) return E_BOUNDS;
-    std::string path = JoinHostPath(folder_, names_[index]);
-    if constexpr (std::is_same_v<Item, IStorageFolder>) {
-      *item = NewFolderItem(std::move(path));
-    } else {
-      *item = NewFileItem(std::move(path));
-    }
-    return S_OK;
-  }
-
- private:
-  std::string folder_;
-  EntryNames names_;
-};
 
 // The open directory a folder holds, closed when the folder and its running listings are gone.
 class HeldDirectory {
@@ -77,13 +50,71 @@ class HeldDirectory {
   int fd_;
 };
 
+// One listing's names and the folder they are in, shared by its view and the items it makes.
+struct ListedNames {
+  std::string folder;          // host bytes
+  std::wstring folder_prefix;  // the folder's wide text and one "/", what every item's path starts with
+  EntryNames names;
+};
+
+template <class Item>
+class ListedItem;
+
+// A listing's result: the names are kept compactly, and each item is made when asked for.
+template <class Item>
+class EntryView final : public RuntimeObject<IVectorView<Item*>> {
+ public:
+  explicit EntryView(std::shared_ptr<const ListedNames> listed) : listed_(std::move(listed)) {}
+
+  HRESULT get_Size(UINT32* size) override {
+    if (!size) return E_POINTER;
+    *size = static_cast<UINT32>(listed_->names.size());
+    return S_OK;
+  }
+
+  HRESULT GetAt(UINT32 index, Item** item) override {
+    if (!item) return E_POINTER;
+    if (index >= listed_->names.size()) return E_BOUNDS;
+    *item = new ListedItem<Item>(listed_, index);
+    return S_OK;
+  }
+
+ private:
+  std::shared_ptr<const ListedNames> listed_;
+};
+
+// Each pass over a folder reads both kinds of entry; the kind not asked for waits here for the
+// complementary listing of the same folder, which then reads nothing again, so an entry that
+// changes type between the two listings can neither appear twice nor go missing.
+class LeftOverEntries {
+ public:
+  // The kind wanted, from a pass made for the other kind, if one is waiting.
+  std::optional<EntryNames> Take(bool subfolders) {
+    std::lock_guard lock(mutex_);
+    std::optional<EntryNames>& slot = subfolders ? subfolders_ : files_;
+    std::optional<EntryNames> taken = std::move(slot);
+    slot.reset();
+    return taken;
+  }
+  // Keeps the kind that was not asked for; a newer pass replaces what an older one left.
+  void Keep(bool subfolders, EntryNames names) {
+    std::lock_guard lock(mutex_);
+    (subfolders ? subfolders_ : files_) = std::move(names);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<EntryNames> subfolders_;
+  std::optional<EntryNames> files_;
+};
+
 class StorageFolder final : public RuntimeObject<IStorageFolder, IStorageItem> {
  public:
   // `directory` is null for an item known by its path only.
   StorageFolder(std::string path, std::shared_ptr<const HeldDirectory> directory)
-      : path_(std::move(path)), directory_(std::move(directory)) {}
+      : path_(std::move(path)), directory_(std::move(directory)), left_over_(std::make_shared<LeftOverEntries>()) {}
 
-  HRESULT get_Path(HSTRING* path) override { return MakePathString(path_, path); }
+  HRESULT get_Path(HSTRING* path) override { return MakePathString(L"", path_, path); }
   HRESULT GetFoldersAsync(IAsyncOperation<IVectorView<IStorageFolder*>*>** operation) override {
     return StartListing<IStorageFolder>(operation);
   }
@@ -97,26 +128,65 @@ class StorageFolder final : public RuntimeObject<IStorageFolder, IStorageItem> {
   HRESULT StartListing(IAsyncOperation<IVectorView<Item*>*>** operation) {
     if (!operation) return E_POINTER;
     using View = IVectorView<Item*>*;
-    constexpr EntryKind kind = std::is_same_v<Item, IStorageFolder> ? EntryKind::kSubfolders : EntryKind::kFiles;
+    constexpr bool kSubfolders = std::is_same_v<Item, IStorageFolder>;
     return AsyncOperation<View>::Start(
-        [path = path_, directory = directory_]() -> AsyncOutcome<View> {
-          EntryNames names;
-          const HRESULT hr =
-              directory ? ScanDirectory(directory->get(), kind, &names) : ScanDirectory(path, kind, &names);
-          if (FAILED(hr)) return AsyncOutcome<View>::Failure(hr);
-          return AsyncOutcome<View>::Success(new EntryView<Item>(path, std::move(names)));
+        [path = path_, directory = directory_, left_over = left_over_]() -> AsyncOutcome<View> {
+          auto listed = std::make_shared<ListedNames>();
+          if (std::optional<EntryNames> waiting = left_over->Take(kSubfolders)) {
+            listed->names = std::move(*waiting);
+          } else {
+            DirectoryEntries entries;
+            const HRESULT hr =
+                directory ? ScanDirectory(directory->get(), &entries) : ScanDirectory(path, &entries);
+            if (FAILED(hr)) return AsyncOutcome<View>::Failure(hr);
+            listed->names = std::move(kSubfolders ? entries.subfolders : entries.files);
+            left_over->Keep(!kSubfolders, std::move(kSubfolders ? entries.files : entries.subfolders));
+          }
+          listed->folder_prefix = WideFromHostBytes(path);
+          if (listed->folder_prefix != L"/") listed->folder_prefix.push_back(L'/');
+          listed->folder = std::move(path);
+          return AsyncOutcome<View>::Success(new EntryView<Item>(std::move(listed)));
         },
         operation);
   }
 
   std::string path_;
   std::shared_ptr<const HeldDirectory> directory_;
+  std::shared_ptr<LeftOverEntries> left_over_;
+};
+
+// An entry found by a listing, known by its listing and index: its path is made when asked for,
+// and a subfolder's own listings open it by path when they run.
+template <class Item>
+class ListedItem final : public RuntimeObject<Item, IStorageItem> {
+ public:
+  ListedItem(std::shared_ptr<const ListedNames> listed, UINT32 index) : listed_(std::move(listed)), index_(index) {}
+
+  HRESULT get_Path(HSTRING* path) override {
+    return MakePathString(listed_->folder_prefix, listed_->names[index_], path);
+  }
+
+  HRESULT GetFoldersAsync(IAsyncOperation<IVectorView<IStorageFolder*>*>** operation) {
+    return AsFolder()->GetFoldersAsync(operation);
+  }
+  HRESULT GetFilesAsync(IAsyncOperation<IVectorView<IStorageFile*>*>** operation) {
+    return AsFolder()->GetFilesAsync(operation);
+  }
+
+ private:
+  ComPtr<IStorageFolder> AsFolder() {
+    ComPtr<IStorageFolder> folder;
+    folder.Attach(NewFolderItem(JoinHostPath(listed_->folder, listed_->names[index_])));
+    return folder;
+  }
+
+  std::shared_ptr<const ListedNames> listed_;
+  UINT32 index_;
 };
 
 }  // namespace
 
 IStorageFolder* NewFolderItem(std::string hostPath) { return new StorageFolder(std::move(hostPath), nullptr); }
-IStorageFile* NewFileItem(std::string hostPath) { return new StorageFile(std::move(hostPath)); }
 
 HRESULT OpenFolder(const std::string& hostPath, IStorageFolder** folder) {
   *folder = nullptr;

@@ -13,13 +13,12 @@ namespace platform_posix {
 /// followed, and hands out a folder for it in `*folder` (one reference). The folder holds the
 /// directory open for its whole life and its listings read that very directory, so a folder
 /// renamed or replaced by a link afterwards is never confused with another. The file system's
-/// answer (FileSystemAnswer), and a null `*folder`, when it cannot be opened.
+/// answer (FileSystemAnswer), and a null `*folder`, when it cannot be opened. One pass over the
+/// directory serves a subfolder listing and the file listing that follows it (or the reverse).
 HRESULT OpenFolder(const std::string& hostPath, IStorageFolder** folder);
 
 /// A new folder item for `hostPath` without opening it (an entry found by a listing, which must
 /// never be opened to classify it); its own listings open the path when they run.
 IStorageFolder* NewFolderItem(std::string hostPath);
-/// A new file item for `hostPath`.
-IStorageFile* NewFileItem(std::string hostPath);
 
 }  // namespace platform_posix
