@@ -1,48 +1,109 @@
 #!/usr/bin/env bash
-# Times storage-probe listing one large folder against two peers in the same run:
-#   find   — `stdbuf -oL find DIR -mindepth 1 -maxdepth 1`: one write per line, as the tool must do
-#   ls     — `LC_ALL=C ls -1 --group-directories-first DIR`: the same sort and grouping
-# For each size it prints wall time (best of RUNS) and peak resident memory, and the ratios.
-# Run by hand: bash bench/listing_bench.sh [SIZES...]   (default 10000 100000 300000)
+# Measures storage-probe listing one large folder against the practical floor and two everyday
+# peers, all in the same run, on the same folder:
+#   floor — bench/floor_lister.c: one getdents64 pass, d_type (fstatat for links only), both
+#           groups sorted by name bytes, one write per line: the least the listing can cost
+#   find  — `stdbuf -oL find DIR -mindepth 1 -maxdepth 1`: one write per line, no sort
+#   ls    — `LC_ALL=C ls -1 --group-directories-first DIR`: the same sort and grouping
+# Four name mixes (short names, half folders; 200-byte names; Japanese names; links to a folder
+# and to a file), each at every size given, with output to a file and to a pipe. The commands
+# run in turns, alternating, RUNS times; the table gives the median wall time and the largest
+# peak memory of each, and storage-probe's ratios to the floor, find and ls.
+# Run by hand, never in CI: bash bench/listing_bench.sh [SIZES...]   (default 100000 1000000)
+#   RUNS=N (default 5)   MIXES="short long japanese links" (default all four)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-install_missing "${required_packages[@]}" time coreutils findutils
+install_missing "${required_packages[@]}" time coreutils findutils python3
 configure_and_build build/bench -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 probe=$PWD/build/bench/storage-probe
-
-runs=${RUNS:-5}
-sizes=("$@")
-[ "${#sizes[@]}" -eq 0 ] && sizes=(10000 100000 300000)
 work=$(mktemp -d "${TMPDIR:-/tmp}/storage-probe-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+cc -O2 -o "$work/floor" bench/floor_lister.c
 
-# best_of NAME CMD...: runs CMD $runs times with output to a file; prints "seconds kilobytes",
-# the least wall time and the largest peak memory seen.
-best_of() {
-  local best_time= peak=0 t m
-  for _ in $(seq "$runs"); do
-    read -r t m < <(/usr/bin/time -f '%e %M' -o "$work/time" "$@" </dev/null >"$work/out" 2>/dev/null; cat "$work/time")
-    if [ -z "$best_time" ] || awk "BEGIN{exit !($t < $best_time)}"; then best_time=$t; fi
-    [ "$m" -gt "$peak" ] && peak=$m
-  done
-  echo "$best_time $peak"
+runs=${RUNS:-5}
+read -r -a mixes <<<"${MIXES:-short long japanese links}"
+sizes=("$@")
+[ "${#sizes[@]}" -eq 0 ] && sizes=(100000 1000000)
+
+# make_folder DIR MIX N: N entries of the mix, half of them subfolders (or links to a folder).
+make_folder() {
+  python3 - "$@" <<'PY'
+import os, sys
+folder, mix, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
+os.makedirs(folder)
+half = n // 2
+names = {
+    "short": lambda kind, i: "%s%07d" % (kind, i),
+    "long": lambda kind, i: kind + "x" * 192 + "%07d" % i,
+    "japanese": lambda kind, i: ("日本語のフォルダ" if kind == "d" else "日本語のファイル") + "%07d" % i,
+    "links": lambda kind, i: "l%s%07d" % (kind, i),
+}[mix]
+if mix == "links":
+    os.mkdir(folder + "/../target-dir-" + os.path.basename(folder))
+    open(folder + "/../target-file-" + os.path.basename(folder), "w").close()
+for i in range(half):
+    path = os.path.join(folder, names("d", i))
+    if mix == "links":
+        os.symlink("../target-dir-" + os.path.basename(folder), path)
+    else:
+        os.mkdir(path)
+for i in range(n - half):
+    path = os.path.join(folder, names("f", i))
+    if mix == "links":
+        os.symlink("../target-file-" + os.path.basename(folder), path)
+    else:
+        open(path, "w").close()
+PY
 }
 
-printf '%-8s %-14s %9s %10s\n' entries command seconds peak-KiB
+# measure NAME OUTPUT CMD...: one run of CMD, output to a file or a pipe; appends "seconds KiB"
+# to $work/NAME.times (wall time to the microsecond, peak resident memory from GNU time).
+measure() {
+  local name=$1 output=$2 start end
+  shift 2
+  start=$EPOCHREALTIME
+  if [ "$output" = file ]; then
+    /usr/bin/time -f '%M' -o "$work/time" "$@" </dev/null >"$work/out" 2>/dev/null
+  else
+    /usr/bin/time -f '%M' -o "$work/time" "$@" </dev/null 2>/dev/null | cat >"$work/out"
+  fi
+  end=$EPOCHREALTIME
+  echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }') $(cat "$work/time")" >>"$work/$name.times"
+}
+
+# summary NAME: "median-seconds peak-KiB" of the runs of NAME.
+summary() {
+  sort -n -k1,1 "$work/$1.times" | awk '{ t[NR] = $1; if ($2 > m) m = $2 }
+    END { printf "%s %d\n", (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2), m }'
+}
+
+printf '%-9s %8s %-5s | %-17s | %-17s | %-9s %-9s | %-9s %-9s %-7s\n' mix entries out \
+  "storage-probe" "floor" "time/flr" "mem/flr" "time/find" "time/ls" "mem/ls"
 for n in "${sizes[@]}"; do
-  dir="$work/folder-$n"
-  mkdir -p "$dir"
-  (cd "$dir" && seq -f 'd%07g' 1 $((n / 2)) | xargs mkdir && seq -f 'f%07g' 1 $((n - n / 2)) | xargs touch)
-  mkdir -p "$work/home"
-  read -r pt pm < <(best_of env -i HOME="$work/home" TEMP="$dir" SystemDrive=C: "$probe")
-  lines=$(grep -o "$dir/[df]" "$work/out" | wc -l)
-  [ "$lines" -eq "$n" ] || { echo "storage-probe listed $lines of $n entries" >&2; exit 1; }
-  read -r ft fm < <(best_of stdbuf -oL find "$dir" -mindepth 1 -maxdepth 1)
-  read -r lt lm < <(best_of env LC_ALL=C ls -1 --group-directories-first "$dir")
-  printf '%-8s %-14s %9s %10s\n' "$n" storage-probe "$pt" "$pm" "$n" "find (-oL)" "$ft" "$fm" "$n" ls "$lt" "$lm"
-  awk -v pt="$pt" -v ft="$ft" -v pm="$pm" -v lm="$lm" 'BEGIN {
-    printf "         time vs find: %.2fx (target <= 1.2x)   memory vs ls: %.2fx (target <= 1.5x)\n",
-      (ft > 0 ? pt / ft : 0), (lm > 0 ? pm / lm : 0) }'
-  rm -rf "$dir"
+  for mix in "${mixes[@]}"; do
+    dir="$work/$mix-$n"
+    make_folder "$dir" "$mix" "$n"
+    for output in file pipe; do
+      rm -f "$work"/*.times
+      for _ in $(seq "$runs"); do  # in turns, so that a busy moment hurts every command alike
+        measure probe "$output" env -i HOME="$work/home" TEMP="$dir" SystemRoot='C:\Windows' \
+          ProgramFiles='C:\Program Files' SystemDrive=C: USERPROFILE='C:\Users\user' "$probe"
+        lines=$(grep -c "$dir/" "$work/out" || true)
+        [ "$lines" -eq "$n" ] || { echo "storage-probe listed $lines of $n entries" >&2; exit 1; }
+        measure floor "$output" "$work/floor" "$dir"
+        measure find "$output" stdbuf -oL find "$dir" -mindepth 1 -maxdepth 1
+        measure ls "$output" env LC_ALL=C ls -1 --group-directories-first "$dir"
+      done
+      read -r pt pm < <(summary probe)
+      read -r ft fm < <(summary floor)
+      read -r dt dm < <(summary find)
+      read -r lt lm < <(summary ls)
+      awk -v mix="$mix" -v n="$n" -v o="$output" -v pt="$pt" -v pm="$pm" -v ft="$ft" -v fm="$fm" \
+          -v dt="$dt" -v lt="$lt" -v lm="$lm" 'function r(a, b) { return b > 0 ? sprintf("%.2fx", a / b) : "-" }
+        BEGIN { printf "%-9s %8d %-5s | %6.3f s %6.1f MiB | %6.3f s %6.1f MiB | %-9s %-9s | %-9s %-9s %-7s\n",
+          mix, n, o, pt, pm / 1024, ft, fm / 1024, r(pt, ft), r(pm, fm), r(pt, dt), r(pt, lt), r(pm, lm) }'
+    done
+    rm -rf "$dir" "$work"/target-*
+  done
 done

@@ -1,6 +1,7 @@
 #include "probe/console_dialogue.h"
 
 #include <cstddef>
+#include <cwchar>
 #include <iostream>
 #include <locale>
 #include <new>
@@ -52,12 +53,16 @@ void WaitForEnter() { std::wcin.ignore(); }
 
 void WriteTextLine(const wchar_t* text) {
   if (ConsoleIsTerminal()) {
-    std::wcout << ConsoleSafeText(text, true);
-  } else {
-    std::wcout << text;  // exact, so no copy
+    std::wcout << ConsoleSafeText(text, true) << L'\n';
+    std::wcout.flush();
+    return;
   }
-  std::wcout << L'\n';
-  std::wcout.flush();
+  // Exact, so written as it is, straight into the stream's buffer: a listing writes a line per
+  // entry, and this is most of its cost.
+  std::wstreambuf* out = std::wcout.rdbuf();
+  out->sputn(text, static_cast<std::streamsize>(std::wcslen(text)));
+  out->sputc(L'\n');
+  out->pubsync();
 }
 
 void WriteEmptyLine() {

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -55,20 +56,17 @@ class TextModeOutput final : public std::wstreambuf {
   }
 
   std::streamsize xsputn(const wchar_t* text, std::streamsize count) override {
-    for (std::streamsize i = 0; i < count; ++i) {
-      if (used_ + kMaxUtf8Bytes > sizeof bytes_) Drain();
-      const wchar_t unit = text[i];
-      if (unit >= 0 && unit < 0x80) {
-        bytes_[used_++] = static_cast<char>(unit);
-      } else if (unit >= kEscapeFirst && unit <= kEscapeLast) {
-        // A byte of a host name that is not UTF-8: exact for a program reading a file or pipe,
-        // which must be able to open the name; a terminal could only show it as garbage.
-        bytes_[used_++] = exact_ ? static_cast<char>(unit - kEscapeFirst + 0x80) : '?';
-      } else if (const std::size_t n = EncodeUtf8(unit, bytes_ + used_)) {
-        used_ += n;
-      } else {
-        bytes_[used_++] = '?';  // UTF-8 cannot carry it; the stream goes on
+    for (std::streamsize i = 0; i < count;) {
+      // As many units as surely fit, even if each takes the most bytes; ASCII is one byte each.
+      std::size_t room = (sizeof bytes_ - used_) / kMaxUtf8Bytes;
+      if (room == 0) {
+        Drain();
+        room = sizeof bytes_ / kMaxUtf8Bytes;
       }
+      const std::streamsize end = i + std::min<std::streamsize>(count - i, static_cast<std::streamsize>(room));
+      char* out = bytes_ + used_;  // a local, so that the stores below need not reload `used_`
+      for (; i < end; ++i) out = Put(text[i], out);
+      used_ = static_cast<std::size_t>(out - bytes_);
     }
     return count;
   }
@@ -79,6 +77,23 @@ class TextModeOutput final : public std::wstreambuf {
   }
 
  private:
+  // Converts one unit to `out`, which has room for the longest form; returns the end.
+  char* Put(wchar_t unit, char* out) const {
+    if (unit >= 0 && unit < 0x80) {
+      *out = static_cast<char>(unit);
+      return out + 1;
+    }
+    if (unit >= kEscapeFirst && unit <= kEscapeLast) {
+      // A byte of a host name that is not UTF-8: exact for a program reading a file or pipe,
+      // which must be able to open the name; a terminal could only show it as garbage.
+      *out = exact_ ? static_cast<char>(unit - kEscapeFirst + 0x80) : '?';
+      return out + 1;
+    }
+    if (const std::size_t n = EncodeUtf8(unit, out)) return out + n;
+    *out = '?';  // UTF-8 cannot carry it; the stream goes on
+    return out + 1;
+  }
+
   // Writes out the buffered bytes. Output that cannot be written ends the process: going on
   // would wait for input that nobody sees asked for, and end as if the report had been given.
   void Drain() {

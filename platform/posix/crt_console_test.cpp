@@ -1,3 +1,6 @@
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -39,6 +42,33 @@ TEST(CrtConsoleDeathTest, EveryCharacterReachesAFileAndNoneFailsTheStream) {
     EXPECT_EXIT(WriteInTextMode(file, c.text), testing::ExitedWithCode(0), "");
     EXPECT_EQ(ScratchDir::ReadFile(file), c.bytes + "\nafter\n");
   }
+}
+
+// Writes three lines through standard output in text mode into a socket that keeps the bounds of
+// each write, and exits 0 when each line arrived in exactly one write of its own.
+[[noreturn]] void WriteLinesOneWriteEach() {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair) != 0 || dup2(pair[0], STDOUT_FILENO) < 0) std::_Exit(3);
+  if (!std::setlocale(LC_ALL, "C.UTF-8")) std::_Exit(3);
+  _setmode(_fileno(stdout), _O_TEXT);
+  const std::wstring lines[] = {L"/tmp/first", L"/tmp/テスト/" + std::wstring(3000, L'x'), L"/tmp/third"};
+  for (const std::wstring& line : lines) {
+    std::wcout << line << L'\n';
+    std::wcout.flush();
+  }
+  for (const std::wstring& line : lines) {
+    char record[8192];
+    const ssize_t n = recv(pair[1], record, sizeof record, MSG_DONTWAIT);
+    if (n <= 0 || static_cast<std::size_t>(n) < line.size() + 1) std::_Exit(4);  // not the whole line
+    if (record[n - 1] != '\n') std::_Exit(5);
+  }
+  char extra[16];
+  std::_Exit(recv(pair[1], extra, sizeof extra, MSG_DONTWAIT) < 0 ? 0 : 6);
+}
+
+// A reader of a pipe gets each line in one piece, as line-oriented readers expect.
+TEST(CrtConsoleDeathTest, EachFlushedLineIsOneWrite) {
+  EXPECT_EXIT(WriteLinesOneWriteEach(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -30,11 +30,12 @@ bool IsDirectory(int folder_fd, const dirent& entry) {
   }
 }
 
+// The first 8 bytes of a name as a number that orders as the bytes do, zero-padded.
 std::uint64_t PrefixOf(const char* name, std::size_t length) {
+  unsigned char bytes[8] = {};
+  std::memcpy(bytes, name, length < 8 ? length : 8);
   std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    prefix = prefix << 8 | (i < length ? static_cast<unsigned char>(name[i]) : 0u);
-  }
+  for (unsigned char byte : bytes) prefix = prefix << 8 | byte;
   return prefix;
 }
 
@@ -74,6 +75,10 @@ HRESULT ScanDirectory(int directory, DirectoryEntries* entries) {
     close(fd);
     return FileSystemAnswer(error, kDuring);
   }
+  // A directory removed since it was opened has no links left and reads as empty: it can no
+  // longer be read, which is what the listing says.
+  struct stat self;
+  if (fstat(fd, &self) == 0 && self.st_nlink == 0) return FileSystemAnswer(ENOENT, kDuring);
   rewinddir(dir.get());  // the duplicate shares the read position of earlier scans
   for (;;) {
     errno = 0;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cwchar>
 #include <memory>
@@ -24,14 +25,21 @@ namespace {
 HRESULT MakePathString(std::wstring_view prefix, std::string_view bytes, HSTRING* path) {
   if (!path) return E_POINTER;
   *path = nullptr;
-  thread_local std::wstring decoded;  // reused: no allocation per path once it has grown
-  decoded.clear();
-  AppendWideFromHostBytes(bytes, &decoded);
   PWSTR text = nullptr;
   HSTRING_BUFFER buffer = nullptr;
-  WindowsPreallocateStringBuffer(static_cast<UINT32>(prefix.size() + decoded.size()), &text, &buffer);
-  std::wmemcpy(text, prefix.data(), prefix.size());
-  std::wmemcpy(text + prefix.size(), decoded.data(), decoded.size());
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<signed char>(c) >= 0; });
+  if (ascii) {  // the common case: one unit a byte, widened straight into the handle
+    WindowsPreallocateStringBuffer(static_cast<UINT32>(prefix.size() + bytes.size()), &text, &buffer);
+    std::wmemcpy(text, prefix.data(), prefix.size());
+    std::copy(bytes.begin(), bytes.end(), text + prefix.size());
+  } else {
+    thread_local std::wstring decoded;  // reused: no allocation per path once it has grown
+    decoded.clear();
+    AppendWideFromHostBytes(bytes, &decoded);
+    WindowsPreallocateStringBuffer(static_cast<UINT32>(prefix.size() + decoded.size()), &text, &buffer);
+    std::wmemcpy(text, prefix.data(), prefix.size());
+    std::wmemcpy(text + prefix.size(), decoded.data(), decoded.size());
+  }
   return WindowsPromoteStringBuffer(buffer, path);
 }
 
