@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <locale>
@@ -65,6 +66,7 @@ class TextModeOutput final : public std::wstreambuf {
       }
       const std::streamsize end = i + std::min<std::streamsize>(count - i, static_cast<std::streamsize>(room));
       char* out = bytes_ + used_;  // a local, so that the stores below need not reload `used_`
+      for (; end - i >= kBlock; i += kBlock) out = PutBlock(text + i, out);
       for (; i < end; ++i) out = Put(text[i], out);
       used_ = static_cast<std::size_t>(out - bytes_);
     }
@@ -77,11 +79,37 @@ class TextModeOutput final : public std::wstreambuf {
   }
 
  private:
+  static constexpr std::streamsize kBlock = 16;
+
+  // Converts kBlock units to `out`: most paths are ASCII, and a block of ASCII is narrowed at
+  // once (loops over a copy the compiler can vectorise, since `out` may alias nothing of it).
+  char* PutBlock(const wchar_t* text, char* out) const {
+    std::uint32_t block[kBlock];
+    std::memcpy(block, text, sizeof block);
+    std::uint32_t any = 0;
+    for (std::uint32_t unit : block) any |= unit;
+    if (any >= 0x80) {
+      for (std::uint32_t unit : block) out = Put(static_cast<wchar_t>(unit), out);
+      return out;
+    }
+    char narrow[kBlock];
+    for (std::streamsize k = 0; k < kBlock; ++k) narrow[k] = static_cast<char>(block[k]);
+    std::memcpy(out, narrow, sizeof narrow);
+    return out + kBlock;
+  }
+
   // Converts one unit to `out`, which has room for the longest form; returns the end.
   char* Put(wchar_t unit, char* out) const {
-    if (unit >= 0 && unit < 0x80) {
-      *out = static_cast<char>(unit);
+    const auto c = static_cast<std::uint32_t>(unit);
+    if (c < 0x80) {
+      *out = static_cast<char>(c);
       return out + 1;
+    }
+    if (c >= 0x800 && c < 0x10000 && (c < 0xD800 || c > 0xDFFF)) {  // most of the world's scripts
+      out[0] = static_cast<char>(0xE0 | c >> 12);
+      out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out[2] = static_cast<char>(0x80 | (c & 0x3F));
+      return out + 3;
     }
     if (unit >= kEscapeFirst && unit <= kEscapeLast) {
       // A byte of a host name that is not UTF-8: exact for a program reading a file or pipe,

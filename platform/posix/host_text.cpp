@@ -90,6 +90,16 @@ void AppendWideFromHostBytes(std::string_view bytes, std::wstring* out) {
       bytes.remove_prefix(1);
       continue;
     }
+    // A three-byte sequence whose lead allows every continuation (not E0: overlong forms; not
+    // ED: surrogates), as most of the world's scripts are; anything else goes the long way.
+    if (byte >= 0xE1 && byte != 0xED && byte <= 0xEF && bytes.size() >= 3) {
+      const auto b1 = static_cast<unsigned char>(bytes[1]), b2 = static_cast<unsigned char>(bytes[2]);
+      if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+        *next++ = static_cast<wchar_t>((byte & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
+        bytes.remove_prefix(3);
+        continue;
+      }
+    }
     bytes.remove_prefix(DecodeHostCharacter(bytes, /*more=*/false, next++));
   }
   out->resize(static_cast<std::size_t>(next - out->data()));

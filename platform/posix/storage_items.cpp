@@ -27,11 +27,13 @@ HRESULT MakePathString(std::wstring_view prefix, std::string_view bytes, HSTRING
   *path = nullptr;
   PWSTR text = nullptr;
   HSTRING_BUFFER buffer = nullptr;
-  const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<signed char>(c) >= 0; });
-  if (ascii) {  // the common case: one unit a byte, widened straight into the handle
+  unsigned char any = 0;  // every byte or-ed: below 0x80 when all are ASCII (a vectorisable loop)
+  for (char c : bytes) any |= static_cast<unsigned char>(c);
+  if (any < 0x80) {  // the common case: one unit a byte, widened straight into the handle
     WindowsPreallocateStringBuffer(static_cast<UINT32>(prefix.size() + bytes.size()), &text, &buffer);
     std::wmemcpy(text, prefix.data(), prefix.size());
-    std::copy(bytes.begin(), bytes.end(), text + prefix.size());
+    wchar_t* name = text + prefix.size();
+    for (std::size_t i = 0; i < bytes.size(); ++i) name[i] = static_cast<unsigned char>(bytes[i]);
   } else {
     thread_local std::wstring decoded;  // reused: no allocation per path once it has grown
     decoded.clear();
