@@ -52,16 +52,35 @@ void EntryNames::Add(const char* name, std::size_t length) {
   char* at = chunks_.back().get() + used_in_last_;
   std::memcpy(at, name, length);
   at[length] = '\0';
-  keys_.push_back({PrefixOf(name, length),
-                   static_cast<std::uint32_t>((chunks_.size() - 1) << 16 | used_in_last_)});
+  keys_.push_back({0, static_cast<std::uint32_t>((chunks_.size() - 1) << 16 | used_in_last_)});
   used_in_last_ += length + 1;
 }
 
+// Sorts by the bytes of the names. The bytes every name shares are skipped: each key takes the
+// next 8 bytes after them, so names with a long common prefix (long names, the three-byte letters
+// of most scripts, numbered names) are still ordered by their keys alone, which sit together in
+// memory, and a name is read again only where two keys tie.
 void EntryNames::Sort() {
-  std::sort(keys_.begin(), keys_.end(), [this](const Key& a, const Key& b) {
+  if (keys_.size() < 2) return;
+  const char* first = Pointer(keys_.front().location);
+  std::size_t shared = std::strlen(first);
+  for (const Key& key : keys_) {
+    const char* name = Pointer(key.location);
+    if (std::memcmp(name, first, shared) == 0) continue;  // the usual case, a vectorised compare
+    std::size_t same = 0;
+    while (name[same] == first[same]) ++same;  // stops before `shared`, where they differ
+    shared = same;
+    if (shared == 0) break;
+  }
+  for (Key& key : keys_) {
+    const char* rest = Pointer(key.location) + shared;
+    key.prefix = PrefixOf(rest, strnlen(rest, 8));
+  }
+  const std::size_t tail = shared + 8;  // where a tie of keys is settled
+  std::sort(keys_.begin(), keys_.end(), [this, tail](const Key& a, const Key& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if ((a.prefix & 0xFF) == 0) return false;  // both names end within the prefix: the same name
-    return std::strcmp(Pointer(a.location) + 8, Pointer(b.location) + 8) < 0;
+    if ((a.prefix & 0xFF) == 0) return false;  // both names end within the key: the same name
+    return std::strcmp(Pointer(a.location) + tail, Pointer(b.location) + tail) < 0;
   });
 }
 

@@ -15,8 +15,9 @@ namespace platform_posix {
 
 /// The names of one kind of a directory's entries, sorted by their bytes. Names are kept
 /// compactly in chunks that never move (so growing never holds old and new storage at once),
-/// each followed by a zero byte, and indexed by 32-bit locations beside an 8-byte prefix of the
-/// name, which settles most comparisons of the sort without reading the names themselves.
+/// each followed by a zero byte, and indexed by 32-bit locations beside 8 bytes of the name (the
+/// first ones that not all names share), which settle most comparisons of the sort without
+/// reading the names themselves.
 class EntryNames {
  public:
   EntryNames() = default;
@@ -36,7 +37,7 @@ class EntryNames {
  private:
   static constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
   struct Key {
-    std::uint64_t prefix;    // the name's first 8 bytes, big-endian, zero-padded
+    std::uint64_t prefix;    // 8 bytes of the name after those all names share, big-endian, zero-padded
     std::uint32_t location;  // chunk index << 16 | offset in the chunk
   };
   const char* Pointer(std::uint32_t location) const {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <set>
 
 #include "tests/doubles/scratch_dir.h"
 
@@ -81,6 +83,29 @@ TEST(EntryNames, SortByTheBytesOfTheWholeName) {
     for (const std::string& name : input) names.Add(name.data(), name.size());
     names.Sort();
     EXPECT_EQ(Names(names), sorted) << shuffle;
+  }
+}
+
+// Keys skip the bytes every name shares; names that share a long prefix, or that end exactly
+// where the shared part ends, must still come out in byte order. Checked against std::sort on
+// many random sets of names drawn from a few bytes, each set with a common prefix of its own.
+TEST(EntryNames, SortNamesSharingAPrefixOfAnyLength) {
+  std::mt19937 random(12345);
+  for (int set = 0; set < 200; ++set) {
+    const std::string common(random() % 40, static_cast<char>("a\xE3\x80"[random() % 3]));
+    std::set<std::string> unique;
+    const int count = 1 + static_cast<int>(random() % 60);
+    while (static_cast<int>(unique.size()) < count) {
+      std::string name = common;
+      for (std::size_t n = random() % 14; n > 0; --n) name.push_back("ab\x01\xFF"[random() % 4]);
+      if (!name.empty()) unique.insert(name);
+    }
+    std::vector<std::string> input(unique.begin(), unique.end());
+    std::shuffle(input.begin(), input.end(), random);
+    EntryNames names;
+    for (const std::string& name : input) names.Add(name.data(), name.size());
+    names.Sort();
+    EXPECT_EQ(Names(names), std::vector<std::string>(unique.begin(), unique.end())) << "set " << set;
   }
 }
 
