@@ -67,8 +67,47 @@ struct ListedNames {
   EntryNames names;
 };
 
+// An entry found by a listing, known by its listing and index: its path is made when asked for.
 template <class Item>
-class ListedItem;
+class ListedEntry : public RuntimeObject<Item, IStorageItem> {
+ public:
+  ListedEntry(std::shared_ptr<const ListedNames> listed, UINT32 index) : listed_(std::move(listed)), index_(index) {}
+
+  HRESULT get_Path(HSTRING* path) override {
+    return MakePathString(listed_->folder_prefix, listed_->names[index_], path);
+  }
+
+ protected:
+  std::string HostPath() const { return JoinHostPath(listed_->folder, listed_->names[index_]); }
+
+ private:
+  std::shared_ptr<const ListedNames> listed_;
+  UINT32 index_;
+};
+
+class ListedFile final : public ListedEntry<IStorageFile> {
+  using ListedEntry::ListedEntry;
+};
+
+// A subfolder found by a listing: its own listings open it by path when they run.
+class ListedFolder final : public ListedEntry<IStorageFolder> {
+ public:
+  using ListedEntry::ListedEntry;
+
+  HRESULT GetFoldersAsync(IAsyncOperation<IVectorView<IStorageFolder*>*>** operation) override {
+    return AsFolder()->GetFoldersAsync(operation);
+  }
+  HRESULT GetFilesAsync(IAsyncOperation<IVectorView<IStorageFile*>*>** operation) override {
+    return AsFolder()->GetFilesAsync(operation);
+  }
+
+ private:
+  ComPtr<IStorageFolder> AsFolder() const {
+    ComPtr<IStorageFolder> folder;
+    folder.Attach(NewFolderItem(HostPath()));
+    return folder;
+  }
+};
 
 // A listing's result: the names are kept compactly, and each item is made when asked for.
 template <class Item>
@@ -85,7 +124,11 @@ class EntryView final : public RuntimeObject<IVectorView<Item*>> {
   HRESULT GetAt(UINT32 index, Item** item) override {
     if (!item) return E_POINTER;
     if (index >= listed_->names.size()) return E_BOUNDS;
-    *item = new ListedItem<Item>(listed_, index);
+    if constexpr (std::is_same_v<Item, IStorageFolder>) {
+      *item = new ListedFolder(listed_, index);
+    } else {
+      *item = new ListedFile(listed_, index);
+    }
     return S_OK;
   }
 
@@ -163,35 +206,6 @@ class StorageFolder final : public RuntimeObject<IStorageFolder, IStorageItem> {
   std::string path_;
   std::shared_ptr<const HeldDirectory> directory_;
   std::shared_ptr<LeftOverEntries> left_over_;
-};
-
-// An entry found by a listing, known by its listing and index: its path is made when asked for,
-// and a subfolder's own listings open it by path when they run.
-template <class Item>
-class ListedItem final : public RuntimeObject<Item, IStorageItem> {
- public:
-  ListedItem(std::shared_ptr<const ListedNames> listed, UINT32 index) : listed_(std::move(listed)), index_(index) {}
-
-  HRESULT get_Path(HSTRING* path) override {
-    return MakePathString(listed_->folder_prefix, listed_->names[index_], path);
-  }
-
-  HRESULT GetFoldersAsync(IAsyncOperation<IVectorView<IStorageFolder*>*>** operation) {
-    return AsFolder()->GetFoldersAsync(operation);
-  }
-  HRESULT GetFilesAsync(IAsyncOperation<IVectorView<IStorageFile*>*>** operation) {
-    return AsFolder()->GetFilesAsync(operation);
-  }
-
- private:
-  ComPtr<IStorageFolder> AsFolder() {
-    ComPtr<IStorageFolder> folder;
-    folder.Attach(NewFolderItem(JoinHostPath(listed_->folder, listed_->names[index_])));
-    return folder;
-  }
-
-  std::shared_ptr<const ListedNames> listed_;
-  UINT32 index_;
 };
 
 }  // namespace
