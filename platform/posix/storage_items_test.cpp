@@ -137,4 +137,35 @@ TEST_F(SinglePassListing, AFolderRemovedBetweenTheTwoListingsStillGivesItsPass) 
   EXPECT_EQ(Subfolders(one.Get()), (Listed{{}, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)}));
 }
 
+TEST_F(SinglePassListing, ASubfolderFoundByAListingListsItsOwnEntries) {
+  dir_.MakeFile("one/sub/inner");
+  ComPtr<IStorageFolder> one = Open("one");
+  ComPtr<IAsyncOperation<IVectorView<IStorageFolder*>*>> operation;
+  ASSERT_EQ(one->GetFoldersAsync(operation.GetAddressOf()), S_OK);
+  std::promise<ComPtr<IStorageFolder>> first;
+  class TakeFirst final : public Implements<IAsyncOperationCompletedHandler<IVectorView<IStorageFolder*>*>> {
+   public:
+    explicit TakeFirst(std::promise<ComPtr<IStorageFolder>>* out) : out_(out) {}
+    HRESULT Invoke(IAsyncOperation<IVectorView<IStorageFolder*>*>* operation, AsyncStatus) override {
+      ComPtr<IVectorView<IStorageFolder*>> view;
+      operation->GetResults(view.GetAddressOf());
+      ComPtr<IStorageFolder> item;
+      view->GetAt(0, item.GetAddressOf());
+      out_->set_value(std::move(item));
+      return S_OK;
+    }
+
+   private:
+    std::promise<ComPtr<IStorageFolder>>* out_;
+  };
+  ComPtr<TakeFirst> handler;
+  handler.Attach(new TakeFirst(&first));
+  std::future<ComPtr<IStorageFolder>> sub = first.get_future();
+  operation->put_Completed(handler.Get());
+  const ComPtr<IStorageFolder> found = sub.get();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(Files(found.Get()), (Listed{{dir_ / "one/sub/inner"}}));
+  EXPECT_EQ(Subfolders(found.Get()), (Listed{}));
+}
+
 }  // namespace
