@@ -30,7 +30,10 @@ void AddResolvedTarget(ProbeTargetList& list, std::wstring label, LocationPath p
 
 // Resolves the seven locations, then each path given, in probe order; every lookup has finished
 // when this returns. `sandboxPath` receives the profile folder's path text (empty when not found).
-ProbeTargetList BuildProbeTargets(std::wstring& sandboxPath, const std::vector<std::wstring>& givenPaths) {
+// The Music library is found without a path; its path text, which costs a second reading of the
+// user's settings, is looked up only `forReport`.
+ProbeTargetList BuildProbeTargets(std::wstring& sandboxPath, const std::vector<std::wstring>& givenPaths,
+                                  bool forReport) {
   ProbeTargetList list;
   list.reserve(kProbedLocationCount + givenPaths.size());
   AddResolvedTarget(list, L"SystemRoot", ReadLocationPath(L"SystemRoot", NativeFolder::kWindows));
@@ -45,7 +48,8 @@ ProbeTargetList BuildProbeTargets(std::wstring& sandboxPath, const std::vector<s
 
   HRESULT musicFailure = S_OK;
   StorageFolderRef music = ResolveMusicLibrary(&musicFailure);
-  AddProbeTarget(list, L"ミュージックフォルダ", std::move(music), ReadMusicFolderPath(), musicFailure);
+  AddProbeTarget(list, L"ミュージックフォルダ", std::move(music), forReport ? ReadMusicFolderPath() : LocationPath{},
+                 musicFailure);
 
   const bool driveNamed = !ReadEnvironmentText(L"SystemDrive").empty();  // else the root directory
   AddResolvedTarget(list, L"システムドライブ直下",
@@ -103,7 +107,7 @@ int RunProbe(int argc, const wchar_t* const* argv) {
   const HRESULT initialised = RoInitialize(RO_INIT_MULTITHREADED);
   {
     std::wstring sandboxPath;
-    ProbeTargetList targets = BuildProbeTargets(sandboxPath, line.paths);
+    ProbeTargetList targets = BuildProbeTargets(sandboxPath, line.paths, line.json);
     if (line.json) {
       WriteJsonReport(targets, StorageProbeVersion);
     } else {

@@ -195,9 +195,7 @@ BOOL ConvertSidToStringSidW(PSID sid, PWSTR* text) {
   for (std::uint8_t byte : s->authority) authority = authority << 8 | byte;
   std::wstring out = L"S-" + std::to_wstring(s->revision) + L"-" + std::to_wstring(authority);
   for (int i = 0; i < s->sub_authority_count; ++i) out += L"-" + std::to_wstring(s->sub_authority[i]);
-  auto* block = static_cast<wchar_t*>(AllocateFor(Deallocator::LocalFree, (out.size() + 1) * sizeof(wchar_t)));
-  std::wmemcpy(block, out.c_str(), out.size() + 1);
-  *text = block;
+  *text = platform_posix::CopyTextFor(Deallocator::LocalFree, out);
   return TRUE;
 }
 
@@ -213,9 +211,7 @@ HRESULT GetAppContainerFolderPath(PCWSTR sidText, PWSTR* path) {
   const HRESULT hr = FindProfile(*packages, *rids, &profile);
   if (FAILED(hr)) return hr;
   std::wstring folder = WideFromHostBytes(JoinHostPath(JoinHostPath(*packages, profile), "AC"));
-  auto* block = static_cast<wchar_t*>(AllocateFor(Deallocator::CoTaskMemFree, (folder.size() + 1) * sizeof(wchar_t)));
-  std::wmemcpy(block, folder.c_str(), folder.size() + 1);
+  *path = platform_posix::CopyTextFor(Deallocator::CoTaskMemFree, folder);
   platform_posix::RememberFoundPath(std::move(folder));  // looked up again as text, it must reach these bytes
-  *path = block;
   return S_OK;
 }

@@ -18,8 +18,10 @@
 
 namespace {
 
+using platform_posix::CarriesHostByte;
 using platform_posix::DecodeHostCharacter;
 using platform_posix::EncodeUtf8;
+using platform_posix::HostByteOf;
 using platform_posix::EndProcess;
 
 // Blocks until `fd` is ready for `events`: a descriptor left non-blocking by whoever started the
@@ -32,8 +34,6 @@ void WaitUntilReady(int fd, short events) {
 }
 
 constexpr std::size_t kMaxUtf8Bytes = 4;
-constexpr wchar_t kEscapeFirst = 0xDC80;  // the lone units that carry a host byte 0x80..0xFF
-constexpr wchar_t kEscapeLast = 0xDCFF;
 
 // Standard wide output in text mode: wide characters become UTF-8, the console's encoding, in a
 // buffer of its own, written to the descriptor in one piece at each flush (or when full). The C
@@ -100,24 +100,13 @@ class TextModeOutput final : public std::wstreambuf {
 
   // Converts one unit to `out`, which has room for the longest form; returns the end.
   char* Put(wchar_t unit, char* out) const {
-    const auto c = static_cast<std::uint32_t>(unit);
-    if (c < 0x80) {
-      *out = static_cast<char>(c);
-      return out + 1;
-    }
-    if (c >= 0x800 && c < 0x10000 && (c < 0xD800 || c > 0xDFFF)) {  // most of the world's scripts
-      out[0] = static_cast<char>(0xE0 | c >> 12);
-      out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out[2] = static_cast<char>(0x80 | (c & 0x3F));
-      return out + 3;
-    }
-    if (unit >= kEscapeFirst && unit <= kEscapeLast) {
+    if (const std::size_t n = EncodeUtf8(unit, out)) return out + n;
+    if (CarriesHostByte(unit)) {
       // A byte of a host name that is not UTF-8: exact for a program reading a file or pipe,
       // which must be able to open the name; a terminal could only show it as garbage.
-      *out = exact_ ? static_cast<char>(unit - kEscapeFirst + 0x80) : '?';
+      *out = exact_ ? HostByteOf(unit) : '?';
       return out + 1;
     }
-    if (const std::size_t n = EncodeUtf8(unit, out)) return out + n;
     *out = '?';  // UTF-8 cannot carry it; the stream goes on
     return out + 1;
   }

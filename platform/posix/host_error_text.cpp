@@ -1,6 +1,4 @@
 #include <cstring>
-#include <cwchar>
-#include <string>
 
 #include "platform/kernel.h"
 #include "platform/posix/errno_table.h"
@@ -10,11 +8,7 @@
 namespace {
 
 PWSTR HandOut(const char* text) {
-  const std::wstring wide = platform_posix::WideFromHostBytes(text);
-  auto* block = static_cast<wchar_t*>(
-      platform_posix::AllocateFor(platform_posix::Deallocator::LocalFree, (wide.size() + 1) * sizeof(wchar_t)));
-  std::wmemcpy(block, wide.c_str(), wide.size() + 1);
-  return block;
+  return platform_posix::CopyTextFor(platform_posix::Deallocator::LocalFree, platform_posix::WideFromHostBytes(text));
 }
 
 }  // namespace

@@ -4,8 +4,6 @@ namespace platform_posix {
 
 namespace {
 
-constexpr wchar_t kEscapeBase = 0xDC00;  // a lone unit U+DC80..U+DCFF carries byte 0x80..0xFF
-
 // Length of the valid UTF-8 sequence at the start of `s`, or 0 when its first byte does not
 // begin one. Rejects overlong forms, encoded surrogates and values above U+10FFFF.
 std::size_t ValidSequenceLength(std::string_view s, char32_t* value) {
@@ -75,7 +73,7 @@ std::size_t DecodeHostCharacter(std::string_view bytes, bool more, wchar_t* unit
     return n;
   }
   if (more && IsValidPrefix(bytes)) return 0;
-  *unit = static_cast<wchar_t>(kEscapeBase + static_cast<unsigned char>(bytes[0]));
+  *unit = UnitCarryingHostByte(static_cast<unsigned char>(bytes[0]));
   return 1;
 }
 
@@ -111,38 +109,12 @@ std::wstring WideFromHostBytes(std::string_view bytes) {
   return out;
 }
 
-std::size_t EncodeUtf8(wchar_t unit, char* out) {
-  const auto c = static_cast<char32_t>(unit);
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | c >> 6);
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  if (c >= 0xD800 && c <= 0xDFFF) return 0;
-  if (c < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | c >> 12);
-    out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
-  }
-  if (c > 0x10FFFF) return 0;
-  out[0] = static_cast<char>(0xF0 | c >> 18);
-  out[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-  out[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-  out[3] = static_cast<char>(0x80 | (c & 0x3F));
-  return 4;
-}
-
 std::optional<std::string> HostBytesFromWide(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
   for (wchar_t unit : text) {
-    if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
-      out.push_back(static_cast<char>(unit - kEscapeBase));
+    if (CarriesHostByte(unit)) {
+      out.push_back(HostByteOf(unit));
       continue;
     }
     char bytes[4];

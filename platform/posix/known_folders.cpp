@@ -1,6 +1,5 @@
 #include "platform/known_folders.h"
 
-#include <cwchar>
 #include <optional>
 #include <string>
 
@@ -13,13 +12,8 @@
 
 namespace {
 
-using platform_posix::AllocateFor;
-using platform_posix::Deallocator;
-
-HRESULT HandOut(const std::wstring& text, PWSTR* path) {
-  auto* block = static_cast<wchar_t*>(AllocateFor(Deallocator::CoTaskMemFree, (text.size() + 1) * sizeof(wchar_t)));
-  std::wmemcpy(block, text.c_str(), text.size() + 1);
-  *path = block;
+HRESULT HandOut(std::wstring_view text, PWSTR* path) {
+  *path = platform_posix::CopyTextFor(platform_posix::Deallocator::CoTaskMemFree, text);
   return S_OK;
 }
 
@@ -42,8 +36,7 @@ HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, void*, PWSTR* pat
   if (id == FOLDERID_Profile) return HandOutFound(platform_posix::HomeDirectory(), path);
   if (id == FOLDERID_Music) {
     if (!(flags & KF_FLAG_DEFAULT_PATH)) return HandOutFound(platform_posix::MusicFolderPath(), path);
-    const std::optional<std::string> home = platform_posix::HomeDirectory();
-    return HandOutFound(home ? std::optional<std::string>(*home + "/Music") : std::nullopt, path);
+    return HandOutFound(platform_posix::DefaultMusicFolderPath(), path);
   }
   return E_INVALIDARG;
 }

@@ -1,7 +1,5 @@
 #include "platform/posix/lookup_path.h"
 
-#include <cwchar>
-
 #include "platform/path.h"
 #include "platform/posix/found_paths.h"
 #include "platform/posix/host_path.h"
@@ -31,9 +29,6 @@ HRESULT PathAllocCanonicalize(PCWSTR path, ULONG, PWSTR* out) {
   if (!path) return E_INVALIDARG;
   const std::optional<std::wstring> normalised = platform_posix::NormaliseLookupPath(path);
   if (!normalised) return E_INVALIDARG;
-  auto* block = static_cast<wchar_t*>(platform_posix::AllocateFor(platform_posix::Deallocator::LocalFree,
-                                                                  (normalised->size() + 1) * sizeof(wchar_t)));
-  std::wmemcpy(block, normalised->c_str(), normalised->size() + 1);
-  *out = block;
+  *out = platform_posix::CopyTextFor(platform_posix::Deallocator::LocalFree, *normalised);
   return S_OK;
 }

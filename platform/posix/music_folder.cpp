@@ -19,6 +19,12 @@ std::optional<std::string> AbsoluteEnvironment(const char* name) {
   return std::string(value);
 }
 
+// The default Music folder of a home (none without a home).
+std::optional<std::string> MusicUnder(const std::optional<std::string>& home) {
+  if (!home) return std::nullopt;
+  return *home + "/Music";
+}
+
 std::string_view TrimLeft(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   return s;
@@ -112,8 +118,9 @@ std::optional<std::string> MusicFolderPath() {
   if (config) {
     if (auto music = MusicDirFromUserDirsFile(*config + "/user-dirs.dirs", home.value_or(""))) return music;
   }
-  if (home) return *home + "/Music";
-  return std::nullopt;
+  return MusicUnder(home);
 }
+
+std::optional<std::string> DefaultMusicFolderPath() { return MusicUnder(HomeDirectory()); }
 
 }  // namespace platform_posix

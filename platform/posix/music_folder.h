@@ -19,6 +19,10 @@ std::optional<std::string> MusicDirFromUserDirs(std::string_view text, std::stri
 /// a link to the terminal), a missing or an unreadable file, counts as naming none.
 std::optional<std::string> MusicDirFromUserDirsFile(const std::string& path, std::string_view home);
 
+/// The Music folder's default host path, <home>/Music (HomeDirectory()), whatever user-dirs.dirs
+/// says; empty when there is no home.
+std::optional<std::string> DefaultMusicFolderPath();
+
 /// The Music folder's host path: XDG_MUSIC_DIR from
 /// ${XDG_CONFIG_HOME:-<home>/.config}/user-dirs.dirs, else <home>/Music, where <home> is
 /// HomeDirectory(). Empty when there is no home and the file names no absolute folder.

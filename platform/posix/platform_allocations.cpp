@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -46,6 +47,13 @@ void* AllocateFor(Deallocator owner, std::size_t bytes) {
     throw;
   }
   CountObjectBorn();
+  return block;
+}
+
+wchar_t* CopyTextFor(Deallocator owner, std::wstring_view text) {
+  auto* block = static_cast<wchar_t*>(AllocateFor(owner, (text.size() + 1) * sizeof(wchar_t)));
+  std::wmemcpy(block, text.data(), text.size());
+  block[text.size()] = L'\0';
   return block;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/posix/layer_only.h"
 
 #include <cstddef>
+#include <string_view>
 
 namespace platform_posix {
 
@@ -13,6 +14,10 @@ enum class Deallocator { FreeSid, LocalFree, CoTaskMemFree };
 /// A zeroed block of `bytes` that only `owner` may release. Throws std::bad_alloc when memory is
 /// exhausted.
 void* AllocateFor(Deallocator owner, std::size_t bytes);
+
+/// A copy of `text` and a terminating zero in a block that only `owner` may release. Throws
+/// std::bad_alloc when memory is exhausted.
+wchar_t* CopyTextFor(Deallocator owner, std::wstring_view text);
 
 /// Releases `block` through `owner`. A block that is not live, or belongs to another
 /// deallocator, is a caller's fault the layer cannot survive: it reports and aborts.

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr wchar_t kEscapeFirst = 0xDC80;
-constexpr wchar_t kEscapeLast = 0xDCFF;
-
 int Fail(DWORD error) {
   SetLastError(error);
   return 0;
@@ -31,8 +28,8 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int length, ch
       bytes.append(encoded, n);
     } else if (flags & WC_ERR_INVALID_CHARS) {
       return Fail(ERROR_NO_UNICODE_TRANSLATION);
-    } else if (unit >= kEscapeFirst && unit <= kEscapeLast) {
-      bytes.push_back(static_cast<char>(unit - kEscapeFirst + 0x80));
+    } else if (platform_posix::CarriesHostByte(unit)) {
+      bytes.push_back(platform_posix::HostByteOf(unit));
     } else {
       bytes.push_back('?');
     }
@@ -49,7 +46,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* bytes, int lengt
   const std::wstring text = platform_posix::WideFromHostBytes(input);
   if (flags & MB_ERR_INVALID_CHARS) {
     for (wchar_t unit : text) {
-      if (unit >= kEscapeFirst && unit <= kEscapeLast) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+      if (platform_posix::CarriesHostByte(unit)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
     }
   }
   if (size == 0) return static_cast<int>(text.size());
