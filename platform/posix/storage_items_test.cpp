@@ -26,38 +26,30 @@ std::ostream& operator<<(std::ostream& out, const Listed& listed) {
   return out;
 }
 
+// Hands the view of a finished listing, or the code it failed with, to the waiting test.
 template <class Item>
 class WaitingHandler final : public Implements<IAsyncOperationCompletedHandler<IVectorView<Item*>*>> {
  public:
-  HRESULT Invoke(IAsyncOperation<IVectorView<Item*>*>* operation, AsyncStatus status) override {
-    Listed listed;
+  struct Outcome {
     ComPtr<IVectorView<Item*>> view;
+    HRESULT error = S_OK;
+  };
+  HRESULT Invoke(IAsyncOperation<IVectorView<Item*>*>* operation, AsyncStatus status) override {
+    Outcome outcome;
     if (status == AsyncStatus::Completed) {
-      operation->GetResults(view.GetAddressOf());
-      UINT32 size = 0;
-      view->get_Size(&size);
-      for (UINT32 i = 0; i < size; ++i) {
-        ComPtr<Item> item;
-        view->GetAt(i, item.GetAddressOf());
-        ComPtr<IStorageItem> storage_item;
-        item.As(&storage_item);
-        HSTRING path = nullptr;
-        storage_item->get_Path(&path);
-        const std::wstring text = WindowsGetStringRawBuffer(path, nullptr);
-        listed.paths.emplace_back(text.begin(), text.end());
-        WindowsDeleteString(path);
-      }
+      operation->GetResults(outcome.view.GetAddressOf());
     } else {
-      operation->get_ErrorCode(&listed.error);
+      operation->get_ErrorCode(&outcome.error);
     }
-    done.set_value(std::move(listed));
+    done.set_value(std::move(outcome));
     return S_OK;
   }
-  std::promise<Listed> done;
+  std::promise<Outcome> done;
 };
 
+// Starts one listing of `folder` and waits for its end.
 template <class Item>
-Listed List(IStorageFolder* folder) {
+typename WaitingHandler<Item>::Outcome ListOnce(IStorageFolder* folder) {
   ComPtr<IAsyncOperation<IVectorView<Item*>*>> operation;
   if constexpr (std::is_same_v<Item, IStorageFolder>) {
     EXPECT_EQ(folder->GetFoldersAsync(operation.GetAddressOf()), S_OK);
@@ -66,9 +58,29 @@ Listed List(IStorageFolder* folder) {
   }
   ComPtr<WaitingHandler<Item>> handler;
   handler.Attach(new WaitingHandler<Item>());
-  std::future<Listed> listed = handler->done.get_future();
+  auto outcome = handler->done.get_future();
   operation->put_Completed(handler.Get());
-  return listed.get();
+  return outcome.get();
+}
+
+template <class Item>
+Listed List(IStorageFolder* folder) {
+  const auto outcome = ListOnce<Item>(folder);
+  Listed listed{{}, outcome.error};
+  UINT32 size = 0;
+  if (outcome.view) outcome.view->get_Size(&size);
+  for (UINT32 i = 0; i < size; ++i) {
+    ComPtr<Item> item;
+    outcome.view->GetAt(i, item.GetAddressOf());
+    ComPtr<IStorageItem> storage_item;
+    item.As(&storage_item);
+    HSTRING path = nullptr;
+    storage_item->get_Path(&path);
+    const std::wstring text = WindowsGetStringRawBuffer(path, nullptr);
+    listed.paths.emplace_back(text.begin(), text.end());
+    WindowsDeleteString(path);
+  }
+  return listed;
 }
 
 Listed Subfolders(IStorageFolder* folder) { return List<IStorageFolder>(folder); }
@@ -140,29 +152,10 @@ TEST_F(SinglePassListing, AFolderRemovedBetweenTheTwoListingsStillGivesItsPass) 
 TEST_F(SinglePassListing, ASubfolderFoundByAListingListsItsOwnEntries) {
   dir_.MakeFile("one/sub/inner");
   ComPtr<IStorageFolder> one = Open("one");
-  ComPtr<IAsyncOperation<IVectorView<IStorageFolder*>*>> operation;
-  ASSERT_EQ(one->GetFoldersAsync(operation.GetAddressOf()), S_OK);
-  std::promise<ComPtr<IStorageFolder>> first;
-  class TakeFirst final : public Implements<IAsyncOperationCompletedHandler<IVectorView<IStorageFolder*>*>> {
-   public:
-    explicit TakeFirst(std::promise<ComPtr<IStorageFolder>>* out) : out_(out) {}
-    HRESULT Invoke(IAsyncOperation<IVectorView<IStorageFolder*>*>* operation, AsyncStatus) override {
-      ComPtr<IVectorView<IStorageFolder*>> view;
-      operation->GetResults(view.GetAddressOf());
-      ComPtr<IStorageFolder> item;
-      view->GetAt(0, item.GetAddressOf());
-      out_->set_value(std::move(item));
-      return S_OK;
-    }
-
-   private:
-    std::promise<ComPtr<IStorageFolder>>* out_;
-  };
-  ComPtr<TakeFirst> handler;
-  handler.Attach(new TakeFirst(&first));
-  std::future<ComPtr<IStorageFolder>> sub = first.get_future();
-  operation->put_Completed(handler.Get());
-  const ComPtr<IStorageFolder> found = sub.get();
+  const auto listed = ListOnce<IStorageFolder>(one.Get());
+  ASSERT_TRUE(listed.view);
+  ComPtr<IStorageFolder> found;
+  listed.view->GetAt(0, found.GetAddressOf());
   ASSERT_TRUE(found);
   EXPECT_EQ(Files(found.Get()), (Listed{{dir_ / "one/sub/inner"}}));
   EXPECT_EQ(Subfolders(found.Get()), (Listed{}));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "tests/e2e/probe_fixture.h"
@@ -221,19 +222,40 @@ TEST_F(ProbeE2eTest, HostileNamesAreExactInAFileAndHarmlessOnATerminal) {
                               Section(kUserProfile, shown_odd, {shown_odd + "/inside"}) + kClosing);
 }
 
-TEST_F(ProbeE2eTest, AFolderRemovedBeforeEnterListsNothingAndTheRunGoesOn) {
-  const std::string temp = scratch_.MakeDir("temp");
-  scratch_.MakeFile("temp/file");
-  RunOptions options;
-  options.environment = Environment({{"TEMP", temp}});
-  InteractiveRun run(STORAGE_PROBE_BINARY, options, /*on_terminal=*/false);
-  run.Write("123");
-  const std::string before = AllFailing(kSystemRoot, kSandbox) + Prompt(kTemp, temp);
-  ASSERT_EQ(run.ReadUntil(before), before);
-  std::filesystem::remove_all(temp);
-  run.Write("45678");
-  EXPECT_EQ(run.Finish(), 0);
-  EXPECT_EQ(run.output(), before + "\n" + AllFailing(kMusic) + kClosing);
+// A folder changed between its prompt and Enter: the listing reads the folder that was obtained
+// (held open since), never another one its path names now, and the run goes on.
+TEST_F(ProbeE2eTest, AFolderChangedBeforeEnterIsListedAsTheOneObtained) {
+  const struct {
+    const char* what;
+    std::function<void(const ScratchDir&, const std::string&)> change;
+    std::string lines;  // after the prompt, relative to the folder
+  } cases[] = {
+      {"removed", [](const ScratchDir&, const std::string& temp) { std::filesystem::remove_all(temp); }, ""},
+      {"swapped for a link to another folder",
+       [](const ScratchDir& scratch, const std::string& temp) {
+         std::filesystem::rename(temp, scratch / "temp.moved");
+         std::filesystem::create_directory_symlink(scratch / "elsewhere", temp);
+       },
+       "/mine\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProbeScratch scratch;
+    const std::string temp = scratch.MakeDir("temp");
+    scratch.MakeFile("temp/mine");
+    scratch.MakeFile("elsewhere/theirs");
+    RunOptions options;
+    options.environment = scratch.Environment({{"TEMP", temp}});
+    InteractiveRun run(STORAGE_PROBE_BINARY, options, /*on_terminal=*/false);
+    run.Write("123");
+    const std::string before = AllFailing(kSystemRoot, kSandbox) + Prompt(kTemp, temp);
+    ASSERT_EQ(run.ReadUntil(before), before);
+    c.change(scratch, temp);
+    run.Write("45678");
+    EXPECT_EQ(run.Finish(), 0);
+    const std::string listed = c.lines.empty() ? "" : temp + c.lines;
+    EXPECT_EQ(run.output(), before + listed + "\n" + AllFailing(kMusic) + kClosing);
+  }
 }
 
 TEST_F(ProbeE2eTest, AnUnprivilegedUserSeesOnlyWhatItCanOpen) {

@@ -110,23 +110,6 @@ TEST(HostileSourcesE2eTest, EachSourceGivesTheTrueReportWithoutHanging) {
   }
 }
 
-TEST_F(RobustnessE2eTest, AFolderSwappedForALinkBeforeEnterIsStillTheOneListed) {
-  const std::string temp = scratch_.MakeDir("temp");
-  scratch_.MakeFile("temp/mine");
-  scratch_.MakeFile("elsewhere/theirs");
-  RunOptions options;
-  options.environment = Environment({{"TEMP", temp}});
-  InteractiveRun run(STORAGE_PROBE_BINARY, options, /*on_terminal=*/false);
-  run.Write("123");
-  const std::string before = AllFailing(kSystemRoot, kSandbox) + Prompt(kTemp, temp);
-  ASSERT_EQ(run.ReadUntil(before), before);
-  std::filesystem::rename(temp, scratch_ / "temp.moved");
-  std::filesystem::create_directory_symlink(scratch_ / "elsewhere", temp);
-  run.Write("45678");
-  EXPECT_EQ(run.Finish(), 0);
-  EXPECT_EQ(run.output(), before + temp + "/mine\n\n" + AllFailing(kMusic) + kClosing);
-}
-
 // A shortage of the process is never shown as a location's failure: the run ends before the
 // first prompt (every location here exists), with one line naming the cause.
 TEST_F(RobustnessE2eTest, AShortageOfTheProcessEndsTheRunAndSaysWhy) {
