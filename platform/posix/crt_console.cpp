@@ -88,18 +88,26 @@ class TextModeOutput final : public std::wstreambuf {
     std::memcpy(block, text, sizeof block);
     std::uint32_t any = 0;
     for (std::uint32_t unit : block) any |= unit;
-    if (any >= 0x80) {
-      for (std::uint32_t unit : block) out = Put(static_cast<wchar_t>(unit), out);
-      return out;
-    }
+    if (any >= 0x80) return PutEach(block, out);
     char narrow[kBlock];
     for (std::streamsize k = 0; k < kBlock; ++k) narrow[k] = static_cast<char>(block[k]);
     std::memcpy(out, narrow, sizeof narrow);
     return out + kBlock;
   }
 
+  // Converts a block that is not all ASCII unit by unit; kept out of line, so that the ASCII
+  // path around it stays small.
+  [[gnu::noinline]] char* PutEach(const std::uint32_t (&block)[kBlock], char* out) const {
+    for (std::uint32_t unit : block) out = Put(static_cast<wchar_t>(unit), out);
+    return out;
+  }
+
   // Converts one unit to `out`, which has room for the longest form; returns the end.
   char* Put(wchar_t unit, char* out) const {
+    if (unit >= 0 && unit < 0x80) {  // kept apart, so that the common case stays a few instructions
+      *out = static_cast<char>(unit);
+      return out + 1;
+    }
     if (const std::size_t n = EncodeUtf8(unit, out)) return out + n;
     if (CarriesHostByte(unit)) {
       // A byte of a host name that is not UTF-8: exact for a program reading a file or pipe,
