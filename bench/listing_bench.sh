@@ -91,9 +91,10 @@ for n in "${sizes[@]}"; do
           ProgramFiles='C:\Program Files' SystemDrive=C: USERPROFILE='C:\Users\user' "$probe"
         lines=$(grep -c "$dir/" "$work/out" || true)
         [ "$lines" -eq "$n" ] || { echo "storage-probe listed $lines of $n entries" >&2; exit 1; }
-        measure floor "$output" "$work/floor" "$dir"
-        measure find "$output" stdbuf -oL find "$dir" -mindepth 1 -maxdepth 1
-        measure ls "$output" env LC_ALL=C ls -1 --group-directories-first "$dir"
+        # Each through `env -i` as storage-probe is: one more exec, the same for all.
+        measure floor "$output" env -i "$work/floor" "$dir"
+        measure find "$output" env -i stdbuf -oL find "$dir" -mindepth 1 -maxdepth 1
+        measure ls "$output" env -i LC_ALL=C ls -1 --group-directories-first "$dir"
       done
       read -r pt pm < <(summary probe)
       read -r ft fm < <(summary floor)

@@ -1,6 +1,7 @@
 // The C runtime's standard streams on this host.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,13 @@ void WaitUntilReady(int fd, short events) {
 }
 
 constexpr std::size_t kMaxUtf8Bytes = 4;
+
+// write(2) itself. The C library's write is a point where a thread can be cancelled, which in a
+// process with threads costs two atomic operations a call; this process never cancels a thread,
+// and a listing makes a call per line.
+ssize_t WriteBytes(int fd, const char* bytes, std::size_t count) {
+  return static_cast<ssize_t>(syscall(SYS_write, fd, bytes, count));
+}
 
 // Standard wide output in text mode: wide characters become UTF-8, the console's encoding, in a
 // buffer of its own, written to the descriptor in one piece at each flush (or when full). The C
@@ -124,7 +132,7 @@ class TextModeOutput final : public std::wstreambuf {
   void Drain() {
     std::size_t done = 0;
     while (done < used_) {
-      const ssize_t n = write(fd_, bytes_ + done, used_ - done);
+      const ssize_t n = WriteBytes(fd_, bytes_ + done, used_ - done);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
       } else if (n < 0 && errno == EINTR) {

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <utility>
 
 #include "platform/posix/errno_table.h"
 
@@ -52,7 +54,7 @@ void EntryNames::Add(const char* name, std::size_t length) {
   char* at = chunks_.back().get() + used_in_last_;
   std::memcpy(at, name, length);
   at[length] = '\0';
-  keys_.push_back({0, static_cast<std::uint32_t>((chunks_.size() - 1) << 16 | used_in_last_)});
+  keys_.push_back(Key(static_cast<std::uint32_t>((chunks_.size() - 1) << 16 | used_in_last_)));
   used_in_last_ += length + 1;
 }
 
@@ -76,12 +78,39 @@ void EntryNames::Sort() {
     const char* rest = Pointer(key.location) + shared;
     key.prefix = PrefixOf(rest, strnlen(rest, 8));
   }
-  const std::size_t tail = shared + 8;  // where a tie of keys is settled
-  std::sort(keys_.begin(), keys_.end(), [this, tail](const Key& a, const Key& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if ((a.prefix & 0xFF) == 0) return false;  // both names end within the key: the same name
-    return std::strcmp(Pointer(a.location) + tail, Pointer(b.location) + tail) < 0;
-  });
+  SortByPrefix();
+  // Keys that tie, of names that go on past them: the rest of the names settles the order.
+  const std::size_t tail = shared + 8;
+  for (auto run = keys_.begin(); run != keys_.end();) {
+    const auto end = std::find_if(run + 1, keys_.end(), [&](const Key& k) { return k.prefix != run->prefix; });
+    if (end - run > 1 && (run->prefix & 0xFF) != 0) {  // else both end within the key: one name
+      std::sort(run, end, [this, tail](const Key& a, const Key& b) {
+        return std::strcmp(Pointer(a.location) + tail, Pointer(b.location) + tail) < 0;
+      });
+    }
+    run = end;
+  }
+}
+
+// A radix sort, one byte of the key at a time from the last, skipping bytes every key shares:
+// a few passes over the keys with no comparison at all. Names come in the file system's order,
+// often a hash; a comparison sort of them mispredicts nearly every other branch, which made it
+// the largest cost of a listing.
+void EntryNames::SortByPrefix() {
+  const std::size_t count = keys_.size();
+  std::size_t buckets[8][256] = {};
+  for (const Key& key : keys_) {
+    for (int byte = 0; byte < 8; ++byte) ++buckets[byte][key.prefix >> (8 * byte) & 0xFF];
+  }
+  std::vector<Key> other(count);  // Key's constructor leaves it unwritten: no pass to clear it
+  for (int byte = 0; byte < 8; ++byte) {
+    std::size_t(&starts)[256] = buckets[byte];
+    if (std::find(std::begin(starts), std::end(starts), count) != std::end(starts)) continue;  // all alike
+    std::size_t start = 0;
+    for (std::size_t& bucket : starts) start += std::exchange(bucket, start);
+    for (const Key& key : keys_) other[starts[key.prefix >> (8 * byte) & 0xFF]++] = key;
+    keys_.swap(other);
+  }
 }
 
 HRESULT ScanDirectory(int directory, DirectoryEntries* entries) {

@@ -37,9 +37,12 @@ class EntryNames {
  private:
   static constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
   struct Key {
+    Key() {}  // left unwritten: the sort's second array is filled before it is read
+    explicit Key(std::uint32_t at) : prefix(0), location(at) {}
     std::uint64_t prefix;    // 8 bytes of the name after those all names share, big-endian, zero-padded
     std::uint32_t location;  // chunk index << 16 | offset in the chunk
   };
+  void SortByPrefix();
   const char* Pointer(std::uint32_t location) const {
     return chunks_[location >> 16].get() + (location & 0xFFFFu);
   }

@@ -88,13 +88,14 @@ TEST(EntryNames, SortByTheBytesOfTheWholeName) {
 
 // Keys skip the bytes every name shares; names that share a long prefix, or that end exactly
 // where the shared part ends, must still come out in byte order. Checked against std::sort on
-// many random sets of names drawn from a few bytes, each set with a common prefix of its own.
+// many random sets of names drawn from a few bytes, each set with a common prefix of its own;
+// every tenth set is large, so that every byte of the keys varies and many keys tie.
 TEST(EntryNames, SortNamesSharingAPrefixOfAnyLength) {
   std::mt19937 random(12345);
   for (int set = 0; set < 200; ++set) {
     const std::string common(random() % 40, static_cast<char>("a\xE3\x80"[random() % 3]));
     std::set<std::string> unique;
-    const int count = 1 + static_cast<int>(random() % 60);
+    const int count = set % 10 == 0 ? 3000 : 1 + static_cast<int>(random() % 60);
     while (static_cast<int>(unique.size()) < count) {
       std::string name = common;
       for (std::size_t n = random() % 14; n > 0; --n) name.push_back("ab\x01\xFF"[random() % 4]);

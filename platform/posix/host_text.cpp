@@ -1,5 +1,8 @@
 #include "platform/posix/host_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform_posix {
 
 namespace {
@@ -77,35 +80,42 @@ std::size_t DecodeHostCharacter(std::string_view bytes, bool more, wchar_t* unit
   return 1;
 }
 
-void AppendWideFromHostBytes(std::string_view bytes, std::wstring* out) {
-  const std::size_t start = out->size();
-  out->resize(start + bytes.size());  // never more units than bytes
-  wchar_t* next = out->data() + start;
-  while (!bytes.empty()) {
-    const auto byte = static_cast<unsigned char>(bytes.front());
-    if (byte < 0x80) {  // ASCII, the common case, one unit a byte
-      *next++ = byte;
-      bytes.remove_prefix(1);
+wchar_t* DecodeHostBytes(std::string_view bytes, wchar_t* out) {
+  const char* next = bytes.data();
+  const char* const end = next + bytes.size();
+  while (next != end) {
+    // Eight ASCII bytes at once, the common case: one unit a byte.
+    std::uint64_t word;
+    if (end - next >= 8 && (std::memcpy(&word, next, 8), (word & 0x8080808080808080u) == 0)) {
+      for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(next[i]);
+      out += 8;
+      next += 8;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(*next);
+    if (byte < 0x80) {
+      *out++ = byte;
+      ++next;
       continue;
     }
     // A three-byte sequence whose lead allows every continuation (not E0: overlong forms; not
     // ED: surrogates), as most of the world's scripts are; anything else goes the long way.
-    if (byte >= 0xE1 && byte != 0xED && byte <= 0xEF && bytes.size() >= 3) {
-      const auto b1 = static_cast<unsigned char>(bytes[1]), b2 = static_cast<unsigned char>(bytes[2]);
-      if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
-        *next++ = static_cast<wchar_t>((byte & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
-        bytes.remove_prefix(3);
+    if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && end - next >= 3) {
+      const auto b1 = static_cast<unsigned char>(next[1]), b2 = static_cast<unsigned char>(next[2]);
+      if (((b1 ^ 0x80) | (b2 ^ 0x80)) < 0x40) {  // both continuation bytes
+        *out++ = static_cast<wchar_t>((byte & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
+        next += 3;
         continue;
       }
     }
-    bytes.remove_prefix(DecodeHostCharacter(bytes, /*more=*/false, next++));
+    next += DecodeHostCharacter({next, static_cast<std::size_t>(end - next)}, /*more=*/false, out++);
   }
-  out->resize(static_cast<std::size_t>(next - out->data()));
+  return out;
 }
 
 std::wstring WideFromHostBytes(std::string_view bytes) {
-  std::wstring out;
-  AppendWideFromHostBytes(bytes, &out);
+  std::wstring out(bytes.size(), L'\0');
+  out.resize(static_cast<std::size_t>(DecodeHostBytes(bytes, out.data()) - out.data()));
   return out;
 }
 

@@ -14,8 +14,9 @@ namespace platform_posix {
 /// U+DC80 + (byte - 0x80). Never fails.
 std::wstring WideFromHostBytes(std::string_view bytes);
 
-/// The same, appended to `*out`.
-void AppendWideFromHostBytes(std::string_view bytes, std::wstring* out);
+/// The same, written to `out`, which has room for `bytes.size()` units (never more are needed);
+/// returns the end of what it wrote. For callers that decode straight into a buffer of their own.
+wchar_t* DecodeHostBytes(std::string_view bytes, wchar_t* out);
 
 /// Decodes the first character of `bytes` as WideFromHostBytes does, into `*unit`, and returns
 /// the number of bytes it took (1 to 4). Returns 0, leaving `*unit` alone, when `bytes` is empty,

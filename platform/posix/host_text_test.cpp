@@ -25,6 +25,13 @@ TEST(HostText, DecodesValidUtf8AndEscapesEveryOtherByte) {
       {"\xED\xB2\x80", L"\xDCED\xDCB2\xDC80"},             // an encoded lone surrogate
       {"\xF4\x90\x80\x80", L"\xDCF4\xDC90\xDC80\xDC80"},   // above U+10FFFF
       {"\xE3\x83x", L"\xDCE3\xDC83x"},                     // a bad continuation
+      {"\xE3x\x86", L"\xDCE3x\xDC86"},                     // a bad first continuation
+      // Eight ASCII bytes are decoded at once: the blocks around and across a letter that is not.
+      {"exactly8", L"exactly8"},
+      {"seventeen bytes!!", L"seventeen bytes!!"},
+      {"1234567\xE3\x83\x86" "89abcdefgh", L"1234567テ89abcdefgh"},
+      {"12345678\xFF" "12345678", L"12345678\xDCFF" L"12345678"},
+      {"abcdefgh\xE3\x83", L"abcdefgh\xDCE3\xDC83"},     // cut short at the very end
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WideFromHostBytes(c.bytes), c.wide) << c.bytes;

@@ -21,27 +21,26 @@
 namespace platform_posix {
 namespace {
 
-// A string handle holding `prefix` followed by the wide form of `bytes`, written in place.
+// A string handle holding `prefix` followed by the wide form of `bytes`. A name is decoded on
+// the stack (a heap block only for one longer than any a file system gives) and copied once into
+// the handle, whose length must be known before it is made.
 HRESULT MakePathString(std::wstring_view prefix, std::string_view bytes, HSTRING* path) {
   if (!path) return E_POINTER;
   *path = nullptr;
+  constexpr std::size_t kOnStack = 512;
+  wchar_t onStack[kOnStack];
+  std::unique_ptr<wchar_t[]> onHeap;
+  wchar_t* decoded = onStack;
+  if (bytes.size() > kOnStack) {
+    onHeap = std::make_unique_for_overwrite<wchar_t[]>(bytes.size());
+    decoded = onHeap.get();
+  }
+  const auto units = static_cast<std::size_t>(DecodeHostBytes(bytes, decoded) - decoded);
   PWSTR text = nullptr;
   HSTRING_BUFFER buffer = nullptr;
-  unsigned char any = 0;  // every byte or-ed: below 0x80 when all are ASCII (a vectorisable loop)
-  for (char c : bytes) any |= static_cast<unsigned char>(c);
-  if (any < 0x80) {  // the common case: one unit a byte, widened straight into the handle
-    WindowsPreallocateStringBuffer(static_cast<UINT32>(prefix.size() + bytes.size()), &text, &buffer);
-    std::wmemcpy(text, prefix.data(), prefix.size());
-    wchar_t* name = text + prefix.size();
-    for (std::size_t i = 0; i < bytes.size(); ++i) name[i] = static_cast<unsigned char>(bytes[i]);
-  } else {
-    thread_local std::wstring decoded;  // reused: no allocation per path once it has grown
-    decoded.clear();
-    AppendWideFromHostBytes(bytes, &decoded);
-    WindowsPreallocateStringBuffer(static_cast<UINT32>(prefix.size() + decoded.size()), &text, &buffer);
-    std::wmemcpy(text, prefix.data(), prefix.size());
-    std::wmemcpy(text + prefix.size(), decoded.data(), decoded.size());
-  }
+  WindowsPreallocateStringBuffer(static_cast<UINT32>(prefix.size() + units), &text, &buffer);
+  std::wmemcpy(text, prefix.data(), prefix.size());
+  std::wmemcpy(text + prefix.size(), decoded, units);
   return WindowsPromoteStringBuffer(buffer, path);
 }
 
