@@ -92,25 +92,46 @@ void EntryNames::Sort() {
   }
 }
 
-// A radix sort, one byte of the key at a time from the last, skipping bytes every key shares:
-// a few passes over the keys with no comparison at all. Names come in the file system's order,
-// often a hash; a comparison sort of them mispredicts nearly every other branch, which made it
-// the largest cost of a listing.
-void EntryNames::SortByPrefix() {
-  const std::size_t count = keys_.size();
-  std::size_t buckets[8][256] = {};
-  for (const Key& key : keys_) {
-    for (int byte = 0; byte < 8; ++byte) ++buckets[byte][key.prefix >> (8 * byte) & 0xFF];
+// A radix sort in place, one byte of the key at a time from the first, skipping bytes every key
+// of a range shares: a few passes over the keys with no comparison to mispredict, and no second
+// array. Names come in the file system's order, often a hash; a comparison sort of them
+// mispredicts nearly every other branch, which made it the largest cost of a listing.
+void EntryNames::SortByPrefix() { SortByPrefix(keys_.data(), keys_.data() + keys_.size(), 7); }
+
+void EntryNames::SortByPrefix(Key* first, Key* last, int byte) {
+  constexpr std::ptrdiff_t kFewKeys = 32;  // a comparison sort is quicker for so few
+  const auto digit = [&byte](const Key& key) { return key.prefix >> (8 * byte) & 0xFF; };
+  for (; byte >= 0 && last - first > kFewKeys; --byte) {
+    std::size_t ends[256] = {};  // the count of each byte value, then where its bucket ends
+    for (const Key* key = first; key != last; ++key) ++ends[digit(*key)];
+    if (std::find(std::begin(ends), std::end(ends), static_cast<std::size_t>(last - first)) != std::end(ends)) {
+      continue;  // every key of the range has this byte alike
+    }
+    std::size_t starts[256];  // the next place of each bucket still to fill
+    std::size_t end = 0;
+    for (int d = 0; d < 256; ++d) {
+      starts[d] = end;
+      end += ends[d];
+      ends[d] = end;
+    }
+    // Each key goes straight to the next free place of its bucket, whose key goes on in turn.
+    for (int d = 0; d < 256; ++d) {
+      while (starts[d] < ends[d]) {
+        Key key = first[starts[d]];
+        for (std::size_t to = digit(key); to != static_cast<std::size_t>(d); to = digit(key)) {
+          std::swap(key, first[starts[to]++]);
+        }
+        first[starts[d]++] = key;
+      }
+    }
+    std::size_t begin = 0;
+    for (std::size_t bucket_end : ends) {
+      if (bucket_end - begin > 1) SortByPrefix(first + begin, first + bucket_end, byte - 1);
+      begin = bucket_end;
+    }
+    return;
   }
-  std::vector<Key> other(count);  // Key's constructor leaves it unwritten: no pass to clear it
-  for (int byte = 0; byte < 8; ++byte) {
-    std::size_t(&starts)[256] = buckets[byte];
-    if (std::find(std::begin(starts), std::end(starts), count) != std::end(starts)) continue;  // all alike
-    std::size_t start = 0;
-    for (std::size_t& bucket : starts) start += std::exchange(bucket, start);
-    for (const Key& key : keys_) other[starts[key.prefix >> (8 * byte) & 0xFF]++] = key;
-    keys_.swap(other);
-  }
+  if (byte >= 0) std::sort(first, last, [](const Key& a, const Key& b) { return a.prefix < b.prefix; });
 }
 
 HRESULT ScanDirectory(int directory, DirectoryEntries* entries) {
