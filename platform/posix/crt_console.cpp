@@ -112,10 +112,21 @@ class TextModeOutput final : public std::wstreambuf {
 
   // Converts one unit to `out`, which has room for the longest form; returns the end.
   char* Put(wchar_t unit, char* out) const {
-    if (unit >= 0 && unit < 0x80) {  // kept apart, so that the common case stays a few instructions
-      *out = static_cast<char>(unit);
+    const auto c = static_cast<std::uint32_t>(unit);
+    if (c < 0x80) {  // kept apart, so that the common case stays a few instructions
+      *out = static_cast<char>(c);
       return out + 1;
     }
+    if (c >= 0x800 && c < 0x10000 && (c < 0xD800 || c > 0xDFFF)) {  // the letters of most scripts
+      out[0] = static_cast<char>(0xE0 | c >> 12);
+      out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out[2] = static_cast<char>(0x80 | (c & 0x3F));
+      return out + 3;
+    }
+    return PutRare(unit, out);
+  }
+
+  char* PutRare(wchar_t unit, char* out) const {
     if (const std::size_t n = EncodeUtf8(unit, out)) return out + n;
     if (CarriesHostByte(unit)) {
       // A byte of a host name that is not UTF-8: exact for a program reading a file or pipe,

@@ -84,18 +84,17 @@ wchar_t* DecodeHostBytes(std::string_view bytes, wchar_t* out) {
   const char* next = bytes.data();
   const char* const end = next + bytes.size();
   while (next != end) {
-    // Eight ASCII bytes at once, the common case: one unit a byte.
-    std::uint64_t word;
-    if (end - next >= 8 && (std::memcpy(&word, next, 8), (word & 0x8080808080808080u) == 0)) {
-      for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(next[i]);
-      out += 8;
-      next += 8;
-      continue;
-    }
     const auto byte = static_cast<unsigned char>(*next);
-    if (byte < 0x80) {
-      *out++ = byte;
-      ++next;
+    if (byte < 0x80) {  // ASCII, the common case: one unit a byte, eight at once where they run
+      std::uint64_t word;
+      if (end - next >= 8 && (std::memcpy(&word, next, 8), (word & 0x8080808080808080u) == 0)) {
+        for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(next[i]);
+        out += 8;
+        next += 8;
+      } else {
+        *out++ = byte;
+        ++next;
+      }
       continue;
     }
     // A three-byte sequence whose lead allows every continuation (not E0: overlong forms; not
