@@ -23,6 +23,11 @@ namespace {
   std::_Exit(std::wcout.good() ? 0 : 2);
 }
 
+const std::wstring kBoundaries = L"\x7F\x80\x7FF\x800\xD7FF\xE000\xFFFF\U00010000\U0010FFFF";
+const std::string kBoundaryBytes =
+    "\x7F" "\xC2\x80" "\xDF\xBF" "\xE0\xA0\x80" "\xED\x9F\xBF" "\xEE\x80\x80" "\xEF\xBF\xBF"
+    "\xF0\x90\x80\x80" "\xF4\x8F\xBF\xBF";
+
 // To a file, a host byte carried as a lone unit goes back as that byte; a character UTF-8
 // cannot carry is "?"; neither fails the stream, so the next line still arrives.
 TEST(CrtConsoleDeathTest, EveryCharacterReachesAFileAndNoneFailsTheStream) {
@@ -33,8 +38,11 @@ TEST(CrtConsoleDeathTest, EveryCharacterReachesAFileAndNoneFailsTheStream) {
       {L"plain", "plain"},
       {L"テスト\U0001F3B5", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xF0\x9F\x8E\xB5"},
       {L"bad\xDCFF\xDC80.txt", "bad\xFF\x80.txt"},
-      {L"lone\xD800 surrogate\xDC7F", "lone? surrogate?"},
+      {L"lone\xD800 surrogate\xDC7F\xDFFF", "lone? surrogate??"},
       {std::wstring(1, static_cast<wchar_t>(0x110000)) + L"beyond", "?beyond"},
+      // Each length's boundaries and those of the surrogates, twice: in a block of 16 units
+      // converted at once, and in the units after it.
+      {kBoundaries + kBoundaries, kBoundaryBytes + kBoundaryBytes},
   };
   ScratchDir dir;
   for (const auto& c : cases) {

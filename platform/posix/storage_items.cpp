@@ -28,12 +28,12 @@ HRESULT MakePathString(std::wstring_view prefix, std::string_view bytes, HSTRING
   if (!path) return E_POINTER;
   *path = nullptr;
   constexpr std::size_t kOnStack = 512;
-  wchar_t onStack[kOnStack];
-  std::unique_ptr<wchar_t[]> onHeap;
-  wchar_t* decoded = onStack;
+  wchar_t on_stack[kOnStack];
+  std::unique_ptr<wchar_t[]> on_heap;
+  wchar_t* decoded = on_stack;
   if (bytes.size() > kOnStack) {
-    onHeap = std::make_unique_for_overwrite<wchar_t[]>(bytes.size());
-    decoded = onHeap.get();
+    on_heap = std::make_unique_for_overwrite<wchar_t[]>(bytes.size());
+    decoded = on_heap.get();
   }
   const auto units = static_cast<std::size_t>(DecodeHostBytes(bytes, decoded) - decoded);
   PWSTR text = nullptr;
@@ -108,10 +108,10 @@ class ListedFolder final : public ListedEntry<IStorageFolder> {
   }
 };
 
-// A listing's result: the names are kept compactly, and each item is made when asked for.
 // How far ahead of the item asked for its name is read into the cache.
 constexpr UINT32 kNamesAhead = 8;
 
+// A listing's result: the names are kept compactly, and each item is made when asked for.
 template <class Item>
 class EntryView final : public RuntimeObject<IVectorView<Item*>> {
  public:
