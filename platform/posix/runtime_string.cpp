@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <new>
 
+#include "platform/posix/block_cache.h"
 #include "platform/posix/live_object.h"
 
 struct HSTRING__ {
@@ -15,10 +16,11 @@ static_assert(sizeof(HSTRING__) <= sizeof(HSTRING_HEADER));
 
 namespace {
 
+std::size_t BlockBytes(UINT32 length) { return sizeof(HSTRING__) + (std::size_t{length} + 1) * sizeof(wchar_t); }
+
 // A handle and its text in one block, the text terminated and otherwise unwritten.
 HSTRING__* NewString(UINT32 length) {
-  const std::size_t bytes = sizeof(HSTRING__) + (std::size_t{length} + 1) * sizeof(wchar_t);
-  void* block = ::operator new(bytes);
+  void* block = platform_posix::AllocateBlock(BlockBytes(length));
   auto* text = reinterpret_cast<wchar_t*>(static_cast<char*>(block) + sizeof(HSTRING__));
   text[length] = L'\0';
   platform_posix::CountObjectBorn();
@@ -26,8 +28,9 @@ HSTRING__* NewString(UINT32 length) {
 }
 
 void FreeString(HSTRING__* string) {
+  const UINT32 length = string->length;
   string->~HSTRING__();
-  ::operator delete(string);
+  platform_posix::FreeBlock(string, BlockBytes(length));
   platform_posix::CountObjectGone();
 }
 
