@@ -60,8 +60,9 @@ class TextModeOutput final : public std::wstreambuf {
  protected:
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return sync() == 0 ? traits_type::not_eof(c) : c;
-    const wchar_t unit = traits_type::to_char_type(c);
-    return xsputn(&unit, 1) == 1 ? c : traits_type::eof();
+    if (sizeof bytes_ - used_ < kMaxUtf8Bytes) Drain();
+    used_ = static_cast<std::size_t>(Put(traits_type::to_char_type(c), bytes_ + used_) - bytes_);
+    return c;
   }
 
   std::streamsize xsputn(const wchar_t* text, std::streamsize count) override {

@@ -52,6 +52,31 @@ TEST(CrtConsoleDeathTest, EveryCharacterReachesAFileAndNoneFailsTheStream) {
   }
 }
 
+// Puts `units` of "x" and then "テ\n" into `file` unit by unit, as a line's end is put, through
+// standard output's buffer in text mode; exits 0.
+[[noreturn]] void PutUnitsAfter(const std::string& file, std::size_t units) {
+  if (!std::freopen(file.c_str(), "w", stdout) || !std::setlocale(LC_ALL, "C.UTF-8")) std::_Exit(3);
+  _setmode(_fileno(stdout), _O_TEXT);
+  std::wstreambuf* out = std::wcout.rdbuf();
+  for (std::size_t i = 0; i < units; ++i) out->sputc(L'x');
+  out->sputc(L'テ');
+  out->sputc(L'\n');
+  out->pubsync();
+  std::_Exit(0);
+}
+
+// A unit put alone still finds room when the buffer is all but full: what came before is
+// written out first, and nothing is lost or cut (or written past the buffer, which the
+// address-checked build sees).
+TEST(CrtConsoleDeathTest, AUnitPutIntoAnAlmostFullBufferIsWrittenWhole) {
+  ScratchDir dir;
+  for (std::size_t units : {std::size_t{10}, std::size_t{65535}, std::size_t{65536 * 2 - 1}}) {
+    const std::string file = dir / "out";
+    EXPECT_EXIT(PutUnitsAfter(file, units), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ScratchDir::ReadFile(file), std::string(units, 'x') + "\xE3\x83\x86\n") << units;
+  }
+}
+
 // Writes three lines through standard output in text mode into a socket that keeps the bounds of
 // each write, and exits 0 when each line arrived in exactly one write of its own.
 [[noreturn]] void WriteLinesOneWriteEach() {

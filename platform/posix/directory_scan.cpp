@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iterator>
 #include <new>
 #include <utility>
 
@@ -104,18 +103,20 @@ void EntryNames::SortByPrefix(Key* first, Key* last, int byte) {
   for (; byte >= 0 && last - first > kFewKeys; --byte) {
     std::size_t ends[256] = {};  // the count of each byte value, then where its bucket ends
     for (const Key* key = first; key != last; ++key) ++ends[digit(*key)];
-    if (std::find(std::begin(ends), std::end(ends), static_cast<std::size_t>(last - first)) != std::end(ends)) {
-      continue;  // every key of the range has this byte alike
-    }
+    // The values the byte takes lie in [low, high]: often a few, such as the ten digits.
+    int low = 0, high = 255;
+    while (ends[low] == 0) ++low;
+    while (ends[high] == 0) --high;
+    if (low == high) continue;  // every key of the range has this byte alike
     std::size_t starts[256];  // the next place of each bucket still to fill
     std::size_t end = 0;
-    for (int d = 0; d < 256; ++d) {
+    for (int d = low; d <= high; ++d) {
       starts[d] = end;
       end += ends[d];
       ends[d] = end;
     }
     // Each key goes straight to the next free place of its bucket, whose key goes on in turn.
-    for (int d = 0; d < 256; ++d) {
+    for (int d = low; d <= high; ++d) {
       while (starts[d] < ends[d]) {
         Key key = first[starts[d]];
         for (std::size_t to = digit(key); to != static_cast<std::size_t>(d); to = digit(key)) {
@@ -125,9 +126,9 @@ void EntryNames::SortByPrefix(Key* first, Key* last, int byte) {
       }
     }
     std::size_t begin = 0;
-    for (std::size_t bucket_end : ends) {
-      if (bucket_end - begin > 1) SortByPrefix(first + begin, first + bucket_end, byte - 1);
-      begin = bucket_end;
+    for (int d = low; d <= high; ++d) {
+      if (ends[d] - begin > 1) SortByPrefix(first + begin, first + ends[d], byte - 1);
+      begin = ends[d];
     }
     return;
   }
