@@ -2,6 +2,9 @@
  * the folder with getdents64, each entry classified by its d_type (fstatat only for links and
  * unknown types, so no entry is opened), the two groups sorted by the bytes of their names, and
  * one write per line of "<folder>/<name>\n", subfolders first.
+ * Built with -DSECOND_THREAD -pthread, it first starts a thread that only waits, as
+ * storage-probe's main thread waits while its worker lists: the same work, in a process with
+ * threads, which costs the kernel more for every write.
  * Build: cc -O2 -o floor_lister floor_lister.c     Use: floor_lister FOLDER */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -12,6 +15,14 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#ifdef SECOND_THREAD
+#include <pthread.h>
+
+static void *wait_forever(void *unused) {
+  for (;;) pause();
+  return unused;
+}
+#endif
 
 struct linux_dirent64 {
   unsigned long long d_ino;
@@ -45,12 +56,18 @@ static void write_all(const char *folder, size_t folder_len, struct group *g) {
     size_t n = strlen(g->names[i]);
     memcpy(line + folder_len + 1, g->names[i], n);
     line[folder_len + 1 + n] = '\n';
-    if (write(1, line, folder_len + n + 2) < 0) exit(1);
+    /* write(2) itself: the C library's write would also cost a process with threads two atomic
+     * operations a call, which storage-probe does not pay either. */
+    if (syscall(SYS_write, 1, line, folder_len + n + 2) < 0) exit(1);
   }
 }
 
 int main(int argc, char **argv) {
   if (argc != 2) return 2;
+#ifdef SECOND_THREAD
+  pthread_t waiting;
+  if (pthread_create(&waiting, NULL, wait_forever, NULL) != 0) return 1;
+#endif
   int fd = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return 1;
   struct group folders = {0}, files = {0};

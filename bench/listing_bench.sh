@@ -3,12 +3,14 @@
 # peers, all in the same run, on the same folder:
 #   floor — bench/floor_lister.c: one getdents64 pass, d_type (fstatat for links only), both
 #           groups sorted by name bytes, one write per line: the least the listing can cost
+#   floor with a thread — the same with a second thread that only waits, as storage-probe's
+#           main thread waits while its worker lists: what a process with threads costs
 #   find  — `stdbuf -oL find DIR -mindepth 1 -maxdepth 1`: one write per line, no sort
 #   ls    — `LC_ALL=C ls -1 --group-directories-first DIR`: the same sort and grouping
 # Four name mixes (short names, half folders; 200-byte names; Japanese names; links to a folder
 # and to a file), each at every size given, with output to a file and to a pipe. The commands
 # run in turns, alternating, RUNS times; the table gives the median wall time and the largest
-# peak memory of each, and storage-probe's ratios to the floor, find and ls.
+# peak memory of each, and storage-probe's ratios to the floor (both kinds), find and ls.
 # Run by hand, never in CI: bash bench/listing_bench.sh [SIZES...]   (default 100000 1000000)
 #   RUNS=N (default 5)   MIXES="short long japanese links" (default all four)
 set -euo pipefail
@@ -20,6 +22,7 @@ probe=$PWD/build/bench/storage-probe
 work=$(mktemp -d "${TMPDIR:-/tmp}/storage-probe-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cc -O2 -o "$work/floor" bench/floor_lister.c
+cc -O2 -DSECOND_THREAD -pthread -o "$work/floor-mt" bench/floor_lister.c
 
 runs=${RUNS:-5}
 read -r -a mixes <<<"${MIXES:-short long japanese links}"
@@ -78,8 +81,8 @@ summary() {
     END { printf "%s %d\n", (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2), m }'
 }
 
-printf '%-9s %8s %-5s | %-17s | %-17s | %-9s %-9s | %-9s %-9s %-7s\n' mix entries out \
-  "storage-probe" "floor" "time/flr" "mem/flr" "time/find" "time/ls" "mem/ls"
+printf '%-9s %8s %-5s | %-17s | %-17s | %-9s %-9s | %-10s | %-9s %-9s %-7s\n' mix entries out \
+  "storage-probe" "floor" "time/flr" "mem/flr" "time/flr+t" "time/find" "time/ls" "mem/ls"
 for n in "${sizes[@]}"; do
   for mix in "${mixes[@]}"; do
     dir="$work/$mix-$n"
@@ -93,17 +96,19 @@ for n in "${sizes[@]}"; do
         [ "$lines" -eq "$n" ] || { echo "storage-probe listed $lines of $n entries" >&2; exit 1; }
         # Each through `env -i` as storage-probe is: one more exec, the same for all.
         measure floor "$output" env -i "$work/floor" "$dir"
+        measure floor-mt "$output" env -i "$work/floor-mt" "$dir"
         measure find "$output" env -i stdbuf -oL find "$dir" -mindepth 1 -maxdepth 1
         measure ls "$output" env -i LC_ALL=C ls -1 --group-directories-first "$dir"
       done
       read -r pt pm < <(summary probe)
       read -r ft fm < <(summary floor)
+      read -r mt _ < <(summary floor-mt)
       read -r dt dm < <(summary find)
       read -r lt lm < <(summary ls)
       awk -v mix="$mix" -v n="$n" -v o="$output" -v pt="$pt" -v pm="$pm" -v ft="$ft" -v fm="$fm" \
-          -v dt="$dt" -v lt="$lt" -v lm="$lm" 'function r(a, b) { return b > 0 ? sprintf("%.2fx", a / b) : "-" }
-        BEGIN { printf "%-9s %8d %-5s | %6.3f s %6.1f MiB | %6.3f s %6.1f MiB | %-9s %-9s | %-9s %-9s %-7s\n",
-          mix, n, o, pt, pm / 1024, ft, fm / 1024, r(pt, ft), r(pm, fm), r(pt, dt), r(pt, lt), r(pm, lm) }'
+          -v mt="$mt" -v dt="$dt" -v lt="$lt" -v lm="$lm" 'function r(a, b) { return b > 0 ? sprintf("%.2fx", a / b) : "-" }
+        BEGIN { printf "%-9s %8d %-5s | %6.3f s %6.1f MiB | %6.3f s %6.1f MiB | %-9s %-9s | %-10s | %-9s %-9s %-7s\n",
+          mix, n, o, pt, pm / 1024, ft, fm / 1024, r(pt, ft), r(pm, fm), r(pt, mt), r(pt, dt), r(pt, lt), r(pm, lm) }'
     done
     rm -rf "$dir" "$work"/target-*
   done
