@@ -18,6 +18,7 @@ struct Kept {
 // destroyed: objects freed then go to the heap, once the blocks below are.
 thread_local Kept kept[kKeptPerThread];
 thread_local bool thread_ending = false;
+thread_local bool release_arranged = false;
 
 // Gives this thread's kept blocks back to the heap when the thread ends.
 struct KeptBlocksRelease {
@@ -52,7 +53,10 @@ void FreeBlock(void* block, std::size_t bytes) noexcept {
   if (bytes <= kLargestKept && !thread_ending) {
     for (Kept& slot : kept) {
       if (slot.size_class == 0) {
-        static_cast<void>(&kept_blocks_release);  // made on first use: this thread will release it
+        if (!release_arranged) {  // made on first use, the thread's release then runs when it ends
+          static_cast<void>(&kept_blocks_release);
+          release_arranged = true;
+        }
         slot = {block, SizeClass(bytes)};
         return;
       }
