@@ -1,18 +1,25 @@
 #include "platform/posix/block_cache.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <new>
 
 namespace platform_posix {
 namespace {
 
-constexpr std::size_t kClassBytes = 64;       // blocks are made in multiples of this
-constexpr std::size_t kLargestKept = 1024;     // larger blocks go straight to the heap
+constexpr std::size_t kClassBytes = 64;    // blocks are made in multiples of this
+constexpr std::size_t kLargestKept = 1024;  // larger blocks go straight to the heap
 constexpr std::size_t kKeptPerThread = 4;
 
 struct Kept {
   void* block;
   std::size_t size_class;  // 0: the slot is empty
 };
+
+// A kept block is freed memory to the address checker, which reports any use of it before it is
+// handed out again (in other builds these marks are nothing).
+void MarkKept(const Kept& slot) { ASAN_POISON_MEMORY_REGION(slot.block, slot.size_class * kClassBytes); }
+void MarkHandedOut(const Kept& slot) { ASAN_UNPOISON_MEMORY_REGION(slot.block, slot.size_class * kClassBytes); }
 
 // Trivially destructible, so still there while the thread's other thread_local objects are
 // destroyed: objects freed then go to the heap, once the blocks below are.
@@ -25,7 +32,10 @@ struct KeptBlocksRelease {
   ~KeptBlocksRelease() {
     thread_ending = true;
     for (Kept& slot : kept) {
-      if (slot.size_class != 0) ::operator delete(slot.block);
+      if (slot.size_class != 0) {
+        MarkHandedOut(slot);
+        ::operator delete(slot.block);
+      }
       slot = {};
     }
   }
@@ -41,6 +51,7 @@ void* AllocateBlock(std::size_t bytes) {
   const std::size_t size_class = SizeClass(bytes);
   for (Kept& slot : kept) {
     if (slot.size_class == size_class) {
+      MarkHandedOut(slot);
       slot.size_class = 0;
       return slot.block;
     }
@@ -58,6 +69,7 @@ void FreeBlock(void* block, std::size_t bytes) noexcept {
           release_arranged = true;
         }
         slot = {block, SizeClass(bytes)};
+        MarkKept(slot);
         return;
       }
     }

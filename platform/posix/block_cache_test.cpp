@@ -48,4 +48,17 @@ TEST(BlockCache, EveryBlockGoesBackToTheHeapWhateverThreadFreesIt) {
   FreeBlock(nullptr, 16);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A block kept for reuse is still freed memory: the address checker reports a use of it.
+TEST(BlockCacheDeathTest, AKeptBlockUsedAfterItWasFreedIsReported) {
+  EXPECT_DEATH(
+      {
+        auto* block = static_cast<volatile char*>(AllocateBlock(48));
+        FreeBlock(const_cast<char*>(block), 48);
+        block[0] = 'x';
+      },
+      "use-after-poison");
+}
+#endif
+
 }  // namespace
