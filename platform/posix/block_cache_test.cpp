@@ -36,12 +36,10 @@ TEST(BlockCache, AFreedBlockServesTheNextOfItsSizeClassOnThatThread) {
 // Blocks freed on another thread than the one that made them, more than a thread keeps, large
 // ones, and those a thread keeps when it ends all go back to the heap: a leak checker sees none.
 TEST(BlockCache, EveryBlockGoesBackToTheHeapWhateverThreadFreesIt) {
+  const std::size_t sizes[] = {16, 64, 65, 500, 1024, 1025, 4096, 16, 16, 16, 16, 16};
   std::vector<void*> blocks;
-  for (std::size_t bytes : {16, 64, 65, 500, 1024, 1025, 4096, 16, 16, 16, 16, 16}) {
-    blocks.push_back(AllocateBlock(bytes));
-  }
+  for (std::size_t bytes : sizes) blocks.push_back(AllocateBlock(bytes));
   std::thread([&] {
-    const std::size_t sizes[] = {16, 64, 65, 500, 1024, 1025, 4096, 16, 16, 16, 16, 16};
     for (std::size_t i = 0; i < blocks.size(); ++i) FreeBlock(blocks[i], sizes[i]);
     FreeBlock(AllocateBlock(300), 300);
   }).join();
