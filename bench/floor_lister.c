@@ -5,6 +5,10 @@
  * Built with -DSECOND_THREAD -pthread, it first starts a thread that only waits, as
  * storage-probe's main thread waits while its worker lists: the same work, in a process with
  * threads, which costs the kernel more for every write.
+ * Built with -DBUFFERED, the same lines go out through a 64 KiB buffer instead, one write when
+ * the next line would not fit and one at the end: the least a report that holds every line of
+ * the listing (storage-probe --json) can cost, as it need not end a write at each line. The two
+ * options combine.
  * Build: cc -O2 -o floor_lister floor_lister.c     Use: floor_lister FOLDER */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -48,19 +52,57 @@ static void add(struct group *g, const char *name) {
 
 static int by_bytes(const void *a, const void *b) { return strcmp(*(char *const *)a, *(char *const *)b); }
 
+/* write(2) itself: the C library's write would also cost a process with threads two atomic
+ * operations a call, which storage-probe does not pay either. */
+static void write_out(const char *bytes, size_t size) {
+  while (size > 0) {
+    long done = syscall(SYS_write, 1, bytes, size);
+    if (done < 0) exit(1);
+    bytes += done;
+    size -= (size_t)done;
+  }
+}
+
+#ifdef BUFFERED
+/* Every line fits: a folder path and a name are each far shorter than the buffer. */
+static char out[1 << 16];
+static size_t out_used;
+
+static void flush_out(void) {
+  write_out(out, out_used);
+  out_used = 0;
+}
+
+static void write_all(const char *folder, size_t folder_len, struct group *g) {
+  for (size_t i = 0; i < g->count; ++i) {
+    size_t n = strlen(g->names[i]);
+    size_t line_len = folder_len + n + 2;
+    if (line_len > sizeof out) exit(1);
+    if (out_used + line_len > sizeof out) flush_out();
+    char *line = out + out_used;
+    memcpy(line, folder, folder_len);
+    line[folder_len] = '/';
+    memcpy(line + folder_len + 1, g->names[i], n);
+    line[folder_len + 1 + n] = '\n';
+    out_used += line_len;
+  }
+}
+#else
+static void flush_out(void) {}
+
 static void write_all(const char *folder, size_t folder_len, struct group *g) {
   char line[8192];
+  if (folder_len + 1 + 256 + 1 > sizeof line) exit(1);
   memcpy(line, folder, folder_len);
   line[folder_len] = '/';
   for (size_t i = 0; i < g->count; ++i) {
     size_t n = strlen(g->names[i]);
     memcpy(line + folder_len + 1, g->names[i], n);
     line[folder_len + 1 + n] = '\n';
-    /* write(2) itself: the C library's write would also cost a process with threads two atomic
-     * operations a call, which storage-probe does not pay either. */
-    if (syscall(SYS_write, 1, line, folder_len + n + 2) < 0) exit(1);
+    write_out(line, folder_len + n + 2);
   }
 }
+#endif
 
 int main(int argc, char **argv) {
   if (argc != 2) return 2;
@@ -94,5 +136,6 @@ int main(int argc, char **argv) {
   size_t len = strlen(argv[1]);
   write_all(argv[1], len, &folders);
   write_all(argv[1], len, &files);
+  flush_out();
   return 0;
 }

@@ -1,30 +1,32 @@
 #include "locations/location_path.h"
 
 #include <memory>
-#include <vector>
 
 #include "locations/environment_lookup.h"
-#include "platform/kernel.h"
 #include "platform/known_folders.h"
 #include "platform/security.h"
 
 namespace {
 
-// The path of a known folder; empty when the host has none.
-std::wstring KnownFolderPath(REFKNOWNFOLDERID id, DWORD flags = KF_FLAG_DEFAULT) {
-  PWSTR path = nullptr;
-  if (FAILED(SHGetKnownFolderPath(id, flags, nullptr, &path))) return {};
-  const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(path, &CoTaskMemFree);
-  return std::wstring(path);
-}
+using PlatformText = std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)>;
 
-std::wstring TempFolderPath() {
-  const DWORD needed = GetTempPathW(0, nullptr);
-  if (needed == 0) return {};
-  std::vector<wchar_t> buffer(needed);
-  const DWORD length = GetTempPathW(needed, buffer.data());
-  if (length == 0 || length >= needed) return {};
-  return std::wstring(buffer.data(), length);
+// A known folder's path as the host found it, with how it was found; empty text and the
+// platform's code for why when the host has none.
+struct KnownFolder {
+  std::wstring path;
+  KNOWN_FOLDER_SOURCE source = KF_SOURCE_HOST_DEFAULT;
+  std::wstring variable;
+  HRESULT failure = S_OK;
+};
+
+KnownFolder FindKnownFolder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr, variable = nullptr;
+  KnownFolder found;
+  found.failure = GetKnownFolderPathAndSource(id, &path, &found.source, &variable);
+  const PlatformText ownedPath(path, &CoTaskMemFree), ownedVariable(variable, &CoTaskMemFree);
+  if (path) found.path = path;
+  if (variable) found.variable = variable;
+  return found;
 }
 
 const wchar_t* RoleName(NativeFolder native) {
@@ -37,14 +39,14 @@ const wchar_t* RoleName(NativeFolder native) {
   return L"";
 }
 
-std::wstring NativeFolderPath(NativeFolder native) {
+REFKNOWNFOLDERID KnownFolderId(NativeFolder native) {
   switch (native) {
-    case NativeFolder::kWindows: return KnownFolderPath(FOLDERID_Windows);
-    case NativeFolder::kProgramFiles: return KnownFolderPath(FOLDERID_ProgramFiles);
-    case NativeFolder::kTemp: return TempFolderPath();
-    case NativeFolder::kProfile: return KnownFolderPath(FOLDERID_Profile);
+    case NativeFolder::kWindows: return FOLDERID_Windows;
+    case NativeFolder::kProgramFiles: return FOLDERID_ProgramFiles;
+    case NativeFolder::kTemp: return FOLDERID_Temp;
+    case NativeFolder::kProfile: return FOLDERID_Profile;
   }
-  return {};
+  return FOLDERID_Windows;
 }
 
 }  // namespace
@@ -52,11 +54,13 @@ std::wstring NativeFolderPath(NativeFolder native) {
 LocationPath ReadLocationPath(const wchar_t* variable, NativeFolder native) {
   std::wstring value = ReadEnvironmentText(variable);
   if (!value.empty()) return {std::move(value), PathSource::kEnvironment, variable};
-  return {NativeFolderPath(native), PathSource::kNativeDefault, RoleName(native)};
+  KnownFolder found = FindKnownFolder(KnownFolderId(native));
+  return {std::move(found.path), PathSource::kNativeDefault, RoleName(native), std::move(found.variable),
+          found.failure};
 }
 
 LocationPath ReadMusicFolderPath() {
-  std::wstring path = KnownFolderPath(FOLDERID_Music);
-  const bool byDefault = path == KnownFolderPath(FOLDERID_Music, KF_FLAG_DEFAULT_PATH);
-  return {std::move(path), byDefault ? PathSource::kNativeDefault : PathSource::kUserSetting, L"Music"};
+  KnownFolder found = FindKnownFolder(FOLDERID_Music);
+  const PathSource source = found.source == KF_SOURCE_USER_SETTING ? PathSource::kUserSetting : PathSource::kNativeDefault;
+  return {std::move(found.path), source, L"Music", std::move(found.variable), found.failure};
 }

@@ -42,13 +42,6 @@ void SetLastError(DWORD error);
 /// on standard error naming the code in hexadecimal, and exit status 1.
 [[noreturn]] void RaiseException(DWORD code, DWORD flags, DWORD argumentCount, const std::uintptr_t* arguments);
 
-/// Writes the temporary folder's path, ending in a separator, to `buffer` and returns its length
-/// in units without the terminator; when `length` units are too few, writes nothing and returns
-/// the length needed with the terminator. On this host the folder is TMPDIR when it is set and
-/// not empty, else /tmp; a path taken from the host keeps a "\" as a byte of a name when it is
-/// looked up as a folder.
-DWORD GetTempPathW(DWORD length, LPWSTR buffer);
-
 /// The host's own name for the error behind `code` ("ENOENT") into `*name` and its description
 /// ("No such file or directory") into `*message`, each released with LocalFree. FALSE, both
 /// null, for a code that carries no host error.

@@ -18,17 +18,29 @@ inline constexpr KNOWNFOLDERID FOLDERID_Profile{
 /// The user's Music folder.
 inline constexpr KNOWNFOLDERID FOLDERID_Music{
     0x4BD8D571, 0x6D19, 0x48D3, {0xBE, 0x97, 0x42, 0x22, 0x20, 0x08, 0x0E, 0x43}};
+/// The folder for temporary files.
+inline constexpr KNOWNFOLDERID FOLDERID_Temp{
+    0x7C5A40EF, 0xA0FB, 0x4BFC, {0x87, 0x4A, 0xC0, 0xF2, 0xE0, 0xB9, 0xFA, 0x8E}};
 
-constexpr DWORD KF_FLAG_DEFAULT = 0;
-/// The folder's default path, not the one the user has set (for Music: <home>/Music, whatever
-/// user-dirs.dirs says).
-constexpr DWORD KF_FLAG_DEFAULT_PATH = 0x00000400;
+/// How the host found a known folder's path.
+enum KNOWN_FOLDER_SOURCE : DWORD {
+  /// The host's own place for the role: a fixed path, or one made from the user's home.
+  KF_SOURCE_HOST_DEFAULT = 0,
+  /// An environment variable of the host's, whose name comes with the path.
+  KF_SOURCE_ENVIRONMENT = 1,
+  /// A place the user has set for the folder in the host's own settings.
+  KF_SOURCE_USER_SETTING = 2,
+};
 
-/// The path of known folder `id` on this host into `*path`, released with CoTaskMemFree, whether
-/// or not the folder exists: Windows is /usr, ProgramFiles /opt, Profile the user's home (HOME,
-/// else the account database's), Music the XDG music directory (XDG_MUSIC_DIR in user-dirs.dirs,
-/// else <home>/Music). A path found on the host keeps a "\" as a byte of a name when it is
-/// looked up as a folder. E_INVALIDARG for another id; HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)
-/// when the host has no such folder (no home). `flags` may hold KF_FLAG_DEFAULT_PATH; `token` is
-/// accepted and ignored.
-HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, void* token, PWSTR* path);
+/// The path of known folder `id` on this host, exactly as it was found (no separator added or
+/// taken away), into `*path`, released with CoTaskMemFree, whether or not the folder exists; how
+/// it was found into `*source`; and, for KF_SOURCE_ENVIRONMENT, the variable's name into
+/// `*variable` (released with CoTaskMemFree; null for any other source). On this host: Windows is
+/// /usr, ProgramFiles /opt, Temp TMPDIR when set and not empty (else /tmp), Profile the user's
+/// home (HOME when set and not empty, else the account database's), Music XDG_MUSIC_DIR in
+/// user-dirs.dirs (a user setting; the file is read once per call), else <home>/Music. A path
+/// found on the host keeps a "\" as a byte of a name when this very text is looked up as a
+/// folder. E_INVALIDARG for another id, E_POINTER for a null argument,
+/// HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) when the host has no such folder (no usable home);
+/// then `*path` and `*variable` are null.
+HRESULT GetKnownFolderPathAndSource(REFKNOWNFOLDERID id, PWSTR* path, KNOWN_FOLDER_SOURCE* source, PWSTR* variable);

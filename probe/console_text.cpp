@@ -2,16 +2,13 @@
 
 #include "platform/crt.h"
 
-namespace {
-
-bool IsControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-// Bidirectional embeddings, overrides and isolates, and the line and paragraph separators.
-bool ReordersOrBreaksLine(wchar_t c) {
-  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+bool SteersTerminal(wchar_t c) {
+  const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+  // Bidirectional embeddings, overrides and isolates, and the line and paragraph separators.
+  const bool reordersOrBreaksLine =
+      (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+  return control || reordersOrBreaksLine;
 }
-
-}  // namespace
 
 bool ConsoleIsTerminal() {
   static const bool terminal = _isatty(_fileno(stdout)) != 0;
@@ -23,7 +20,7 @@ std::wstring ConsoleSafeText(std::wstring_view text, bool terminal) {
   if (!terminal) return out;
   for (wchar_t& c : out) {
     if (c >= 0x20 && c < 0x7F) continue;  // printable ASCII, the common case
-    if (IsControl(c) || ReordersOrBreaksLine(c)) c = L'?';
+    if (SteersTerminal(c)) c = L'?';
   }
   return out;
 }

@@ -4,12 +4,16 @@
 #include <string>
 #include <string_view>
 
+/// True for a character a terminal must not receive from a name: a control character
+/// (U+0000–U+001F, U+007F–U+009F) or one that reorders or breaks a line (U+202A–U+202E,
+/// U+2066–U+2069, U+2028, U+2029).
+bool SteersTerminal(wchar_t c);
+
 /// True when standard output is a terminal (asked once, at the first call).
 bool ConsoleIsTerminal();
 
-/// `text` as a terminal may receive it when `terminal` is true: every control character
-/// (U+0000–U+001F, U+007F–U+009F) and every character that reorders or breaks a line
-/// (U+202A–U+202E, U+2066–U+2069, U+2028, U+2029) replaced by "?", so that no name can move the
+/// `text` as a terminal may receive it when `terminal` is true: every character that
+/// SteersTerminal replaced by "?", so that no name can move the
 /// cursor, retitle the terminal, or pass for another on screen. Exactly `text` otherwise: a
 /// program reading a file or a pipe gets every name as it is. (Characters the console's
 /// encoding cannot carry are the console stream's own concern.)

@@ -4,122 +4,162 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/kernel.h"
 #include "platform/path.h"
+#include "probe/json_stream.h"
 #include "probe/message_catalogue.h"
 #include "storage/folder_listing.h"
 #include "storage/folder_resolution.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
 using LocalText = std::unique_ptr<wchar_t, decltype(&LocalFree)>;
+using Layout = JsonStream::Layout;
 
-// UTF-8 of `text`, or nothing when it holds a unit UTF-8 cannot carry (a host byte that is not
-// UTF-8).
-bool Utf8Of(const std::wstring& text, std::string* out, DWORD flags) {
-  out->clear();
-  if (text.empty()) return true;
-  const int length = static_cast<int>(text.size());
-  const int size = WideCharToMultiByte(CP_UTF8, flags, text.data(), length, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return false;
-  out->resize(static_cast<std::size_t>(size));
-  return WideCharToMultiByte(CP_UTF8, flags, text.data(), length, out->data(), size, nullptr, nullptr) == size;
-}
-
-// A text as a JSON string when it is UTF-8, else as the array of its host bytes, which gives
-// every name back exactly.
-Json TextValue(const std::wstring& text) {
-  std::string bytes;
-  if (Utf8Of(text, &bytes, WC_ERR_INVALID_CHARS)) return bytes;
-  Utf8Of(text, &bytes, 0);  // each unit that carries a host byte becomes that byte
-  Json array = Json::array();
-  for (char byte : bytes) array.push_back(static_cast<unsigned char>(byte));
-  return array;
-}
-
-Json OptionalText(const std::wstring& text) { return text.empty() ? Json(nullptr) : TextValue(text); }
-
-Json SourceValue(const LocationPath& path) {
+void WriteSource(JsonStream& json, const LocationPath& path) {
+  json.BeginObject(Layout::kOneLine);
+  json.Key("kind");
   switch (path.source) {
-    case PathSource::kEnvironment: return {{"kind", "environment"}, {"variable", TextValue(path.origin)}};
-    case PathSource::kNativeDefault: return {{"kind", "native default"}, {"folder", TextValue(path.origin)}};
-    case PathSource::kProfileLookup: return {{"kind", "profile lookup"}, {"profile", TextValue(path.origin)}};
-    case PathSource::kUserSetting: return {{"kind", "user setting"}, {"folder", TextValue(path.origin)}};
-    case PathSource::kCommandLine: return {{"kind", "command line"}};
+    case PathSource::kEnvironment:
+      json.Ascii("environment");
+      json.Key("variable");
+      break;
+    case PathSource::kNativeDefault:
+      json.Ascii("native default");
+      json.Key("folder");
+      break;
+    case PathSource::kProfileLookup:
+      json.Ascii("profile lookup");
+      json.Key("profile");
+      break;
+    case PathSource::kUserSetting:
+      json.Ascii("user setting");
+      json.Key("folder");
+      break;
+    case PathSource::kCommandLine:
+      json.Ascii("command line");
+      json.EndObject();
+      return;
   }
-  return nullptr;
+  json.Text(path.origin);
+  if (!path.hostVariable.empty()) {
+    json.Key("variable");
+    json.Text(path.hostVariable);
+  }
+  json.EndObject();
 }
 
-// The form a folder lookup would open for `text`; empty when it refuses the text.
-std::wstring Canonical(const std::wstring& text) {
+// The form a folder lookup would open for `path`; empty when it refuses the text. A given path
+// is read as text from outside is, whatever the run found.
+std::wstring Canonical(const LocationPath& path) {
+  const ULONG flags = path.source == PathSource::kCommandLine ? PATHCCH_CANONICALIZE_SLASHES : 0;
   PWSTR out = nullptr;
-  if (FAILED(PathAllocCanonicalize(text.c_str(), 0, &out))) return {};
+  if (FAILED(PathAllocCanonicalize(path.text.c_str(), flags, &out))) return {};
   const LocalText owned(out, &LocalFree);
   return std::wstring(out);
 }
 
-Json ReasonValue(HRESULT failure) {
+// What a failure code means when no host error is behind it.
+const char* PlatformMessage(HRESULT failure) {
+  switch (failure) {
+    case CO_E_NOTINITIALIZED: return "the runtime is not initialised";
+    case REGDB_E_CLASSNOTREG: return "the runtime has no such class";
+    case E_NOINTERFACE: return "the runtime's class lacks the interface asked for";
+    case E_ILLEGAL_DELEGATE_ASSIGNMENT: return "the runtime refused the completion handler";
+    default: return "the runtime gave no host error";
+  }
+}
+
+// The members that say why: "error", "message" and "result", into the open object.
+void WriteWhy(JsonStream& json, HRESULT failure) {
   PWSTR name = nullptr, message = nullptr;
-  Json reason;
-  if (GetHostErrorText(failure, &name, &message)) {
-    const LocalText owned_name(name, &LocalFree), owned_message(message, &LocalFree);
-    reason = {{"error", TextValue(name)}, {"message", TextValue(message)}};
+  const bool hostError = GetHostErrorText(failure, &name, &message);
+  const LocalText ownedName(name, &LocalFree), ownedMessage(message, &LocalFree);
+  json.Key("error");
+  if (hostError) {
+    json.Text(name);
   } else {
-    reason = {{"error", nullptr}, {"message", "the runtime gave no folder"}};
+    json.Null();
+  }
+  json.Key("message");
+  if (hostError) {
+    json.Text(message);
+  } else {
+    json.Ascii(PlatformMessage(failure));
   }
   char code[16];
   std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(failure));
-  reason["result"] = code;
-  return reason;
+  json.Key("result");
+  json.Ascii(code);
 }
 
-// The lines one listing hands over, as the dialogue would write them.
-Json Listed(const StorageFolderRef& folder, void (*list)(StorageFolderRef, const ListingLineWriter&)) {
-  std::vector<std::wstring> lines;
-  list(folder, [&lines](const wchar_t* line) { lines.emplace_back(line); });
-  Json array = Json::array();
-  for (const std::wstring& line : lines) array.push_back(TextValue(line));
-  return array;
+// One listing as an array, each line written as the listing hands it over. Returns the
+// listing's result.
+HRESULT WriteListing(JsonStream& json, const char* key, const StorageFolderRef& folder,
+                     HRESULT (*list)(StorageFolderRef, const ListingLineWriter&)) {
+  json.Key(key);
+  json.BeginArray();
+  const HRESULT result = list(folder, [&json](const wchar_t* line) { json.Text(line); });
+  json.EndArray();
+  return result;
 }
 
-Json LocationValue(const ProbeTarget& target) {
-  Json location = {{"label", TextValue(target.label)},
-                   {"source", SourceValue(target.path)},
-                   {"path", OptionalText(target.path.text)}};
-  if (target.folder) {
-    location["normalised"] = OptionalText(GetItemPathText(target.folder));
-    location["obtained"] = true;
-    location["subfolders"] = Listed(target.folder, ListSubfolders);
-    location["files"] = Listed(target.folder, ListFiles);
+void WriteLocation(JsonStream& json, const ProbeTarget& target) {
+  json.BeginObject();
+  json.Key("label");
+  json.Text(target.label);
+  json.Key("source");
+  WriteSource(json, target.path);
+  json.Key("path");
+  if (target.path.text.empty() && target.path.source != PathSource::kCommandLine) {
+    json.Null();  // no path was found
   } else {
-    location["normalised"] = OptionalText(Canonical(target.path.text));
-    location["obtained"] = false;
-    location["reason"] = ReasonValue(FAILED(target.failure) ? target.failure : E_FAIL);
+    json.Text(target.path.text);
   }
-  return location;
-}
-
-// The document's UTF-8 as wide text for the console stream, which writes it back as UTF-8.
-std::wstring WideOf(const std::string& utf8) {
-  const int length = static_cast<int>(utf8.size());
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-  std::wstring text(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, text.data(), size);
-  return text;
+  json.Key("normalised");
+  const std::wstring normalised = target.folder ? GetItemPathText(target.folder) : Canonical(target.path);
+  if (normalised.empty()) {
+    json.Null();
+  } else {
+    json.Text(normalised);
+  }
+  json.Key("obtained");
+  json.Bool(static_cast<bool>(target.folder));
+  if (target.folder) {
+    const HRESULT subfolders = WriteListing(json, "subfolders", target.folder, ListSubfolders);
+    const HRESULT files = WriteListing(json, "files", target.folder, ListFiles);
+    if (FAILED(subfolders) || FAILED(files)) {
+      json.Key("listing_failure");
+      json.BeginObject(Layout::kOneLine);
+      json.Key("listing");
+      json.Ascii(FAILED(subfolders) ? "subfolders" : "files");
+      WriteWhy(json, FAILED(subfolders) ? subfolders : files);
+      json.EndObject();
+    }
+  } else {
+    json.Key("reason");
+    json.BeginObject(Layout::kOneLine);
+    WriteWhy(json, FAILED(target.failure) ? target.failure : E_FAIL);
+    json.EndObject();
+  }
+  json.EndObject();
 }
 
 }  // namespace
 
 void WriteJsonReport(const ProbeTargetList& targets, const std::wstring& version) {
-  Json locations = Json::array();
-  for (const ProbeTarget& target : targets) locations.push_back(LocationValue(target));
-  const Json document = {
-      {"program", TextValue(ProgramName)}, {"version", TextValue(version)}, {"locations", std::move(locations)}};
-  std::wcout << WideOf(document.dump(2)) << L'\n';
+  JsonStream json(*std::wcout.rdbuf());
+  json.BeginObject();
+  json.Key("program");
+  json.Text(ProgramName);
+  json.Key("version");
+  json.Text(version);
+  json.Key("locations");
+  json.BeginArray();
+  for (const ProbeTarget& target : targets) WriteLocation(json, target);
+  json.EndArray();
+  json.EndObject();
+  json.EndDocument();
   std::wcout.flush();
 }

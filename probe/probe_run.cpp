@@ -9,6 +9,8 @@
 #include "locations/environment_lookup.h"
 #include "locations/location_path.h"
 #include "locations/sandbox_folder_path.h"
+#include "platform/kernel.h"
+#include "platform/path.h"
 #include "platform/runtime_core.h"
 #include "probe/command_line.h"
 #include "probe/console_dialogue.h"
@@ -21,17 +23,35 @@
 
 namespace {
 
-// Resolves `path` and appends the target, with why it was not obtained.
-void AddResolvedTarget(ProbeTargetList& list, std::wstring label, LocationPath path) {
-  HRESULT failure = S_OK;
-  StorageFolderRef folder = ResolveFolderFromPath(path.text, &failure);
+// Resolves `lookup` (by default the path text itself) and appends the target, with why it was
+// not obtained. A path that its source could not give is not looked up: its source's reason
+// stands.
+void AddResolvedTarget(ProbeTargetList& list, std::wstring label, LocationPath path,
+                       const std::wstring* lookup = nullptr) {
+  HRESULT failure = path.failure;
+  StorageFolderRef folder;
+  if (!path.text.empty() || SUCCEEDED(failure)) folder = ResolveFolderFromPath(lookup ? *lookup : path.text, &failure);
   AddProbeTarget(list, std::move(label), std::move(folder), std::move(path), failure);
+}
+
+// A path given on the command line, looked up as text from outside is read: every "\" separates,
+// whatever the run found, so the same argument always names the same folder.
+void AddGivenPath(ProbeTargetList& list, const std::wstring& given) {
+  PWSTR canonical = nullptr;
+  if (FAILED(PathAllocCanonicalize(given.c_str(), PATHCCH_CANONICALIZE_SLASHES, &canonical))) {
+    AddProbeTarget(list, given, StorageFolderRef(), {given, PathSource::kCommandLine}, E_INVALIDARG);
+    return;
+  }
+  const std::wstring lookup = canonical;
+  LocalFree(canonical);
+  AddResolvedTarget(list, given, {given, PathSource::kCommandLine}, &lookup);
 }
 
 // Resolves the seven locations, then each path given, in probe order; every lookup has finished
 // when this returns. `sandboxPath` receives the profile folder's path text (empty when not found).
-// The Music library is found without a path; its path text, which costs a second reading of the
-// user's settings, is looked up only `forReport`.
+// The dialogue takes the Music library as the runtime hands it out; the report needs its path
+// text and where it came from too, and looks that text up instead, so that the user's settings
+// are read once either way.
 ProbeTargetList BuildProbeTargets(std::wstring& sandboxPath, const std::vector<std::wstring>& givenPaths,
                                   bool forReport) {
   ProbeTargetList list;
@@ -41,22 +61,25 @@ ProbeTargetList BuildProbeTargets(std::wstring& sandboxPath, const std::vector<s
 
   HRESULT profileFailure = S_OK;
   GetSandboxFolderPath(DeriveSandboxSid(), sandboxPath, &profileFailure);
-  AddResolvedTarget(list, L"アプリケーションフォルダ", {sandboxPath, PathSource::kProfileLookup, SandboxProfileName});
-  if (FAILED(profileFailure)) list.back().failure = profileFailure;  // why there was no path to resolve
+  AddResolvedTarget(list, L"アプリケーションフォルダ",
+                    {sandboxPath, PathSource::kProfileLookup, SandboxProfileName, L"", profileFailure});
 
   AddResolvedTarget(list, L"Tempフォルダ", ReadLocationPath(L"TEMP", NativeFolder::kTemp));
 
-  HRESULT musicFailure = S_OK;
-  StorageFolderRef music = ResolveMusicLibrary(&musicFailure);
-  AddProbeTarget(list, L"ミュージックフォルダ", std::move(music), forReport ? ReadMusicFolderPath() : LocationPath{},
-                 musicFailure);
+  if (forReport) {
+    AddResolvedTarget(list, L"ミュージックフォルダ", ReadMusicFolderPath());
+  } else {
+    HRESULT musicFailure = S_OK;
+    StorageFolderRef music = ResolveMusicLibrary(&musicFailure);
+    AddProbeTarget(list, L"ミュージックフォルダ", std::move(music), LocationPath{}, musicFailure);
+  }
 
   const bool driveNamed = !ReadEnvironmentText(L"SystemDrive").empty();  // else the root directory
   AddResolvedTarget(list, L"システムドライブ直下",
                     {ReadSystemDriveRoot(), driveNamed ? PathSource::kEnvironment : PathSource::kNativeDefault,
                      driveNamed ? L"SystemDrive" : L"SystemDriveRoot"});
   AddResolvedTarget(list, L"ユーザーフォルダ", ReadLocationPath(L"USERPROFILE", NativeFolder::kProfile));
-  for (const std::wstring& path : givenPaths) AddResolvedTarget(list, path, {path, PathSource::kCommandLine, L""});
+  for (const std::wstring& path : givenPaths) AddGivenPath(list, path);
   return list;
 }
 

@@ -19,10 +19,10 @@ namespace {
 
 // Runs the whole program in this (forked) process with standard input from /dev/null and
 // standard output into `output`; exits 0 when the run left no live object and no runtime behind.
-[[noreturn]] void RunInProcess(const std::string& output) {
+[[noreturn]] void RunInProcess(const std::string& output, bool report = false) {
   if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(output.c_str(), "w", stdout)) std::_Exit(3);
-  const wchar_t* const arguments[] = {L"storage-probe", nullptr};
-  const int status = RunProbe(1, arguments);
+  const wchar_t* const arguments[] = {L"storage-probe", report ? L"--json" : nullptr, nullptr};
+  const int status = RunProbe(report ? 2 : 1, arguments);
   std::fflush(stdout);
   HSTRING_HEADER header;
   HSTRING id = nullptr;
@@ -74,6 +74,60 @@ TEST(ProbeRunDeathTest, WholeRunLeavesNoLiveObjectBehind) {
   const std::string temp = dir / "temp";
   EXPECT_NE(text.find("Enter押下で実行" + temp + "/sub\n" + temp + "/file\n\n"), std::string::npos) << text;
   EXPECT_NE(text.find("/Packages/Quorvendal/AC/LocalState\n"), std::string::npos) << text;
+}
+
+// A listing that fails after its folder was obtained says so in the report, with its reason: an
+// empty folder and a failed listing never look alike. The dialogue keeps its text.
+TEST(ProbeRunDeathTest, AFailedListingIsReportedWithItsReason) {
+  const struct {
+    const char* what;
+    ScriptedListing folders, files;
+    std::string expected;  // the listings and their failure, as every location shows them
+  } cases[] = {
+      {"the subfolders' listing ends in error",
+       [] {
+         ScriptedListing listing;
+         listing.status = AsyncStatus::Error;
+         listing.error = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+         return listing;
+       }(),
+       {{{L"/scripted/file"}}},
+       "      \"subfolders\": [],\n      \"files\": [\n        \"/scripted/file\"\n      ],\n"
+       "      \"listing_failure\": {\"listing\": \"subfolders\", \"error\": \"ENOENT\", "
+       "\"message\": \"No such file or directory\", \"result\": \"0x80070002\"}\n"},
+      {"the files' listing refuses its handler",
+       {{{L"/scripted/dir"}}},
+       [] {
+         ScriptedListing listing;
+         listing.registration = E_ILLEGAL_DELEGATE_ASSIGNMENT;
+         return listing;
+       }(),
+       "      \"subfolders\": [\n        \"/scripted/dir\"\n      ],\n      \"files\": [],\n"
+       "      \"listing_failure\": {\"listing\": \"files\", \"error\": null, "
+       "\"message\": \"the runtime refused the completion handler\", \"result\": \"0x80000018\"}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.MakeDir("home/.local/share/Packages/Quorvendal/AC");  // so that the profile has a path too
+    ScopedEnvironment environment;
+    environment.Set("HOME", dir / "home");
+    environment.Unset("XDG_DATA_HOME");
+    environment.Unset("XDG_CONFIG_HOME");
+    ScriptedStorageClasses classes;  // every lookup by path gives the scripted folder
+    ComPtr<IStorageFolder> folder;
+    folder.Attach(new FakeFolder(L"/scripted", c.folders, c.files));
+    ScriptedStorageClasses::nextLookup.Attach(
+        new ScriptedLookup(ScriptedLookup::Timing::FinishedBeforeRegistration, AsyncStatus::Completed, folder));
+    const std::string output = dir / "output";
+    EXPECT_EXIT(RunInProcess(output, /*report=*/true), testing::ExitedWithCode(0), "status 0");
+    const std::string report = ScratchDir::ReadFile(output);
+    std::size_t found = 0;
+    for (std::size_t at = report.find(c.expected); at != std::string::npos; at = report.find(c.expected, at + 1)) {
+      ++found;
+    }
+    EXPECT_EQ(found, 7u) << report;  // the seven locations, all obtained
+  }
 }
 
 }  // namespace

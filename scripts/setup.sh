@@ -2,10 +2,10 @@
 # Sourced by run.sh and test.sh.
 
 # To build and run the program.
-required_packages=(g++ cmake make libboost-dev nlohmann-json3-dev util-linux)
-# To test it: GoogleTest, the sandbox, memory checks, the fuzzers, the manual page, and a JSON
-# reader that is not the writer.
-test_packages=(libgtest-dev bubblewrap valgrind clang libclang-rt-14-dev mandoc man-db python3)
+required_packages=(g++ cmake make libboost-dev util-linux)
+# To test it: GoogleTest, the sandbox, memory checks, the fuzzers, the manual page, a JSON reader
+# that is not the writer, and GNU time for a run's peak memory.
+test_packages=(libgtest-dev bubblewrap valgrind clang libclang-rt-14-dev mandoc man-db python3 time)
 
 missing_packages() {
   local package

@@ -31,13 +31,16 @@ ComPtr<Handler> MakeCompletionHandler(Captures... captures) {
   return handler;
 }
 
-/// Registers `handler` on `operation` and blocks until the handler has set `latch`. When the
-/// latch, the operation or the handler is missing, or the registration is refused, returns at
-/// once: no handler was registered, so nothing will set the latch or reach the caller's frame.
+/// Registers `handler` on `operation` and blocks until the handler has set `latch`; returns S_OK
+/// then. When the latch, the operation or the handler is missing, or the registration is
+/// refused, returns at once with why: no handler was registered, so nothing will set the latch
+/// or reach the caller's frame.
 template <class TResult>
-void RegisterAndWait(IAsyncOperation<TResult>* operation, IAsyncOperationCompletedHandler<TResult>* handler,
-                     CompletionLatch& latch) {
-  if (!latch.IsValid() || !operation || !handler) return;
-  if (FAILED(operation->put_Completed(handler))) return;
+HRESULT RegisterAndWait(IAsyncOperation<TResult>* operation, IAsyncOperationCompletedHandler<TResult>* handler,
+                        CompletionLatch& latch) {
+  if (!operation || !handler) return E_POINTER;
+  if (!latch.IsValid()) return E_HANDLE;
+  if (const HRESULT hr = operation->put_Completed(handler); FAILED(hr)) return hr;
   latch.Wait();
+  return S_OK;
 }

@@ -8,31 +8,34 @@
 namespace {
 
 template <class Item>
-void ListItems(StorageFolderRef folder, const ListingLineWriter& writeLine) {
+HRESULT ListItems(StorageFolderRef folder, const ListingLineWriter& writeLine) {
+  if (!folder) return E_POINTER;
   CompletionLatch latch;
-  ComPtr<ListingHandler<Item>> handler = MakeCompletionHandler<ListingHandler<Item>>(&latch, &writeLine);
+  HRESULT result = S_OK;
+  ComPtr<ListingHandler<Item>> handler = MakeCompletionHandler<ListingHandler<Item>>(&latch, &writeLine, &result);
   ComPtr<IAsyncOperation<IVectorView<Item*>*>> operation;
-  if (folder) {
-    if constexpr (std::is_same_v<Item, IStorageFolder>) {
-      folder->GetFoldersAsync(operation.GetAddressOf());
-    } else {
-      folder->GetFilesAsync(operation.GetAddressOf());
-    }
+  HRESULT started;
+  if constexpr (std::is_same_v<Item, IStorageFolder>) {
+    started = folder->GetFoldersAsync(operation.GetAddressOf());
+  } else {
+    started = folder->GetFilesAsync(operation.GetAddressOf());
   }
-  RegisterAndWait(operation.Get(), handler.Get(), latch);
+  const HRESULT waited = FAILED(started) ? started : RegisterAndWait(operation.Get(), handler.Get(), latch);
+  if (FAILED(waited)) result = waited;  // no handler runs: nothing was listed
   operation.Reset();
   handler.Reset();
   latch.Close();
   folder.Reset();
+  return result;
 }
 
 }  // namespace
 
-void ListSubfolders(StorageFolderRef folder, const ListingLineWriter& writeLine) {
-  ListItems<IStorageFolder>(std::move(folder), writeLine);
+HRESULT ListSubfolders(StorageFolderRef folder, const ListingLineWriter& writeLine) {
+  return ListItems<IStorageFolder>(std::move(folder), writeLine);
 }
-void ListFiles(StorageFolderRef folder, const ListingLineWriter& writeLine) {
-  ListItems<IStorageFile>(std::move(folder), writeLine);
+HRESULT ListFiles(StorageFolderRef folder, const ListingLineWriter& writeLine) {
+  return ListItems<IStorageFile>(std::move(folder), writeLine);
 }
 
 void ListFolderContents(StorageFolderRef folder, const ListingLineWriter& writeLine) {

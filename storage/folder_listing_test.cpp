@@ -25,17 +25,22 @@ struct ListingCase {
   ScriptedListing folders;
   ScriptedListing files;
   std::vector<std::wstring> lines;
+  HRESULT folders_result = S_OK;  // what each listing says of itself
+  HRESULT files_result = S_OK;
 };
 
+constexpr HRESULT kGone = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+
 ScriptedListing Entries(std::vector<ScriptedEntry> entries) { return {std::move(entries)}; }
-ScriptedListing Ending(AsyncStatus status, std::vector<ScriptedEntry> entries = {}) {
+ScriptedListing Ending(AsyncStatus status, std::vector<ScriptedEntry> entries = {}, HRESULT error = E_FAIL) {
   ScriptedListing listing{std::move(entries)};
   listing.status = status;
+  listing.error = error;
   return listing;
 }
 ScriptedListing NotStarting() {
   ScriptedListing listing;
-  listing.start = E_FAIL;
+  listing.start = E_ACCESSDENIED;
   return listing;
 }
 ScriptedListing RefusingItsHandler(std::vector<ScriptedEntry> entries = {}) {
@@ -47,18 +52,21 @@ ScriptedListing RefusingItsHandler(std::vector<ScriptedEntry> entries = {}) {
 const ListingCase kCases[] = {
     {"subfolders, then files, each in the view's order", Entries({{L"/f/b"}, {L"/f/a"}}), Entries({{L"/f/z"}}),
      {L"/f/b", L"/f/a", L"/f/z"}},
-    {"an empty folder writes nothing", {}, {}, {}},
+    {"an empty folder writes nothing and is whole", {}, {}, {}},
     {"subfolders and no files", Entries({{L"/f/only"}}), {}, {L"/f/only"}},
     {"files and no subfolders", {}, Entries({{L"/f/x"}, {L"/f/y"}}), {L"/f/x", L"/f/y"}},
-    {"a listing that ends in error writes nothing for its group", Ending(AsyncStatus::Error, {{L"/f/ghost"}}),
-     Entries({{L"/f/file"}}), {L"/f/file"}},
+    {"a listing that ends in error writes nothing for its group and gives its code",
+     Ending(AsyncStatus::Error, {{L"/f/ghost"}}, kGone), Entries({{L"/f/file"}}), {L"/f/file"}, kGone},
+    {"a listing that ends in error without a code still fails", Ending(AsyncStatus::Error, {}, S_OK),
+     Entries({{L"/f/file"}}), {L"/f/file"}, E_FAIL},
     {"a cancelled listing writes nothing for its group", Entries({{L"/f/dir"}}),
-     Ending(AsyncStatus::Canceled, {{L"/f/ghost"}}), {L"/f/dir"}},
+     Ending(AsyncStatus::Canceled, {{L"/f/ghost"}}), {L"/f/dir"}, S_OK, E_FAIL},
     {"a listing that cannot start writes nothing for its group", NotStarting(), Entries({{L"/f/file"}}),
-     {L"/f/file"}},
+     {L"/f/file"}, E_ACCESSDENIED},
     {"a refused handler writes nothing and does not wait for ever", RefusingItsHandler({{L"/f/ghost"}}),
-     Entries({{L"/f/file"}}), {L"/f/file"}},
-    {"an item the view refuses writes no line", Entries({{L"/f/a"}, {L"", true}, {L"/f/c"}}), {}, {L"/f/a", L"/f/c"}},
+     Entries({{L"/f/file"}}), {L"/f/file"}, E_ILLEGAL_DELEGATE_ASSIGNMENT},
+    {"an item the view refuses writes no line, and the listing is not whole",
+     Entries({{L"/f/a"}, {L"", true}, {L"/f/c"}}), {}, {L"/f/a", L"/f/c"}, E_FAIL},
     {"an item with an empty path writes an empty line", {}, Entries({{L""}, {L"/f/z"}}), {L"", L"/f/z"}},
 };
 
@@ -77,16 +85,28 @@ TEST(FolderListing, EachScriptedListingWritesExactlyItsLines) {
       };
       // A listing that waits for a handler nobody will call would block the test for ever.
       std::thread::id lister;
+      HRESULT folders_result = S_OK, files_result = S_OK;
       auto listing = std::async(std::launch::async, [&] {
         lister = std::this_thread::get_id();
-        ListFolderContents(folder, writer);
+        folders_result = ListSubfolders(folder, writer);
+        files_result = ListFiles(folder, writer);
       });
       ASSERT_EQ(listing.wait_for(20s), std::future_status::ready);
       listing.get();
       EXPECT_EQ(written.lines, c.lines);
+      EXPECT_EQ(folders_result, c.folders_result);
+      EXPECT_EQ(files_result, c.files_result);
       for (std::thread::id thread : written.threads) EXPECT_EQ(thread == lister, !later);
     }
   }
+}
+
+TEST(FolderListing, TheDialoguesListingWritesBothGroupsWhateverEitherSays) {
+  ComPtr<IStorageFolder> folder;
+  folder.Attach(new FakeFolder(L"/f", Ending(AsyncStatus::Error, {{L"/f/ghost"}}, kGone), Entries({{L"/f/file"}})));
+  std::vector<std::wstring> lines;
+  ListFolderContents(folder, [&lines](const wchar_t* line) { lines.emplace_back(line); });
+  EXPECT_EQ(lines, std::vector<std::wstring>{L"/f/file"});
 }
 
 TEST(FolderListing, ReleasesEveryReferenceItTook) {

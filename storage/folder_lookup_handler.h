@@ -15,7 +15,8 @@ class FolderLookupHandler final : public CompletionHandler<IAsyncOperationComple
 
   /// Runs on the platform's thread (or the registering one). Fetches the folder only when the
   /// status is Completed, so any other end leaves the slot empty and records the operation's
-  /// error code. Returns S_OK.
+  /// error code (E_FAIL for an end without one); a completed lookup that gives no folder records
+  /// why too. Returns S_OK.
   HRESULT Invoke(IAsyncOperation<IStorageFolder*>* operation, AsyncStatus status) override;
 
  private:

@@ -37,11 +37,12 @@ StorageFolderRef ResolveFolderFromPath(const wchar_t* path, HRESULT* failure) {
 
   CompletionLatch latch;
   ComPtr<IAsyncOperation<IStorageFolder*>> operation;
-  statics->GetFolderFromPathAsync(pathString, operation.GetAddressOf());
+  const HRESULT started = statics->GetFolderFromPathAsync(pathString, operation.GetAddressOf());
   WindowsDeleteString(pathString);
   StorageFolderRef result;
   ComPtr<FolderLookupHandler> handler = MakeCompletionHandler<FolderLookupHandler>(&latch, &result, failure);
-  RegisterAndWait(operation.Get(), handler.Get(), latch);
+  const HRESULT waited = FAILED(started) ? started : RegisterAndWait(operation.Get(), handler.Get(), latch);
+  if (FAILED(waited) && failure) *failure = waited;  // no handler runs: the lookup never answered
   handler.Reset();
   operation.Reset();
   latch.Close();

@@ -73,6 +73,31 @@ TEST_F(FolderResolutionTest, OnlyACompletedLookupIsAskedForItsFolder) {
   }
 }
 
+// Every lookup's end reaches the caller: one that never answered is not a folder with no reason.
+TEST_F(FolderResolutionTest, ALookupThatNeverAnsweredSaysWhy) {
+  RuntimeScope runtime;
+  ScriptedStorageClasses classes;
+  HRESULT failure = S_OK;
+  EXPECT_FALSE(ResolveFolderFromPath(L"/anything", &failure));  // no lookup to hand out: it cannot start
+  EXPECT_EQ(failure, E_FAIL);
+
+  ComPtr<IStorageFolder> folder;
+  folder.Attach(new FakeFolder(L"/refused"));
+  ComPtr<ScriptedLookup> lookup;
+  lookup.Attach(new ScriptedLookup(ScriptedLookup::Timing::FinishedBeforeRegistration, AsyncStatus::Completed, folder));
+  lookup->registration = E_ILLEGAL_DELEGATE_ASSIGNMENT;
+  ScriptedStorageClasses::nextLookup = lookup;
+  EXPECT_FALSE(ResolveFolderFromPath(L"/refused", &failure));
+  EXPECT_EQ(failure, E_ILLEGAL_DELEGATE_ASSIGNMENT);
+
+  lookup.Attach(new ScriptedLookup(ScriptedLookup::Timing::FinishedBeforeRegistration, AsyncStatus::Completed,
+                                   ComPtr<IStorageFolder>()));
+  ScriptedStorageClasses::nextLookup = lookup;
+  EXPECT_FALSE(ResolveFolderFromPath(L"/empty", &failure));  // completed, yet no folder came
+  EXPECT_EQ(failure, E_POINTER);
+  ScriptedStorageClasses::nextLookup.Reset();
+}
+
 TEST_F(FolderResolutionTest, HandlerReleasedAfterTheWaitHasReturnedTouchesNothing) {
   RuntimeScope runtime;
   ScriptedStorageClasses classes;

@@ -67,7 +67,9 @@ void EntryNames::Sort() {
   std::size_t shared = std::strlen(first);
   for (const Key& key : keys_) {
     const char* name = Pointer(key.location);
-    if (std::memcmp(name, first, shared) == 0) continue;  // the usual case, a vectorised compare
+    // The usual case, a vectorised compare. It stops at the name's zero byte: a name may be
+    // shorter than `shared`, and the bytes past its end may lie past the end of its chunk.
+    if (std::strncmp(name, first, shared) == 0) continue;
     std::size_t same = 0;
     while (name[same] == first[same]) ++same;  // stops before `shared`, where they differ
     shared = same;

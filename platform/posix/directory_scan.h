@@ -37,7 +37,7 @@ class EntryNames {
   /// Adds a name of `length` bytes (at most 255, as every host name is). Throws std::bad_alloc
   /// when memory, or the 4 GiB a listing can index, is exhausted.
   void Add(const char* name, std::size_t length);
-  /// Sorts the names by their bytes.
+  /// Sorts the names by their bytes, reading no name past its zero byte.
   void Sort();
 
  private:

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/doubles/scratch_dir.h"
 
@@ -68,21 +71,51 @@ TEST(DirectoryScan, ClassifiesSpecialEntriesWithoutOpeningThem) {
   close(sock);
 }
 
+// Names added so that a short one ends exactly where a 64 KiB chunk of names ends: a name of 254
+// bytes, names as long that share only 250 of its bytes, one of 244 bytes, and last one of 10
+// bytes, shorter than the part all the names before it share, whose zero byte is the chunk's
+// last. Working out the shared part must read no name past its zero byte, or it reads past the
+// chunk. Returns the names in the order to add them and in sorted order.
+std::pair<std::vector<std::string>, std::vector<std::string>> ShortNameEndingAChunk() {
+  std::vector<std::string> added = {std::string(254, 'a')};
+  for (int i = 0; i < 255; ++i) added.push_back(std::string(250, 'a') + std::to_string(1000 + i));
+  added.push_back(std::string(244, 'a'));
+  added.push_back(std::string(10, 'a'));
+  std::size_t bytes = 0;
+  for (const std::string& name : added) bytes += name.size() + 1;
+  EXPECT_EQ(bytes, std::size_t{1} << 16);  // the last name's zero byte is the chunk's last byte
+  std::vector<std::string> sorted = {std::string(10, 'a'), std::string(244, 'a')};
+  for (int i = 0; i < 255; ++i) sorted.push_back(std::string(250, 'a') + std::to_string(1000 + i));
+  sorted.push_back(std::string(254, 'a'));
+  return {added, sorted};
+}
+
 // The sort settles most comparisons on an 8-byte prefix; names that share it, end inside it, or
-// differ only past it must still come out in byte order.
+// differ only past it must still come out in byte order, whatever order they were added in.
 TEST(EntryNames, SortByTheBytesOfTheWholeName) {
   const std::vector<std::string> sorted = {
       "",          "a",         "ab",         "abcdefg",    "abcdefgh",   "abcdefgh\x01", "abcdefghA",
       "abcdefghB", "abcdefghi", "abcdefgz",   "b",          std::string(255, 'x'), std::string(254, 'x') + "y",
       "\x7F",      "\xC3\xA9",  "\xE3\x83\x86", "\xFF"};
-  for (int shuffle : {0, 1, 2}) {
-    std::vector<std::string> input = sorted;
-    if (shuffle == 1) std::reverse(input.begin(), input.end());
-    if (shuffle == 2) std::rotate(input.begin(), input.begin() + 7, input.end());
+  std::vector<std::string> reversed(sorted.rbegin(), sorted.rend());
+  std::vector<std::string> rotated = sorted;
+  std::rotate(rotated.begin(), rotated.begin() + 7, rotated.end());
+  const auto [chunk_end_added, chunk_end_sorted] = ShortNameEndingAChunk();
+  const struct {
+    const char* what;
+    const std::vector<std::string>& added;
+    const std::vector<std::string>& sorted;
+  } cases[] = {
+      {"sorted", sorted, sorted},
+      {"reversed", reversed, sorted},
+      {"rotated", rotated, sorted},
+      {"a short name ending a chunk", chunk_end_added, chunk_end_sorted},
+  };
+  for (const auto& c : cases) {
     EntryNames names;
-    for (const std::string& name : input) names.Add(name.data(), name.size());
+    for (const std::string& name : c.added) names.Add(name.data(), name.size());
     names.Sort();
-    EXPECT_EQ(Names(names), sorted) << shuffle;
+    EXPECT_EQ(Names(names), c.sorted) << c.what;
   }
 }
 

@@ -23,11 +23,14 @@ HRESULT HostPathForLookup(std::wstring_view path, std::string* host) {
 
 }  // namespace platform_posix
 
-HRESULT PathAllocCanonicalize(PCWSTR path, ULONG, PWSTR* out) {
+HRESULT PathAllocCanonicalize(PCWSTR path, ULONG flags, PWSTR* out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!path) return E_INVALIDARG;
-  const std::optional<std::wstring> normalised = platform_posix::NormaliseLookupPath(path);
+  const std::optional<std::wstring> normalised =
+      (flags & PATHCCH_CANONICALIZE_SLASHES)
+          ? platform_posix::NormaliseAbsolutePath(path, platform_posix::PathSeparators::kSlashOrBackslash)
+          : platform_posix::NormaliseLookupPath(path);
   if (!normalised) return E_INVALIDARG;
   *out = platform_posix::CopyTextFor(platform_posix::Deallocator::LocalFree, *normalised);
   return S_OK;

@@ -31,6 +31,7 @@ std::string_view TrimLeft(std::string_view s) {
 }
 
 // The quoted value of one line `XDG_MUSIC_DIR="…"`, unescaped, or empty when the line is not one.
+// A value holding a zero byte names no folder: as a host path it would end at that byte.
 std::optional<std::string> ParseLine(std::string_view line, std::string_view home) {
   constexpr std::string_view kKey = "XDG_MUSIC_DIR";
   line = TrimLeft(line);
@@ -60,7 +61,7 @@ std::optional<std::string> ParseLine(std::string_view line, std::string_view hom
       value.push_back(line[i]);
     }
   }
-  if (!closed) return std::nullopt;
+  if (!closed || value.find('\0') != std::string::npos) return std::nullopt;
   return relative_to_home ? std::string(home) + value : value;
 }
 
@@ -90,37 +91,55 @@ std::optional<std::string> MusicDirFromUserDirsFile(const std::string& path, std
     close(fd);
     return std::nullopt;
   }
-  // Read line by line to the end, however long the file: only the longest line is held.
+  // Read line by line to the end, however long the file. Each byte is looked at once for a line
+  // end, and only the current line is held, up to kLongestUserDirsLine bytes: a longer line names
+  // no folder, and its bytes are dropped as they come, up to its line end.
   std::optional<std::string> found;
-  std::string pending;
+  std::string line;       // the current line's bytes so far, unless it is too long
+  bool too_long = false;  // the current line is longer than kLongestUserDirsLine
   char chunk[1 << 16];
   for (;;) {
     const ssize_t n = read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // the end, or a file that cannot be read further: what was read counts
-    pending.append(chunk, static_cast<std::size_t>(n));
-    const std::size_t last_newline = pending.rfind('\n');
-    if (last_newline == std::string::npos) continue;
-    if (auto value = MusicDirFromUserDirs(std::string_view(pending).substr(0, last_newline), home)) {
-      found = std::move(value);
+    std::string_view rest(chunk, static_cast<std::size_t>(n));
+    for (;;) {
+      const std::size_t end = rest.find('\n');
+      const std::string_view piece = rest.substr(0, end);
+      if (!too_long && line.size() + piece.size() > kLongestUserDirsLine) {
+        too_long = true;
+        line.clear();
+      }
+      if (!too_long) line.append(piece);
+      if (end == std::string_view::npos) break;
+      if (!too_long) {
+        if (auto value = ParseLine(line, home)) found = std::move(value);
+      }
+      line.clear();
+      too_long = false;
+      rest.remove_prefix(end + 1);
     }
-    pending.erase(0, last_newline + 1);
   }
   close(fd);
-  if (auto value = MusicDirFromUserDirs(pending, home)) found = std::move(value);
+  if (!too_long) {
+    if (auto value = ParseLine(line, home)) found = std::move(value);
+  }
   return found;
 }
 
-std::optional<std::string> MusicFolderPath() {
+std::optional<std::string> MusicFolderPath(bool* set_by_user) {
+  if (set_by_user) *set_by_user = false;
   const std::optional<std::string> home = HomeDirectory();
   std::optional<std::string> config = AbsoluteEnvironment("XDG_CONFIG_HOME");
   if (!config && home) config = *home + "/.config";
   if (config) {
-    if (auto music = MusicDirFromUserDirsFile(*config + "/user-dirs.dirs", home.value_or(""))) return music;
+    if (auto music = MusicDirFromUserDirsFile(*config + "/user-dirs.dirs", home.value_or(""))) {
+      if (set_by_user) *set_by_user = true;
+      return music;
+    }
   }
   return MusicUnder(home);
 }
 
-std::optional<std::string> DefaultMusicFolderPath() { return MusicUnder(HomeDirectory()); }
 
 }  // namespace platform_posix

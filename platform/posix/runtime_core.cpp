@@ -1,5 +1,7 @@
 #include "platform/runtime_core.h"
 
+#include <sys/resource.h>
+
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -49,13 +51,34 @@ PFNGETACTIVATIONFACTORY FindFactory(std::wstring_view name) {
   return nullptr;
 }
 
+// Raises the soft limit on open descriptors to the hard one. Every obtained folder holds its
+// directory open until the run ends, so the descriptors a run may hold grow with the folders it is
+// given, and the usual soft limit (1,024) is far below what the hard one allows. A refused raise
+// changes nothing: the run goes on under the limit it has, and a lookup that would leave too few
+// descriptors ends it before the first prompt.
+void RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 }  // namespace
 
+/// Also raises the soft limit on open descriptors to the hard one at the first initialisation,
+/// which the program makes before any lookup, so that as many folders as the hard limit allows can
+/// be held open at once; a refused raise is not an error.
 HRESULT RoInitialize(RO_INIT_TYPE type) {
   if (type != RO_INIT_MULTITHREADED) return E_INVALIDARG;
   RuntimeState& state = State();
   std::lock_guard lock(state.mutex);
-  return state.initialisations++ == 0 ? S_OK : S_FALSE;
+  if (state.initialisations != 0) {
+    ++state.initialisations;
+    return S_FALSE;
+  }
+  RaiseDescriptorLimit();
+  state.initialisations = 1;
+  return S_OK;
 }
 
 void RoUninitialize() {

@@ -1,6 +1,7 @@
 #include "platform/posix/storage_items.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "platform/posix/errno_table.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/host_text.h"
+#include "platform/posix/process_end.h"
 #include "platform/posix/runtime_object.h"
 
 namespace platform_posix {
@@ -211,14 +213,37 @@ class StorageFolder final : public RuntimeObject<IStorageFolder, IStorageItem> {
   std::shared_ptr<LeftOverEntries> left_over_;
 };
 
+// Descriptors a lookup must leave free under the soft limit. A listing opens a duplicate of its
+// folder's descriptor (and a listing of a subfolder opens that by path), and the run may open a
+// few more files of its own after the last lookup; 16 covers these with room to spare. With fewer
+// left, the shortage would first show after the user had been asked to press Enter, so the lookup
+// ends the run instead, before the first prompt.
+constexpr rlim_t kDescriptorReserve = 16;
+
+// True when `fd`, just opened, leaves fewer than kDescriptorReserve descriptors under the soft
+// limit. Descriptors are handed out lowest first, so one this high means the ones below it are
+// (nearly) all taken.
+bool LeavesTooFewDescriptors(int fd) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+  return limit.rlim_cur < kDescriptorReserve || static_cast<rlim_t>(fd) >= limit.rlim_cur - kDescriptorReserve;
+}
+
 }  // namespace
 
 IStorageFolder* NewFolderItem(std::string hostPath) { return new StorageFolder(std::move(hostPath), nullptr); }
 
+/// Also ends the process (EndProcess, as for any shortage of descriptors) when the folder would
+/// leave fewer than kDescriptorReserve descriptors under the soft limit: every lookup comes before
+/// the first prompt, so a run that could not list its folders ends before asking for anything.
 HRESULT OpenFolder(const std::string& hostPath, IStorageFolder** folder) {
   *folder = nullptr;
   const int fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return FileSystemAnswer(errno, "cannot open a folder");
+  if (LeavesTooFewDescriptors(fd)) {
+    close(fd);
+    EndProcess("cannot open a folder", EMFILE);
+  }
   std::shared_ptr<const HeldDirectory> directory;
   try {
     directory = std::make_shared<const HeldDirectory>(fd);

@@ -70,7 +70,7 @@ class ScriptedListingOperation final : public Implements<IAsyncOperation<IVector
     return S_OK;
   }
   HRESULT get_ErrorCode(HRESULT* code) override {
-    *code = script_.status == AsyncStatus::Error ? E_FAIL : S_OK;
+    *code = script_.status == AsyncStatus::Error ? script_.error : S_OK;
     return S_OK;
   }
   HRESULT GetResults(IVectorView<Item*>** results) override {

@@ -22,6 +22,7 @@ struct ScriptedListing {
   std::vector<ScriptedEntry> entries;
   HRESULT start = S_OK;                          // a failure: the listing does not start at all
   AsyncStatus status = AsyncStatus::Completed;   // how the started listing ends
+  HRESULT error = E_FAIL;                        // its error code, when it ends in Error
   HRESULT registration = S_OK;                   // a failure: put_Completed refuses the handler
   bool completes_later = false;                  // on a thread of its own, after registration
 };

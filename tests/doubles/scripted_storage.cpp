@@ -6,6 +6,7 @@
 ScriptedLookup::~ScriptedLookup() { Join(); }
 
 HRESULT ScriptedLookup::put_Completed(IAsyncOperationCompletedHandler<IStorageFolder*>* handler) {
+  if (FAILED(registration)) return registration;
   handler_ = ComPtr<IAsyncOperationCompletedHandler<IStorageFolder*>>(handler);
   if (timing_ == Timing::FinishedBeforeRegistration) {
     Finish();

@@ -35,6 +35,8 @@ class ScriptedLookup final : public Implements<IAsyncOperation<IStorageFolder*>>
 
   std::atomic<int> get_results_calls{0};
   std::thread::id invoked_on;
+  /// A failure: put_Completed refuses the handler, and the lookup never finishes.
+  HRESULT registration = S_OK;
 
  private:
   void Finish();

@@ -38,7 +38,7 @@ TEST_F(CommandLineE2eTest, HelpVersionAndUnknownOptionsAnswerAtOnce) {
   EXPECT_EQ(help.exit_status, 0);
 
   const RunResult version = RunWith({"--version", "/tmp"});
-  EXPECT_EQ(version.output, "storage-probe 1.1.0\n");
+  EXPECT_EQ(version.output, "storage-probe 1.2.0\n");
   EXPECT_EQ(version.errors, "");
   EXPECT_EQ(version.exit_status, 0);
 
@@ -157,7 +157,7 @@ TEST_F(CommandLineE2eTest, TheReportSaysWhereEachPathCameFromAndWhyItFailed) {
   EXPECT_TRUE(after("システムドライブ直下").starts_with(
       "システムドライブ直下\n  source: environment SystemDrive\n  path: C:\\\n  normalised: null\n"
       "  obtained: no EINVAL 0x80070057\n"));
-  EXPECT_TRUE(after("ユーザーフォルダ").starts_with("ユーザーフォルダ\n  source: native default Profile\n  path: " + home +
+  EXPECT_TRUE(after("ユーザーフォルダ").starts_with("ユーザーフォルダ\n  source: native default Profile HOME\n  path: " + home +
                                                  "\n  normalised: " + home + "\n  obtained: yes\n  subfolder: " + home +
                                                  "/Music\n"));
   const std::string missing = scratch_ / "missing";

@@ -4,12 +4,13 @@ wrote it, and writes each location as plain lines, every text as the very bytes 
 (a string's UTF-8, or an array's byte values), so that a test can compare them byte for byte:
 
     <label>
-      source: <kind> [<variable, folder or profile>]
+      source: <kind> [<each other member of the source, in order>]
       path: <text or null>
       normalised: <text or null>
       obtained: yes | no <error> <result>
       subfolder: <text>      (one line each)
       file: <text>           (one line each)
+      listing failure: <subfolders or files> <error> <result>   (when a listing failed)
 
 Exits with status 1, saying why on standard error, when the input is not such a document."""
 import json
@@ -31,9 +32,9 @@ def main():
         raise ValueError("not a storage-probe report")
     for location in document["locations"]:
         source = location["source"]
-        detail = source.get("variable") or source.get("folder") or source.get("profile")
+        details = b"".join(b" " + raw(value) for key, value in source.items() if key != "kind")
         out.write(raw(location["label"]) + b"\n")
-        out.write(b"  source: " + source["kind"].encode() + (b" " + raw(detail) if detail else b"") + b"\n")
+        out.write(b"  source: " + source["kind"].encode() + details + b"\n")
         out.write(b"  path: " + raw(location["path"]) + b"\n")
         out.write(b"  normalised: " + raw(location["normalised"]) + b"\n")
         if location["obtained"]:
@@ -42,6 +43,10 @@ def main():
                 out.write(b"  subfolder: " + raw(entry) + b"\n")
             for entry in location["files"]:
                 out.write(b"  file: " + raw(entry) + b"\n")
+            failure = location.get("listing_failure")
+            if failure is not None:
+                out.write(b"  listing failure: " + failure["listing"].encode() + b" " + raw(failure["error"]) + b" " +
+                          failure["result"].encode() + b"\n")
         else:
             reason = location["reason"]
             out.write(b"  obtained: no " + raw(reason["error"]) + b" " + reason["result"].encode() + b"\n")

@@ -144,6 +144,53 @@ TEST_F(RobustnessE2eTest, AShortageOfTheProcessEndsTheRunAndSaysWhy) {
   }
 }
 
+// Every obtained folder holds a descriptor from its lookup on. The soft limit is raised to the hard
+// one, so as many folders as that allows are listed; where even the hard limit leaves too few for
+// the listings, the run ends at the lookups, before the first prompt, and never after a wait.
+TEST_F(RobustnessE2eTest, ManyFoldersAreAllListedOrTheRunEndsBeforeTheFirstPrompt) {
+  const struct {
+    const char* what;
+    const char* limit;  // prlimit's soft:hard descriptor limit
+    int folders;
+    bool listed;
+  } cases[] = {
+      {"more folders than the soft limit, a hard limit above them", "--nofile=1024:4096", 1100, true},
+      {"more folders than the hard limit", "--nofile=1024:1024", 1100, false},
+      // Every lookup alone would succeed in both: fewer descriptors than a listing may need are
+      // left, and in the second the first listing would fail, after the user pressed Enter.
+      {"fewer descriptors left than a listing may need", "--nofile=1024:1024", 1014, false},
+      {"every descriptor but one taken by the lookups", "--nofile=1024:1024", 1021, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProbeScratch scratch;
+    RunOptions options;
+    options.environment = scratch.Environment();
+    options.wrapper = {"/usr/bin/prlimit", c.limit};
+    std::string expected = AllFailing();
+    for (int i = 0; i < c.folders; ++i) {
+      const std::string folder = scratch.MakeDir("given/" + std::to_string(i));
+      options.arguments.push_back(folder);
+      expected += folder + "(" + folder + ")を取得します。\nEnter押下で実行\n";  // an empty folder lists nothing
+    }
+    expected += kClosing;
+    options.input_stays_open = !c.listed;  // a run that fails must not wait for anything
+    options.deadline = 30s;
+    const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
+    EXPECT_FALSE(result.timed_out);
+    if (c.listed) {
+      EXPECT_EQ(result.output.size(), expected.size());
+      EXPECT_TRUE(result.output == expected);
+      EXPECT_EQ(result.errors, "");
+      EXPECT_EQ(result.exit_status, 0);
+    } else {
+      EXPECT_EQ(result.output, "");
+      EXPECT_EQ(result.errors, FatalLine("cannot open a folder: Too many open files"));
+      EXPECT_EQ(result.exit_status, 1);
+    }
+  }
+}
+
 // On a terminal, whatever bytes are typed, each wait takes one character and the next one blocks
 // until more is typed: neither an invalid byte nor a non-blocking terminal ends the waits.
 TEST_F(RobustnessE2eTest, TypedBytesNeverEndTheWaitsOnATerminal) {
