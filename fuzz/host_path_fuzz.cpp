@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/host_path.h"
-#include "platform/posix/host_text.h"
+#include "platform/posix/common/host_path.h"
+#include "platform/posix/common/host_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/posix/host_text.h"
+#include "platform/posix/common/host_text.h"
 #include "tests/doubles/scoped_environment.h"
 
 namespace {

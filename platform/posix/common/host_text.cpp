@@ -1,0 +1,137 @@
+#include "platform/posix/common/host_text.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace platform_posix {
+
+namespace {
+
+// Length of the valid UTF-8 sequence at the start of `s`, or 0 when its first byte does not
+// begin one. Rejects overlong forms, encoded surrogates and values above U+10FFFF.
+std::size_t ValidSequenceLength(std::string_view s, char32_t* value) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const auto cont = [&](std::size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
+  const unsigned char lead = b(0);
+  if (lead < 0x80) {
+    *value = lead;
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF && cont(1)) {
+    *value = (char32_t{lead} & 0x1F) << 6 | (b(1) & 0x3F);
+    return 2;
+  }
+  if (lead >= 0xE0 && lead <= 0xEF && cont(1) && cont(2)) {
+    const char32_t v = (char32_t{lead} & 0x0F) << 12 | (char32_t{b(1)} & 0x3F) << 6 | (b(2) & 0x3F);
+    if (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    *value = v;
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+    const char32_t v = (char32_t{lead} & 0x07) << 18 | (char32_t{b(1)} & 0x3F) << 12 |
+                       (char32_t{b(2)} & 0x3F) << 6 | (b(3) & 0x3F);
+    if (v < 0x10000 || v > 0x10FFFF) return 0;
+    *value = v;
+    return 4;
+  }
+  return 0;
+}
+
+// True when `s` (shorter than a whole sequence) could be the start of a valid sequence: a lead
+// byte followed only by continuation bytes that keep the value in range.
+bool IsValidPrefix(std::string_view s) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = b(0);
+  std::size_t needed = 0;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    needed = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    needed = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong form
+    if (lead == 0xED) high = 0x9F;  // no surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    needed = 4;
+    if (lead == 0xF0) low = 0x90;   // no overlong form
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return false;
+  }
+  if (s.size() >= needed) return false;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    const unsigned char lo = i == 1 ? low : 0x80, hi = i == 1 ? high : 0xBF;
+    if (b(i) < lo || b(i) > hi) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t DecodeHostCharacter(std::string_view bytes, bool more, wchar_t* unit) {
+  if (bytes.empty()) return 0;
+  char32_t value = 0;
+  const std::size_t n = ValidSequenceLength(bytes, &value);
+  if (n > 0) {
+    *unit = static_cast<wchar_t>(value);
+    return n;
+  }
+  if (more && IsValidPrefix(bytes)) return 0;
+  *unit = UnitCarryingHostByte(static_cast<unsigned char>(bytes[0]));
+  return 1;
+}
+
+wchar_t* DecodeHostBytes(std::string_view bytes, wchar_t* out) {
+  const char* next = bytes.data();
+  const char* const end = next + bytes.size();
+  while (next != end) {
+    const auto byte = static_cast<unsigned char>(*next);
+    if (byte < 0x80) {  // ASCII, the common case: one unit a byte, eight at once where they run
+      std::uint64_t word;
+      if (end - next >= 8 && (std::memcpy(&word, next, 8), (word & 0x8080808080808080u) == 0)) {
+        for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(next[i]);
+        out += 8;
+        next += 8;
+      } else {
+        *out++ = byte;
+        ++next;
+      }
+      continue;
+    }
+    // A three-byte sequence whose lead allows every continuation (not E0: overlong forms; not
+    // ED: surrogates), as most of the world's scripts are; anything else goes the long way.
+    if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && end - next >= 3) {
+      const auto b1 = static_cast<unsigned char>(next[1]), b2 = static_cast<unsigned char>(next[2]);
+      if (((b1 ^ 0x80) | (b2 ^ 0x80)) < 0x40) {  // both continuation bytes
+        *out++ = static_cast<wchar_t>((byte & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
+        next += 3;
+        continue;
+      }
+    }
+    next += DecodeHostCharacter({next, static_cast<std::size_t>(end - next)}, /*more=*/false, out++);
+  }
+  return out;
+}
+
+std::wstring WideFromHostBytes(std::string_view bytes) {
+  std::wstring out(bytes.size(), L'\0');
+  out.resize(static_cast<std::size_t>(DecodeHostBytes(bytes, out.data()) - out.data()));
+  return out;
+}
+
+std::optional<std::string> HostBytesFromWide(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t unit : text) {
+    if (CarriesHostByte(unit)) {
+      out.push_back(HostByteOf(unit));
+      continue;
+    }
+    char bytes[4];
+    const std::size_t n = EncodeUtf8(unit, bytes);
+    if (n == 0) return std::nullopt;
+    out.append(bytes, n);
+  }
+  return out;
+}
+
+}  // namespace platform_posix

@@ -1,0 +1,98 @@
+// The kernel family's small services: the host's errors as text, text conversion, the process's
+// end for a fatal error or a platform exception, and LocalFree. Events live in kernel_events.cpp.
+#include "platform/kernel.h"
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/posix/common/errno_table.h"
+#include "platform/posix/common/host_text.h"
+#include "platform/posix/common/platform_allocations.h"
+#include "platform/posix/common/process_end.h"
+
+namespace {
+
+PWSTR HandOut(const char* text) {
+  return platform_posix::CopyTextFor(platform_posix::Deallocator::LocalFree, platform_posix::WideFromHostBytes(text));
+}
+
+int Fail(DWORD error) {
+  SetLastError(error);
+  return 0;
+}
+
+}  // namespace
+
+BOOL GetHostErrorText(HRESULT code, PWSTR* name, PWSTR* message) {
+  if (!name || !message) return FALSE;
+  *name = *message = nullptr;
+  const int error = platform_posix::ErrnoFromHresult(code);
+  const char* symbol = error != 0 ? strerrorname_np(error) : nullptr;
+  if (!symbol) return FALSE;
+  *name = HandOut(symbol);
+  *message = HandOut(strerrordesc_np(error));
+  return TRUE;
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int length, char* out, int size,
+                        const char* defaultChar, BOOL* usedDefault) {
+  if (codePage != CP_UTF8 || !text || length < -1 || size < 0 || defaultChar || usedDefault) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  const std::wstring_view units(text, length == -1 ? std::wcslen(text) + 1 : static_cast<std::size_t>(length));
+  std::string bytes;
+  for (wchar_t unit : units) {
+    char encoded[4];
+    if (const std::size_t n = platform_posix::EncodeUtf8(unit, encoded)) {
+      bytes.append(encoded, n);
+    } else if (flags & WC_ERR_INVALID_CHARS) {
+      return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    } else if (platform_posix::CarriesHostByte(unit)) {
+      bytes.push_back(platform_posix::HostByteOf(unit));
+    } else {
+      bytes.push_back('?');
+    }
+  }
+  if (size == 0) return static_cast<int>(bytes.size());
+  if (bytes.size() > static_cast<std::size_t>(size)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  std::memcpy(out, bytes.data(), bytes.size());
+  return static_cast<int>(bytes.size());
+}
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* bytes, int length, LPWSTR out, int size) {
+  if (codePage != CP_UTF8 || !bytes || length < -1 || size < 0) return Fail(ERROR_INVALID_PARAMETER);
+  const std::string_view input(bytes, length == -1 ? std::strlen(bytes) + 1 : static_cast<std::size_t>(length));
+  const std::wstring text = platform_posix::WideFromHostBytes(input);
+  if (flags & MB_ERR_INVALID_CHARS) {
+    for (wchar_t unit : text) {
+      if (platform_posix::CarriesHostByte(unit)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    }
+  }
+  if (size == 0) return static_cast<int>(text.size());
+  if (text.size() > static_cast<std::size_t>(size)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  std::wmemcpy(out, text.data(), text.size());
+  return static_cast<int>(text.size());
+}
+
+void FatalAppExitW(UINT, LPCWSTR message) {
+  const std::optional<std::string> text = platform_posix::HostBytesFromWide(message ? message : L"");
+  platform_posix::EndProcess(text ? text->c_str() : "fatal error", 0);
+}
+
+void RaiseException(DWORD code, DWORD flags, DWORD, const std::uintptr_t*) {
+  // No handler can exist on this host, so every platform exception ends the process, a
+  // continuable one too. Standard output already holds every finished line.
+  char what[80];
+  std::snprintf(what, sizeof what, "unhandled %splatform exception 0x%08X",
+                (flags & EXCEPTION_NONCONTINUABLE) ? "non-continuable " : "", static_cast<unsigned>(code));
+  platform_posix::EndProcess(what, 0);
+}
+
+void* LocalFree(void* memory) {
+  if (memory) platform_posix::ReleaseFrom(platform_posix::Deallocator::LocalFree, memory);
+  return nullptr;
+}

@@ -1,0 +1,179 @@
+#include "platform/posix/storage/directory_scan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "platform/posix/common/errno_table.h"
+
+namespace platform_posix {
+namespace {
+
+// Whether an entry is a directory after following links. The entry's own type answers where the
+// file system gives it; links and unknown types are asked of the file system without opening
+// the entry, so a FIFO or a device never blocks the scan. A broken link is not a directory.
+bool IsDirectory(int folder_fd, const dirent& entry) {
+  switch (entry.d_type) {
+    case DT_DIR: return true;
+    case DT_LNK:
+    case DT_UNKNOWN: {
+      struct stat st;
+      return fstatat(folder_fd, entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    default: return false;
+  }
+}
+
+// The first 8 bytes of a name as a number that orders as the bytes do, zero-padded.
+std::uint64_t PrefixOf(const char* name, std::size_t length) {
+  unsigned char bytes[8] = {};
+  std::memcpy(bytes, name, length < 8 ? length : 8);
+  std::uint64_t prefix = 0;
+  for (unsigned char byte : bytes) prefix = prefix << 8 | byte;
+  return prefix;
+}
+
+constexpr const char* kDuring = "cannot read a folder";
+
+}  // namespace
+
+void EntryNames::Add(const char* name, std::size_t length) {
+  if (used_in_last_ + length + 1 > kChunkBytes) {
+    if (chunks_.size() >= (std::size_t{1} << 16)) throw std::bad_alloc();  // past what 32 bits index
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunkBytes));
+    used_in_last_ = 0;
+  }
+  char* at = chunks_.back().get() + used_in_last_;
+  std::memcpy(at, name, length);
+  at[length] = '\0';
+  keys_.push_back(Key(static_cast<std::uint32_t>((chunks_.size() - 1) << 16 | used_in_last_)));
+  used_in_last_ += length + 1;
+}
+
+// Sorts by the bytes of the names. The bytes every name shares are skipped: each key takes the
+// next 8 bytes after them, so names with a long common prefix (long names, the three-byte letters
+// of most scripts, numbered names) are still ordered by their keys alone, which sit together in
+// memory, and a name is read again only where two keys tie.
+void EntryNames::Sort() {
+  if (keys_.size() < 2) return;
+  const char* first = Pointer(keys_.front().location);
+  std::size_t shared = std::strlen(first);
+  for (const Key& key : keys_) {
+    const char* name = Pointer(key.location);
+    // The usual case, a vectorised compare. It stops at the name's zero byte: a name may be
+    // shorter than `shared`, and the bytes past its end may lie past the end of its chunk.
+    if (std::strncmp(name, first, shared) == 0) continue;
+    std::size_t same = 0;
+    while (name[same] == first[same]) ++same;  // stops before `shared`, where they differ
+    shared = same;
+    if (shared == 0) break;
+  }
+  for (Key& key : keys_) {
+    const char* rest = Pointer(key.location) + shared;
+    key.prefix = PrefixOf(rest, strnlen(rest, 8));
+  }
+  SortByPrefix();
+  // Keys that tie, of names that go on past them: the rest of the names settles the order.
+  const std::size_t tail = shared + 8;
+  for (auto run = keys_.begin(); run != keys_.end();) {
+    const auto end = std::find_if(run + 1, keys_.end(), [&](const Key& k) { return k.prefix != run->prefix; });
+    if (end - run > 1 && (run->prefix & 0xFF) != 0) {  // else both end within the key: one name
+      std::sort(run, end, [this, tail](const Key& a, const Key& b) {
+        return std::strcmp(Pointer(a.location) + tail, Pointer(b.location) + tail) < 0;
+      });
+    }
+    run = end;
+  }
+}
+
+// A radix sort in place, one byte of the key at a time from the first, skipping bytes every key
+// of a range shares: a few passes over the keys with no comparison to mispredict, and no second
+// array. Names come in the file system's order, often a hash; a comparison sort of them
+// mispredicts nearly every other branch, which made it the largest cost of a listing.
+void EntryNames::SortByPrefix() { SortByPrefix(keys_.data(), keys_.data() + keys_.size(), 7); }
+
+void EntryNames::SortByPrefix(Key* first, Key* last, int byte) {
+  constexpr std::ptrdiff_t kFewKeys = 32;  // a comparison sort is quicker for so few
+  const auto digit = [&byte](const Key& key) { return key.prefix >> (8 * byte) & 0xFF; };
+  for (; byte >= 0 && last - first > kFewKeys; --byte) {
+    std::size_t ends[256] = {};  // the count of each byte value, then where its bucket ends
+    for (const Key* key = first; key != last; ++key) ++ends[digit(*key)];
+    // The values the byte takes lie in [low, high]: often a few, such as the ten digits.
+    int low = 0, high = 255;
+    while (ends[low] == 0) ++low;
+    while (ends[high] == 0) --high;
+    if (low == high) continue;  // every key of the range has this byte alike
+    std::size_t starts[256];  // the next place of each bucket still to fill
+    std::size_t end = 0;
+    for (int d = low; d <= high; ++d) {
+      starts[d] = end;
+      end += ends[d];
+      ends[d] = end;
+    }
+    // Each key goes straight to the next free place of its bucket, whose key goes on in turn.
+    for (int d = low; d <= high; ++d) {
+      while (starts[d] < ends[d]) {
+        Key key = first[starts[d]];
+        for (std::size_t to = digit(key); to != static_cast<std::size_t>(d); to = digit(key)) {
+          std::swap(key, first[starts[to]++]);
+        }
+        first[starts[d]++] = key;
+      }
+    }
+    std::size_t begin = 0;
+    for (int d = low; d <= high; ++d) {
+      if (ends[d] - begin > 1) SortByPrefix(first + begin, first + ends[d], byte - 1);
+      begin = ends[d];
+    }
+    return;
+  }
+  if (byte >= 0) std::sort(first, last, [](const Key& a, const Key& b) { return a.prefix < b.prefix; });
+}
+
+HRESULT ScanDirectory(int directory, DirectoryEntries* entries) {
+  // A descriptor of the scan's own, so that closing the stream leaves the caller's open.
+  const int fd = fcntl(directory, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return FileSystemAnswer(errno, kDuring);
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
+  if (!dir) {
+    const int error = errno;
+    close(fd);
+    return FileSystemAnswer(error, kDuring);
+  }
+  // A directory removed since it was opened has no links left and reads as empty: it can no
+  // longer be read, which is what the listing says.
+  struct stat self;
+  if (fstat(fd, &self) == 0 && self.st_nlink == 0) return FileSystemAnswer(ENOENT, kDuring);
+  rewinddir(dir.get());  // the duplicate shares the read position of earlier scans
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (!entry) {
+      if (errno != 0) return FileSystemAnswer(errno, kDuring);
+      break;
+    }
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    (IsDirectory(fd, *entry) ? entries->subfolders : entries->files).Add(name, std::strlen(name));
+  }
+  entries->subfolders.Sort();
+  entries->files.Sort();
+  return S_OK;
+}
+
+HRESULT ScanDirectory(const std::string& folder, DirectoryEntries* entries) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return FileSystemAnswer(errno, kDuring);
+  const HRESULT hr = ScanDirectory(fd, entries);
+  close(fd);
+  return hr;
+}
+
+}  // namespace platform_posix
