@@ -1,14 +1,10 @@
 #include "locations/location_path.h"
 
-#include <memory>
-
 #include "locations/environment_lookup.h"
 #include "platform/known_folders.h"
-#include "platform/security.h"
+#include "platform/unique_allocation.h"
 
 namespace {
-
-using PlatformText = std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)>;
 
 // A known folder's path as the host found it, with how it was found; empty text and the
 // platform's code for why when the host has none.
@@ -23,7 +19,7 @@ KnownFolder FindKnownFolder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr, variable = nullptr;
   KnownFolder found;
   found.failure = GetKnownFolderPathAndSource(id, &path, &found.source, &variable);
-  const PlatformText ownedPath(path, &CoTaskMemFree), ownedVariable(variable, &CoTaskMemFree);
+  const CoTaskAllocation<> ownedPath(path), ownedVariable(variable);
   if (path) found.path = path;
   if (variable) found.variable = variable;
   return found;

@@ -2,28 +2,12 @@
 
 #include "platform/kernel.h"
 #include "platform/security.h"
-
-namespace {
-
-// Deleters for the three kinds of platform allocation; each ignores null.
-void ReleaseSid(void* p) {
-  if (p) FreeSid(p);
-}
-void ReleaseLocal(void* p) {
-  if (p) LocalFree(p);
-}
-void ReleaseTaskMemory(void* p) {
-  if (p) CoTaskMemFree(p);
-}
-
-using Deleter = void (*)(void*);
-
-}  // namespace
+#include "platform/unique_allocation.h"
 
 SandboxSid DeriveSandboxSid() {
   PSID sid = nullptr;
   if (FAILED(DeriveAppContainerSidFromAppContainerName(SandboxProfileName, &sid))) return {};
-  return SandboxSid(sid, static_cast<Deleter>(ReleaseSid));
+  return SandboxSid(sid, FreeSidDeleter());
 }
 
 bool GetSandboxFolderPath(SandboxSid sid, std::wstring& path, HRESULT* failure) {
@@ -31,11 +15,11 @@ bool GetSandboxFolderPath(SandboxSid sid, std::wstring& path, HRESULT* failure) 
   HRESULT why = S_OK;
   PWSTR sidText = nullptr;
   if (ConvertSidToStringSidW(sid.get(), &sidText)) {
-    const boost::shared_ptr<wchar_t> sidTextOwner(sidText, static_cast<Deleter>(ReleaseLocal));
+    const LocalAllocation<> sidTextOwner(sidText);
     PWSTR folderPath = nullptr;
     why = GetAppContainerFolderPath(sidTextOwner.get(), &folderPath);
     if (SUCCEEDED(why)) {
-      const boost::shared_ptr<wchar_t> folderPathOwner(folderPath, static_cast<Deleter>(ReleaseTaskMemory));
+      const CoTaskAllocation<> folderPathOwner(folderPath);
       path.assign(folderPathOwner.get());
       found = true;
     }  // the folder path is freed here, then the SID text

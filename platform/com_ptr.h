@@ -42,11 +42,6 @@ class ComPtr {
     CHECK_INVARIANT(ptr_ == nullptr);
     return &ptr_;
   }
-  /// Releases what is held, then returns the slot for a call that fills it.
-  T** ReleaseAndGetAddressOf() noexcept {
-    Reset();
-    return &ptr_;
-  }
   /// Releases the held reference, if any.
   void Reset() noexcept {
     if (T* p = std::exchange(ptr_, nullptr)) p->Release();

@@ -7,7 +7,6 @@ using HANDLE = void*;
 struct SECURITY_ATTRIBUTES;
 
 constexpr DWORD CREATE_EVENT_MANUAL_RESET = 0x00000001;
-constexpr DWORD CREATE_EVENT_INITIAL_SET = 0x00000002;
 constexpr DWORD EVENT_ALL_ACCESS = 0x001F0003;
 constexpr DWORD INFINITE = 0xFFFFFFFF;
 constexpr DWORD WAIT_OBJECT_0 = 0;
@@ -15,8 +14,8 @@ constexpr DWORD WAIT_TIMEOUT = 0x00000102;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 constexpr DWORD EXCEPTION_NONCONTINUABLE = 0x1;
 
-/// Makes an unnamed event: manual-reset when `flags` has CREATE_EVENT_MANUAL_RESET, set when it
-/// has CREATE_EVENT_INITIAL_SET. Returns its handle, or null with the last error set
+/// Makes an unnamed event, not set: manual-reset when `flags` has CREATE_EVENT_MANUAL_RESET
+/// (other flags are accepted and ignored). Returns its handle, or null with the last error set
 /// (ERROR_INVALID_PARAMETER for a name).
 HANDLE CreateEventExW(SECURITY_ATTRIBUTES* attributes, LPCWSTR name, DWORD flags, DWORD access);
 

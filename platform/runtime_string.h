@@ -28,17 +28,14 @@ using HSTRING_BUFFER = HSTRING_BUFFER__*;
 
 /// Makes room for a string of `length` units that the caller writes in place at `*text` (room
 /// for `length` units and the terminating zero, which is already written), without copying:
-/// WindowsPromoteStringBuffer then makes it a handle, or WindowsDeleteStringBuffer drops it.
+/// WindowsPromoteStringBuffer then makes it a handle, which it always must be given.
 /// E_POINTER for null outputs. Memory exhaustion throws std::bad_alloc.
 HRESULT WindowsPreallocateStringBuffer(UINT32 length, PWSTR* text, HSTRING_BUFFER* buffer);
 
 /// Turns a buffer from WindowsPreallocateStringBuffer into a handle, which the caller releases
-/// with WindowsDeleteString (the null handle for length 0). E_INVALIDARG, the buffer kept, when
-/// the caller overwrote the terminating zero.
+/// with WindowsDeleteString (the null handle for length 0). E_INVALIDARG and the null handle when
+/// the caller overwrote the terminating zero; the buffer is released then, so none is ever left.
 HRESULT WindowsPromoteStringBuffer(HSTRING_BUFFER buffer, HSTRING* string);
-
-/// Drops a buffer that was not promoted; null is a no-op.
-HRESULT WindowsDeleteStringBuffer(HSTRING_BUFFER buffer);
 
 /// Releases a handle made by WindowsCreateString; the null handle and references are no-ops.
 HRESULT WindowsDeleteString(HSTRING string);

@@ -1,23 +1,14 @@
 #include "probe/console_dialogue.h"
 
-#include <cstddef>
 #include <cwchar>
 #include <iostream>
 #include <locale>
-#include <new>
 
 #include <boost/format.hpp>
 
 #include "platform/crt.h"
 #include "probe/console_text.h"
 #include "probe/message_catalogue.h"
-
-namespace {
-
-// More than the character data of any UTF-8 locale, which the C library maps into memory.
-constexpr std::size_t kLocaleDataBytes = std::size_t{1} << 20;
-
-}  // namespace
 
 void InstallJapaneseLocale() {
   for (const char* name : {JapaneseLocaleName, FallbackLocaleName}) {
@@ -33,12 +24,10 @@ void InstallJapaneseLocale() {
       // the C library does not have this one, or cannot load it; try the next
     }
   }
-  // The C library does not say which: its error is that of the last file name it tried. A
-  // process that cannot get as much memory as a locale's data is short of memory, not of
-  // locales, and this reports it so (std::bad_alloc).
-  ::operator delete(::operator new(kLocaleDataBytes));
-  throw LocaleUnavailable(std::string("no UTF-8 locale can be built (neither ") + JapaneseLocaleName + " nor " +
-                          FallbackLocaleName + " is installed)");
+  // The C++ library does not say why the C library refused (a locale missing, or no memory to
+  // load its data), so the message names both causes rather than guess.
+  throw LocaleUnavailable(std::string("no UTF-8 locale can be loaded (neither ") + JapaneseLocaleName + " nor " +
+                          FallbackLocaleName + " is installed, or memory is short)");
 }
 
 void ReleaseJapaneseLocale() { std::locale::global(std::locale::classic()); }

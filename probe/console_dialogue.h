@@ -5,7 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-/// Thrown when no locale with a UTF-8 encoding is installed; nothing has been written then.
+/// Thrown when no locale with a UTF-8 encoding can be loaded (none is installed, or memory is too
+/// short to load one: the C library does not say which, and the message names both); nothing
+/// has been written then.
 class LocaleUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -14,8 +16,8 @@ class LocaleUnavailable : public std::runtime_error {
 /// Makes the Japanese locale (or, without it, the fallback UTF-8 locale) the global locale for
 /// all categories, which also sets the C library's locale, and puts standard output in text mode,
 /// converting wide text to that locale's encoding, and standard input in text mode. Call once,
-/// before any output. Throws LocaleUnavailable when neither is installed, std::bad_alloc
-/// when memory is too short to load one.
+/// before any output. Throws LocaleUnavailable when neither can be loaded, std::bad_alloc when
+/// memory runs out while the C++ library builds the locale around the C library's.
 void InstallJapaneseLocale();
 
 /// Makes the classic locale global again, releasing the installed one. Call once, after the last

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <string>
 
 #include "platform/kernel.h"
 #include "platform/path.h"
+#include "platform/unique_allocation.h"
 #include "probe/json_stream.h"
 #include "probe/message_catalogue.h"
 #include "storage/folder_listing.h"
@@ -14,7 +14,6 @@
 
 namespace {
 
-using LocalText = std::unique_ptr<wchar_t, decltype(&LocalFree)>;
 using Layout = JsonStream::Layout;
 
 void WriteSource(JsonStream& json, const LocationPath& path) {
@@ -56,7 +55,7 @@ std::wstring Canonical(const LocationPath& path) {
   const ULONG flags = path.source == PathSource::kCommandLine ? PATHCCH_CANONICALIZE_SLASHES : 0;
   PWSTR out = nullptr;
   if (FAILED(PathAllocCanonicalize(path.text.c_str(), flags, &out))) return {};
-  const LocalText owned(out, &LocalFree);
+  const LocalAllocation<> owned(out);
   return std::wstring(out);
 }
 
@@ -75,7 +74,7 @@ const char* PlatformMessage(HRESULT failure) {
 void WriteWhy(JsonStream& json, HRESULT failure) {
   PWSTR name = nullptr, message = nullptr;
   const bool hostError = GetHostErrorText(failure, &name, &message);
-  const LocalText ownedName(name, &LocalFree), ownedMessage(message, &LocalFree);
+  const LocalAllocation<> ownedName(name), ownedMessage(message);
   json.Key("error");
   if (hostError) {
     json.Text(name);

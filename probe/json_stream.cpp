@@ -100,7 +100,8 @@ void JsonStream::PutString(std::wstring_view text) {
   std::size_t plain_from = 0;  // the start of the run of units written as they are
   for (std::size_t i = 0; i < text.size(); ++i) {
     const wchar_t unit = text[i];
-    if ((unit >= 0x20 && unit < 0x7F && unit != L'"' && unit != L'\\') || !NeedsEscape(unit)) continue;
+    const bool plain_ascii = unit >= 0x20 && unit < 0x7F && unit != L'"' && unit != L'\\';  // most of a path
+    if (plain_ascii || !NeedsEscape(unit)) continue;
     Put(text.substr(plain_from, i - plain_from));
     plain_from = i + 1;
     if (const wchar_t* escape = ShortEscape(unit)) {

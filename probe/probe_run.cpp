@@ -9,9 +9,9 @@
 #include "locations/environment_lookup.h"
 #include "locations/location_path.h"
 #include "locations/sandbox_folder_path.h"
-#include "platform/kernel.h"
 #include "platform/path.h"
 #include "platform/runtime_core.h"
+#include "platform/unique_allocation.h"
 #include "probe/command_line.h"
 #include "probe/console_dialogue.h"
 #include "probe/console_text.h"
@@ -42,8 +42,8 @@ void AddGivenPath(ProbeTargetList& list, const std::wstring& given) {
     AddProbeTarget(list, given, StorageFolderRef(), {given, PathSource::kCommandLine}, E_INVALIDARG);
     return;
   }
+  const LocalAllocation<> owned(canonical);
   const std::wstring lookup = canonical;
-  LocalFree(canonical);
   AddResolvedTarget(list, given, {given, PathSource::kCommandLine}, &lookup);
 }
 

@@ -1,6 +1,8 @@
 #include "probe/probe_run.h"
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/live_objects.h"
+#include "platform/posix/storage/storage_items.h"
 #include "platform/runtime_core.h"
 #include "tests/doubles/scoped_environment.h"
 #include "tests/doubles/scratch_dir.h"
@@ -24,6 +27,7 @@ namespace {
   const wchar_t* const arguments[] = {L"storage-probe", report ? L"--json" : nullptr, nullptr};
   const int status = RunProbe(report ? 2 : 1, arguments);
   std::fflush(stdout);
+  ScriptedStorageClasses::nextLookup.Reset();  // the test's script and its folder are not the run's objects
   HSTRING_HEADER header;
   HSTRING id = nullptr;
   WindowsCreateStringReference(L"Windows.Storage.StorageFolder", 29, &header, &id);
@@ -128,6 +132,43 @@ TEST(ProbeRunDeathTest, AFailedListingIsReportedWithItsReason) {
     }
     EXPECT_EQ(found, 7u) << report;  // the seven locations, all obtained
   }
+}
+
+// A folder of the layer's own, made unreadable after its lookup, fails its listing, and the
+// report says why: each listing asks for read permission again. Run as nobody (this thread and
+// the layer's worker it starts), since root reads anything.
+TEST(ProbeRunDeathTest, AFolderMadeUnreadableAfterItsLookupReportsItsListingFailure) {
+  ScratchDir dir;
+  dir.MakeDir("home/.local/share/Packages/Quorvendal/AC");  // so that the profile has a path too
+  dir.MakeFile("locked/file");
+  const std::string locked = dir / "locked";
+  const std::string output = dir.MakeFile("output");
+  chmod(output.c_str(), 0666);  // the run writes it as the user nobody
+  ScopedEnvironment environment;
+  environment.Set("HOME", dir / "home");
+  environment.Unset("XDG_DATA_HOME");
+  environment.Unset("XDG_CONFIG_HOME");
+  ScriptedStorageClasses classes;  // every lookup by path gives the folder opened below
+  EXPECT_EXIT(
+      {
+        ComPtr<IStorageFolder> folder;
+        if (platform_posix::OpenFolder(locked, folder.GetAddressOf()) != S_OK) std::_Exit(3);
+        chmod(locked.c_str(), 0);
+        if (geteuid() == 0) setfsuid(65534);
+        ScriptedStorageClasses::nextLookup.Attach(
+            new ScriptedLookup(ScriptedLookup::Timing::FinishedBeforeRegistration, AsyncStatus::Completed, folder));
+        folder.Reset();
+        RunInProcess(output, /*report=*/true);
+      },
+      testing::ExitedWithCode(0), "status 0");
+  const std::string report = ScratchDir::ReadFile(output);
+  const std::string expected =
+      "      \"subfolders\": [],\n      \"files\": [],\n"
+      "      \"listing_failure\": {\"listing\": \"subfolders\", \"error\": \"EACCES\", "
+      "\"message\": \"Permission denied\", \"result\": \"0x80070005\"}\n";
+  std::size_t found = 0;
+  for (std::size_t at = report.find(expected); at != std::string::npos; at = report.find(expected, at + 1)) ++found;
+  EXPECT_EQ(found, 7u) << report;  // the seven locations, all obtained
 }
 
 }  // namespace

@@ -1,9 +1,5 @@
 #include "probe/probe_target.h"
 
-void AddProbeTarget(ProbeTargetList& list, const wchar_t* label, StorageFolderRef&& folder) {
-  list.push_back(ProbeTarget{label, std::move(folder), {}, S_OK});
-}
-
 void AddProbeTarget(ProbeTargetList& list, std::wstring label, StorageFolderRef&& folder, LocationPath path,
                     HRESULT failure) {
   list.push_back(ProbeTarget{std::move(label), std::move(folder), std::move(path), failure});

@@ -24,11 +24,9 @@ using ProbeTargetList = std::vector<ProbeTarget>;
 /// The number of well-known locations every run probes, before any path given to it.
 inline constexpr std::size_t kProbedLocationCount = 7;
 
-/// Appends a target with a copy of `label`, taking over `folder` (left empty; the count is
-/// unchanged). An empty folder is appended like any other.
-void AddProbeTarget(ProbeTargetList& list, const wchar_t* label, StorageFolderRef&& folder);
-
-/// The same, with where the path text came from and why the folder is empty (S_OK when it is not).
+/// Appends a target with `label`, where its path text came from and why the folder is empty
+/// (S_OK when it is not), taking over `folder` (left empty; the count is unchanged). An empty
+/// folder is appended like any other.
 void AddProbeTarget(ProbeTargetList& list, std::wstring label, StorageFolderRef&& folder, LocationPath path,
                     HRESULT failure);
 

@@ -25,13 +25,15 @@ TEST(ProbeTargetList, TakesEachFolderOverAndReleasesThemFirstToLast) {
   for (int id = 1; id <= 3; ++id) {
     StorageFolderRef folder;
     folder.Attach(new RecordingFolder(id, &freed));
-    AddProbeTarget(list, L"label", std::move(folder));
+    AddProbeTarget(list, L"label", std::move(folder), LocationPath{}, S_OK);
     EXPECT_FALSE(folder);  // taken over, not copied
   }
-  AddProbeTarget(list, L"not obtained", StorageFolderRef());
+  AddProbeTarget(list, L"not obtained", StorageFolderRef(), {L"/gone", PathSource::kCommandLine}, E_ACCESSDENIED);
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0].label, L"label");
   EXPECT_FALSE(list[3].folder);
+  EXPECT_EQ(list[3].path.text, L"/gone");
+  EXPECT_EQ(list[3].failure, E_ACCESSDENIED);
   EXPECT_TRUE(freed.empty());
   ReleaseProbeTargets(list);
   EXPECT_EQ(freed, (std::vector<int>{1, 2, 3}));

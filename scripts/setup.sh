@@ -1,8 +1,9 @@
 # Installs what building and testing storage-probe needs, when it is missing, on a Debian host.
 # Sourced by run.sh and test.sh.
 
-# To build and run the program.
-required_packages=(g++ cmake make libboost-dev util-linux)
+# To build and run the program (nettle for the SHA-256 the profile SIDs are derived from, found
+# through pkg-config).
+required_packages=(g++ cmake make pkgconf libboost-dev nettle-dev util-linux)
 # To test it: GoogleTest, the sandbox, memory checks, the fuzzers, the manual page, a JSON reader
 # that is not the writer, and GNU time for a run's peak memory.
 test_packages=(libgtest-dev bubblewrap valgrind clang libclang-rt-14-dev mandoc man-db python3 time)

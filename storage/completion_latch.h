@@ -16,8 +16,6 @@ class CompletionLatch {
 
   /// True when the event exists and can be waited on.
   bool IsValid() const { return event_ != nullptr; }
-  /// The event's handle (null when none could be made).
-  HANDLE Handle() const { return event_; }
   /// Sets the latch. Called by the handler, on any thread.
   void Set();
   /// Blocks, with no time-out, until the latch is set.

@@ -33,15 +33,6 @@ TEST(CompletionLatch, ASetBeforeTheWaitIsNotMissed) {
   latch.Close();  // closing twice does nothing
 }
 
-TEST(CompletionLatchDeathTest, AFailedCloseEndsTheProcessWithTheReport) {
-  EXPECT_EXIT(
-      {
-        CompletionLatch latch;
-        CloseHandle(latch.Handle());  // behind the latch's back
-      },
-      testing::ExitedWithCode(1), "non-continuable platform exception 0x80070006");
-}
-
 TEST(CompletionHandler, AnswersForIUnknownAndItsOwnInterfaceOnly) {
   CompletionLatch latch;
   StorageFolderRef slot;

@@ -63,7 +63,7 @@ StorageFolderRef ResolveMusicLibrary(HRESULT* failure) {
   return result;
 }
 
-std::wstring GetItemPathText(ComPtr<IUnknown> item) {
-  const ItemPath path(std::move(item));
+std::wstring GetItemPathText(StorageFolderRef folder) {
+  const ItemPath path(std::move(folder));
   return std::wstring(path.c_str());  // read up to the terminator
 }

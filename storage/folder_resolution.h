@@ -1,10 +1,9 @@
-// Turning a path, or the Music library, into a storage folder, and an item into its path text.
+// Turning a path, or the Music library, into a storage folder, and a folder into its path text.
 #pragma once
 
 #include <string>
 
 #include "platform/com_ptr.h"
-#include "storage/item_path.h"
 #include "storage/storage_folder_ref.h"
 
 /// The folder at `path` (zero-terminated, possibly empty or malformed), empty whenever the runtime
@@ -18,13 +17,6 @@ StorageFolderRef ResolveFolderFromPath(const std::wstring& path, HRESULT* failur
 /// above. Does not wait.
 StorageFolderRef ResolveMusicLibrary(HRESULT* failure = nullptr);
 
-/// The full path of a folder or file, as a copy the caller owns; empty when the item has no path
-/// or is empty. Releases its reference to `item` before it returns.
-std::wstring GetItemPathText(ComPtr<IUnknown> item);
-
-/// The same for a reference to any storage interface.
-template <class Item>
-std::wstring GetItemPathText(ComPtr<Item> item) {
-  const ItemPath path(std::move(item));
-  return std::wstring(path.c_str());
-}
+/// The full path of a folder, as a copy the caller owns; empty when the folder has no path or
+/// the reference is empty. Releases its reference to `folder` before it returns.
+std::wstring GetItemPathText(StorageFolderRef folder);

@@ -19,12 +19,14 @@ using namespace transcript;
 class CommandLineE2eTest : public ProbeFixture {
  protected:
   // Runs the binary with `arguments`, its input open and never written: none of these runs may
-  // wait for input.
-  RunResult RunWith(std::vector<std::string> arguments, std::map<std::string, std::string> extra = {}) const {
+  // wait for input. Standard error goes to `errors_file` when one is named.
+  RunResult RunWith(std::vector<std::string> arguments, std::map<std::string, std::string> extra = {},
+                    std::string errors_file = "") const {
     RunOptions options;
     options.environment = Environment(std::move(extra));
     options.arguments = std::move(arguments);
     options.input_stays_open = true;
+    options.errors_file = std::move(errors_file);
     options.deadline = 30s;
     return RunProgram(STORAGE_PROBE_BINARY, options);
   }
@@ -42,11 +44,19 @@ TEST_F(CommandLineE2eTest, HelpVersionAndUnknownOptionsAnswerAtOnce) {
   EXPECT_EQ(version.errors, "");
   EXPECT_EQ(version.exit_status, 0);
 
-  for (const std::string& option : {std::string("--bogus"), std::string("-x"), std::string("--json=1")}) {
-    const RunResult unknown = RunWith({"/tmp", option, "--json"});
+  // An unknown option ends the run with status 2, also where standard error cannot be written
+  // (/dev/full): then the message is lost, never the status that says what went wrong.
+  const struct {
+    std::string option;
+    std::string errors_file;  // empty: a pipe the test reads
+  } unknowns[] = {{"--bogus", ""}, {"-x", ""}, {"--json=1", ""}, {"--bogus", "/dev/full"}};
+  for (const auto& u : unknowns) {
+    SCOPED_TRACE(u.option + " " + u.errors_file);
+    const RunResult unknown = RunWith({"/tmp", u.option, "--json"}, {}, u.errors_file);
     EXPECT_EQ(unknown.output, "");
-    EXPECT_EQ(unknown.errors, "storage-probe: unrecognized option '" + option +
-                                  "'\nTry 'storage-probe --help' for more information.\n");
+    EXPECT_EQ(unknown.errors, u.errors_file.empty() ? "storage-probe: unrecognized option '" + u.option +
+                                                          "'\nTry 'storage-probe --help' for more information.\n"
+                                                    : "");
     EXPECT_EQ(unknown.exit_status, 2);
   }
 }
@@ -139,35 +149,36 @@ TEST_F(CommandLineE2eTest, TheReportSaysWhereEachPathCameFromAndWhyItFailed) {
   const std::string usr = FolderOrMarker("/usr");
   ASSERT_EQ(usr, "/usr") << "this machine has no /usr";
   const std::string expected_start =
-      "SystemRoot\n  source: native default Windows\n  path: /usr\n  normalised: /usr\n  obtained: yes\n";
+      "SystemRoot\n  source: native default folder=Windows\n  path: /usr\n  normalised: /usr\n  obtained: yes\n";
   EXPECT_TRUE(summary.output.starts_with(expected_start)) << summary.output.substr(0, 300);
   auto after = [&](const std::string& label) { return summary.output.substr(summary.output.find(label + "\n")); };
   EXPECT_TRUE(after("ProgramFiles").starts_with(
-      "ProgramFiles\n  source: environment ProgramFiles\n  path: C:\\Program Files\n  normalised: null\n"
-      "  obtained: no EINVAL 0x80070057\n"));
+      "ProgramFiles\n  source: environment variable=ProgramFiles\n  path: C:\\Program Files\n  normalised: null\n"
+      "  obtained: no EINVAL 0x80070057 Invalid argument\n"));
   EXPECT_TRUE(after("アプリケーションフォルダ").starts_with(
-      "アプリケーションフォルダ\n  source: profile lookup Quorvendal\n  path: null\n  normalised: null\n"
-      "  obtained: no ENOENT 0x80070002\n"));  // no Packages folder at all
+      "アプリケーションフォルダ\n  source: profile lookup profile=Quorvendal\n  path: null\n  normalised: null\n"
+      "  obtained: no ENOENT 0x80070002 No such file or directory\n"));  // no Packages folder at all
   EXPECT_TRUE(after("Tempフォルダ").starts_with(
-      "Tempフォルダ\n  source: environment TEMP\n  path: " + temp + "\n  normalised: " + temp +
+      "Tempフォルダ\n  source: environment variable=TEMP\n  path: " + temp + "\n  normalised: " + temp +
       "\n  obtained: yes\n  subfolder: " + temp + "/sub\n  file: " + temp + "/bad\xFF\xFEname\n  file: " + temp +
       "/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\n"));
-  EXPECT_TRUE(after("ミュージックフォルダ").starts_with("ミュージックフォルダ\n  source: native default Music\n  path: " +
+  EXPECT_TRUE(after("ミュージックフォルダ").starts_with("ミュージックフォルダ\n  source: native default folder=Music\n  path: " +
                                                    home + "/Music\n  normalised: " + home + "/Music\n  obtained: yes\n"));
   EXPECT_TRUE(after("システムドライブ直下").starts_with(
-      "システムドライブ直下\n  source: environment SystemDrive\n  path: C:\\\n  normalised: null\n"
-      "  obtained: no EINVAL 0x80070057\n"));
-  EXPECT_TRUE(after("ユーザーフォルダ").starts_with("ユーザーフォルダ\n  source: native default Profile HOME\n  path: " + home +
-                                                 "\n  normalised: " + home + "\n  obtained: yes\n  subfolder: " + home +
-                                                 "/Music\n"));
+      "システムドライブ直下\n  source: environment variable=SystemDrive\n  path: C:\\\n  normalised: null\n"
+      "  obtained: no EINVAL 0x80070057 Invalid argument\n"));
+  EXPECT_TRUE(after("ユーザーフォルダ").starts_with("ユーザーフォルダ\n  source: native default folder=Profile variable=HOME\n"
+                                                 "  path: " + home + "\n  normalised: " + home +
+                                                 "\n  obtained: yes\n  subfolder: " + home + "/Music\n"));
   const std::string missing = scratch_ / "missing";
   EXPECT_TRUE(summary.output.ends_with(
       odd + "\n  source: command line\n  path: " + odd + "\n  normalised: " + odd + "\n  obtained: yes\n" +  //
       file + "\n  source: command line\n  path: " + file + "\n  normalised: " + file +
-      "\n  obtained: no ENOTDIR 0x8007010B\n" +  //
+      "\n  obtained: no ENOTDIR 0x8007010B Not a directory\n" +  //
       missing + "\n  source: command line\n  path: " + missing + "\n  normalised: " + missing +
-      "\n  obtained: no ENOENT 0x80070002\n" +  //
-      "rel\n  source: command line\n  path: rel\n  normalised: null\n  obtained: no EINVAL 0x80070057\n"))
+      "\n  obtained: no ENOENT 0x80070002 No such file or directory\n" +  //
+      "rel\n  source: command line\n  path: rel\n  normalised: null\n"
+      "  obtained: no EINVAL 0x80070057 Invalid argument\n"))
       << summary.output;
 }
 
@@ -177,7 +188,7 @@ TEST_F(CommandLineE2eTest, TheReportTellsTheMusicFolderTheUserSetFromTheDefault)
   const RunResult summary = SummariseReport(RunWith({"--json"}).output);
   ASSERT_EQ(summary.exit_status, 0) << summary.errors;
   const std::string tunes = scratch_ / "home/Tunes";
-  EXPECT_NE(summary.output.find("ミュージックフォルダ\n  source: user setting Music\n  path: " + tunes +
+  EXPECT_NE(summary.output.find("ミュージックフォルダ\n  source: user setting folder=Music\n  path: " + tunes +
                                 "\n  normalised: " + tunes + "\n  obtained: yes\n"),
             std::string::npos)
       << summary.output;

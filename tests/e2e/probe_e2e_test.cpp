@@ -223,20 +223,24 @@ TEST_F(ProbeE2eTest, HostileNamesAreExactInAFileAndHarmlessOnATerminal) {
 }
 
 // A folder changed between its prompt and Enter: the listing reads the folder that was obtained
-// (held open since), never another one its path names now, and the run goes on.
+// (held open since), never another one its path names now, and the run goes on. Each listing asks
+// for read permission again, so a folder this user may no longer read lists nothing (run as
+// nobody, since root reads anything).
 TEST_F(ProbeE2eTest, AFolderChangedBeforeEnterIsListedAsTheOneObtained) {
   const struct {
     const char* what;
+    bool as_nobody;
     std::function<void(const ScratchDir&, const std::string&)> change;
     std::string lines;  // after the prompt, relative to the folder
   } cases[] = {
-      {"removed", [](const ScratchDir&, const std::string& temp) { std::filesystem::remove_all(temp); }, ""},
-      {"swapped for a link to another folder",
+      {"removed", false, [](const ScratchDir&, const std::string& temp) { std::filesystem::remove_all(temp); }, ""},
+      {"swapped for a link to another folder", false,
        [](const ScratchDir& scratch, const std::string& temp) {
          std::filesystem::rename(temp, scratch / "temp.moved");
          std::filesystem::create_directory_symlink(scratch / "elsewhere", temp);
        },
        "/mine\n"},
+      {"made unreadable", true, [](const ScratchDir&, const std::string& temp) { chmod(temp.c_str(), 0); }, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,7 +250,8 @@ TEST_F(ProbeE2eTest, AFolderChangedBeforeEnterIsListedAsTheOneObtained) {
     scratch.MakeFile("elsewhere/theirs");
     RunOptions options;
     options.environment = scratch.Environment({{"TEMP", temp}});
-    InteractiveRun run(STORAGE_PROBE_BINARY, options, /*on_terminal=*/false);
+    options.drop_root = c.as_nobody && geteuid() == 0;
+    InteractiveRun run(c.as_nobody ? scratch.BinaryForAnyUser() : STORAGE_PROBE_BINARY, options, /*on_terminal=*/false);
     run.Write("123");
     const std::string before = AllFailing(kSystemRoot, kSandbox) + Prompt(kTemp, temp);
     ASSERT_EQ(run.ReadUntil(before), before);

@@ -98,6 +98,10 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
     } else if (options.output_closed) {
       close(1);
     }
+    if (!options.errors_file.empty()) {
+      const int file = open(options.errors_file.c_str(), O_WRONLY);
+      if (file < 0 || dup2(file, 2) < 0) _exit(125);
+    }
     Exec(program, options);
   }
   close(in[0]);
@@ -105,7 +109,7 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
   close(err[1]);
   RunResult result;
   std::size_t written = 0;
-  bool out_open = output_is_pipe && out[0] >= 0, err_open = true;
+  bool out_open = output_is_pipe && out[0] >= 0, err_open = options.errors_file.empty();
   if (options.input.empty() && !options.input_stays_open) {
     close(in[1]);
     in[1] = -1;

@@ -21,6 +21,7 @@ struct RunOptions {
   std::string output_file;                // this file, opened for writing ("/dev/full")
   bool output_closed = false;             // no standard output at all
   bool reader_gone = false;               // a pipe whose reading end is closed before the child starts
+  std::string errors_file;                // standard error to this file ("/dev/full"), not to a pipe
   std::chrono::milliseconds read_delay{0};  // the test starts reading the pipe this late
   bool nonblocking_stdio = false;         // standard input and output left O_NONBLOCK by the parent
   bool ignore_sigpipe = false;            // the child inherits SIGPIPE ignored
@@ -30,7 +31,7 @@ struct RunOptions {
 /// What the child did.
 struct RunResult {
   std::string output;    // standard output, byte for byte
-  std::string errors;    // standard error
+  std::string errors;    // standard error (empty when it went to errors_file)
   int exit_status = -1;  // -1 unless it exited normally
   int signal = 0;        // the signal that ended it, 0 if none did
   bool timed_out = false;  // killed at the deadline

@@ -71,7 +71,7 @@ TEST_F(ReportE2eTest, HostileNamesAreExactForAReaderAndHarmlessOnATerminal) {
       "テスト",
   };
   for (const std::string& name : names) scratch_.MakeFile("temp/" + name);
-  std::string expected = "Tempフォルダ\n  source: environment TEMP\n  path: " + temp + "\n  normalised: " + temp +
+  std::string expected = "Tempフォルダ\n  source: environment variable=TEMP\n  path: " + temp + "\n  normalised: " + temp +
                          "\n  obtained: yes\n";
   std::vector<std::string> sorted(std::begin(names), std::end(names));
   std::sort(sorted.begin(), sorted.end());
@@ -143,14 +143,16 @@ TEST_F(ReportE2eTest, AGivenPathIsReadByTheSameRulesWhateverTheRunFound) {
     EXPECT_EQ(LocationIn(summary, home),
               home + "\n  source: command line\n  path: " + home + "\n  normalised: " + by_rules +
                   "\n  obtained: yes\n  subfolder: " + by_rules + "/decoy\n");
-    EXPECT_EQ(LocationIn(summary, "ユーザーフォルダ"), "ユーザーフォルダ\n  source: native default Profile HOME\n  path: " +
-                                                     run_home + "\n  normalised: " + run_home + "\n  obtained: yes\n");
+    EXPECT_EQ(LocationIn(summary, "ユーザーフォルダ"), "ユーザーフォルダ\n  source: native default folder=Profile variable=HOME\n"
+                                                     "  path: " + run_home + "\n  normalised: " + run_home +
+                                                     "\n  obtained: yes\n");
   }
 }
 
-// Where each path came from, as it was found: the variable the host took a default from, the
-// temp folder without a separator added, the user's own Music setting even where it names the
-// default place, and a given empty path as the text it is.
+// Where each path came from, as it was found: the role whose own folder stands in for an absent
+// variable, the variable the host took a default from, the temp folder without a separator
+// added, the user's own Music setting even where it names the default place, and a given empty
+// path as the text it is.
 TEST_F(ReportE2eTest, EachSourceIsReportedAsItWasFound) {
   const std::string tmpdir = scratch_.MakeDir("tmpdir");
   const std::string home = scratch_ / "home";
@@ -158,14 +160,27 @@ TEST_F(ReportE2eTest, EachSourceIsReportedAsItWasFound) {
   scratch_.MakeFile("home/.config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
   for (const std::string& tmpdir_value : {tmpdir, tmpdir + "/"}) {
     SCOPED_TRACE("TMPDIR=" + tmpdir_value);
-    const std::string summary =
-        Summary(Report({""}, {{"TEMP", "<unset>"}, {"TMPDIR", tmpdir_value}, {"USERPROFILE", "<unset>"}}));
-    EXPECT_EQ(LocationIn(summary, "Tempフォルダ"), "Tempフォルダ\n  source: native default Temp TMPDIR\n  path: " +
-                                                 tmpdir_value + "\n  normalised: " + tmpdir + "\n  obtained: yes\n");
-    EXPECT_EQ(LocationIn(summary, "ミュージックフォルダ"), "ミュージックフォルダ\n  source: user setting Music\n  path: " + home +
-                                                        "/Music\n  normalised: " + home + "/Music\n  obtained: yes\n");
+    const std::string summary = Summary(Report({""}, {{"ProgramFiles", "<unset>"},
+                                                      {"TEMP", "<unset>"},
+                                                      {"TMPDIR", tmpdir_value},
+                                                      {"SystemDrive", "<unset>"},
+                                                      {"USERPROFILE", "<unset>"}}));
+    // Whether /opt exists, and what / holds, is the machine's: only the lines before are compared.
+    EXPECT_TRUE(LocationIn(summary, "ProgramFiles")
+                    .starts_with("ProgramFiles\n  source: native default folder=ProgramFiles\n  path: /opt\n"))
+        << summary;
+    EXPECT_TRUE(LocationIn(summary, "システムドライブ直下")
+                    .starts_with("システムドライブ直下\n  source: native default folder=SystemDriveRoot\n  path: \\\n"
+                                 "  normalised: /\n  obtained: yes\n"))
+        << summary;
+    EXPECT_EQ(LocationIn(summary, "Tempフォルダ"), "Tempフォルダ\n  source: native default folder=Temp variable=TMPDIR\n"
+                                                 "  path: " + tmpdir_value + "\n  normalised: " + tmpdir +
+                                                 "\n  obtained: yes\n");
+    EXPECT_EQ(LocationIn(summary, "ミュージックフォルダ"), "ミュージックフォルダ\n  source: user setting folder=Music\n  path: " +
+                                                        home + "/Music\n  normalised: " + home +
+                                                        "/Music\n  obtained: yes\n");
     EXPECT_TRUE(summary.ends_with("\n  source: command line\n  path: \n  normalised: null\n"
-                                  "  obtained: no EINVAL 0x80070057\n"))
+                                  "  obtained: no EINVAL 0x80070057 Invalid argument\n"))
         << summary;
   }
 }
@@ -178,14 +193,14 @@ TEST_F(ReportE2eTest, WithoutAnyHomeTheFoldersUnderItAreMissing) {
       Summary(Report({}, {{"HOME", "<unset>"}, {"USERPROFILE", "<unset>"}},
                      {"/usr/bin/setpriv", "--reuid=54321", "--regid=54321", "--clear-groups"}));
   EXPECT_EQ(LocationIn(summary, "アプリケーションフォルダ"),
-            "アプリケーションフォルダ\n  source: profile lookup Quorvendal\n  path: null\n  normalised: null\n"
-            "  obtained: no ENOENT 0x80070003\n");
+            "アプリケーションフォルダ\n  source: profile lookup profile=Quorvendal\n  path: null\n  normalised: null\n"
+            "  obtained: no ENOENT 0x80070003 No such file or directory\n");
   EXPECT_EQ(LocationIn(summary, "ミュージックフォルダ"),
-            "ミュージックフォルダ\n  source: native default Music\n  path: null\n  normalised: null\n"
-            "  obtained: no ENOENT 0x80070003\n");
+            "ミュージックフォルダ\n  source: native default folder=Music\n  path: null\n  normalised: null\n"
+            "  obtained: no ENOENT 0x80070003 No such file or directory\n");
   EXPECT_EQ(LocationIn(summary, "ユーザーフォルダ"),
-            "ユーザーフォルダ\n  source: native default Profile\n  path: null\n  normalised: null\n"
-            "  obtained: no ENOENT 0x80070003\n");
+            "ユーザーフォルダ\n  source: native default folder=Profile\n  path: null\n  normalised: null\n"
+            "  obtained: no ENOENT 0x80070003 No such file or directory\n");
 }
 
 }  // namespace

@@ -4,13 +4,16 @@ wrote it, and writes each location as plain lines, every text as the very bytes 
 (a string's UTF-8, or an array's byte values), so that a test can compare them byte for byte:
 
     <label>
-      source: <kind> [<each other member of the source, in order>]
+      source: <kind>[ <name>=<value> for each other member of the source, in order]
       path: <text or null>
       normalised: <text or null>
-      obtained: yes | no <error> <result>
+      obtained: yes | no <error> <result> <message>
       subfolder: <text>      (one line each)
       file: <text>           (one line each)
-      listing failure: <subfolders or files> <error> <result>   (when a listing failed)
+      listing failure: <subfolders or files> <error> <result> <message>   (when a listing failed)
+
+The source and the reason are written whole, every member of them, so that a test comparing
+these lines sees any change to either.
 
 Exits with status 1, saying why on standard error, when the input is not such a document."""
 import json
@@ -25,6 +28,11 @@ def raw(text):
     return text.encode("utf-8")
 
 
+def why(reason):
+    """A reason's error, result and message, in that order (the message may hold spaces)."""
+    return raw(reason["error"]) + b" " + reason["result"].encode() + b" " + raw(reason["message"])
+
+
 def main():
     document = json.load(sys.stdin)
     out = sys.stdout.buffer
@@ -32,7 +40,7 @@ def main():
         raise ValueError("not a storage-probe report")
     for location in document["locations"]:
         source = location["source"]
-        details = b"".join(b" " + raw(value) for key, value in source.items() if key != "kind")
+        details = b"".join(b" " + key.encode() + b"=" + raw(value) for key, value in source.items() if key != "kind")
         out.write(raw(location["label"]) + b"\n")
         out.write(b"  source: " + source["kind"].encode() + details + b"\n")
         out.write(b"  path: " + raw(location["path"]) + b"\n")
@@ -45,11 +53,9 @@ def main():
                 out.write(b"  file: " + raw(entry) + b"\n")
             failure = location.get("listing_failure")
             if failure is not None:
-                out.write(b"  listing failure: " + failure["listing"].encode() + b" " + raw(failure["error"]) + b" " +
-                          failure["result"].encode() + b"\n")
+                out.write(b"  listing failure: " + failure["listing"].encode() + b" " + why(failure) + b"\n")
         else:
-            reason = location["reason"]
-            out.write(b"  obtained: no " + raw(reason["error"]) + b" " + reason["result"].encode() + b"\n")
+            out.write(b"  obtained: no " + why(location["reason"]) + b"\n")
 
 
 if __name__ == "__main__":

@@ -71,6 +71,23 @@ const HostileSource kHostileSources[] = {
                    AllFailing(kSystemDrive);
        return std::map<std::string, std::string>{{"HOME", home}};
      }},
+    {"a backslash in TMPDIR, with a decoy where it would separate", false,
+     [](const ScratchDir& s, std::string* expected) {
+       const std::string temp = s / "t\\x";
+       s.MakeFile("t\\x/mine");
+       s.MakeFile("t/x/decoy");
+       *expected = AllFailing(kSystemRoot, kSandbox) + Section(kTemp, temp, {temp + "/mine"}) + AllFailing(kMusic);
+       return std::map<std::string, std::string>{{"TEMP", "<unset>"}, {"TMPDIR", temp}};
+     }},
+    {"a backslash in USERPROFILE, which separates though a path the layer found sorts after it", false,
+     [](const ScratchDir& s, std::string* expected) {
+       const std::string temp = s.MakeDir("tmp");  // TMPDIR's text, remembered byte for byte
+       s.MakeFile("home/user/mine");
+       *expected = AllFailing(kSystemRoot, kSandbox) + Section(kTemp, temp, {}) + AllFailing(kMusic, kSystemDrive) +
+                   Section(kUserProfile, s / "home/user", {s / "home/user/mine"});
+       return std::map<std::string, std::string>{
+           {"TEMP", "<unset>"}, {"TMPDIR", temp}, {"USERPROFILE", s / "home\\user"}};
+     }},
     {"variable names that only look like SystemRoot and ProgramFiles", false,
      [](const ScratchDir& s, std::string* expected) {
        s.MakeDir("programs");

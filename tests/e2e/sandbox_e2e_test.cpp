@@ -106,17 +106,18 @@ TEST_F(SandboxE2eTest, TheReportSaysWhyTheSandboxWithholdsALocation) {
     return summary.output.substr(at, next + 1 - at);
   };
   EXPECT_EQ(location("ProgramFiles"),
-            "ProgramFiles\n  source: environment ProgramFiles\n  path: /opt/programs\n"
-            "  normalised: /opt/programs\n  obtained: no ENOENT 0x80070002\n");  // not mapped
+            "ProgramFiles\n  source: environment variable=ProgramFiles\n  path: /opt/programs\n"
+            "  normalised: /opt/programs\n  obtained: no ENOENT 0x80070002 No such file or directory\n");  // not mapped
   EXPECT_EQ(location("ユーザーフォルダ"),
-            "ユーザーフォルダ\n  source: environment USERPROFILE\n  path: /home/user/private\n"
-            "  normalised: /home/user/private\n  obtained: no EACCES 0x80070005\n");  // mapped, unreadable
+            "ユーザーフォルダ\n  source: environment variable=USERPROFILE\n  path: /home/user/private\n"
+            "  normalised: /home/user/private\n"
+            "  obtained: no EACCES 0x80070005 Permission denied\n");  // mapped, unreadable
   EXPECT_EQ(location("/home/user/Music/track01.flac"),
             "/home/user/Music/track01.flac\n  source: command line\n  path: /home/user/Music/track01.flac\n"
-            "  normalised: /home/user/Music/track01.flac\n  obtained: no ENOTDIR 0x8007010B\n");
+            "  normalised: /home/user/Music/track01.flac\n  obtained: no ENOTDIR 0x8007010B Not a directory\n");
   EXPECT_EQ(location("/home/user/private/secret.txt"),
             "/home/user/private/secret.txt\n  source: command line\n  path: /home/user/private/secret.txt\n"
-            "  normalised: /home/user/private/secret.txt\n  obtained: no EACCES 0x80070005\n");
+            "  normalised: /home/user/private/secret.txt\n  obtained: no EACCES 0x80070005 Permission denied\n");
   EXPECT_NE(summary.output.find("  subfolder: /tmp/work/cache\n  file: /tmp/work/build.log\n"
                                 "  file: /tmp/work/odd\xFF\xE9.bin\n"),
             std::string::npos)

@@ -13,7 +13,8 @@ struct Row {
 };
 
 // Each errno has one result code and each result code one errno, so that a report can name the
-// host's error behind a code. The last rows only name the errno behind codes the layer gives
+// host's error behind a code. A shortage of the process (IsProcessShortage) has no row: it ends
+// the process before any code is made for it. The last rows only name the errno behind codes the layer gives
 // without one (a path that is not absolute, a folder the host has no path for).
 constexpr Row kTable[] = {
     {ENOENT, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
@@ -23,9 +24,6 @@ constexpr Row kTable[] = {
     {EROFS, HRESULT_FROM_WIN32(ERROR_WRITE_PROTECT)},
     {ELOOP, HRESULT_FROM_WIN32(ERROR_CANT_RESOLVE_FILENAME)},
     {ENAMETOOLONG, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)},
-    {EMFILE, HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES)},
-    {ENFILE, HRESULT_FROM_WIN32(ERROR_NO_SYSTEM_RESOURCES)},
-    {ENOMEM, E_OUTOFMEMORY},
     {EINVAL, E_INVALIDARG},
     {EBADF, HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE)},
     {EILSEQ, HRESULT_FROM_WIN32(ERROR_INVALID_NAME)},

@@ -39,6 +39,7 @@ TEST(FileSystemAnswerDeathTest, AShortageOfTheProcessEndsItWithOneLine) {
               "^[^\n]*: cannot open a folder: Too many open files\n$");
   EXPECT_EXIT(FileSystemAnswer(ENFILE, "x"), testing::ExitedWithCode(1), "x: Too many open files in system");
   EXPECT_EXIT(FileSystemAnswer(ENOMEM, "x"), testing::ExitedWithCode(1), "x: Cannot allocate memory");
+  EXPECT_EXIT(FileSystemAnswer(EAGAIN, "x"), testing::ExitedWithCode(1), "x: Resource temporarily unavailable");
 }
 
 TEST(WorkerDeathTest, MemoryExhaustedOnTheWorkerEndsTheProcessWithOneLine) {

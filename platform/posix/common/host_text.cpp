@@ -65,6 +65,57 @@ bool IsValidPrefix(std::string_view s) {
   return true;
 }
 
+// Writes the UTF-8 form of `unit` to `out` (room for 4 bytes) and returns its length; 0, writing
+// nothing, for a surrogate or a value above U+10FFFF, which UTF-8 cannot carry.
+std::size_t EncodeUtf8(wchar_t unit, char* out) {
+  const auto c = static_cast<char32_t>(unit);
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | c >> 6);
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c >= 0xD800 && c <= 0xDFFF) return 0;
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | c >> 12);
+    out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  if (c > 0x10FFFF) return 0;
+  out[0] = static_cast<char>(0xF0 | c >> 18);
+  out[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+  out[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+// Writes a unit UTF-8 cannot carry as `policy` says; null when it fails. Out of line, so that
+// the loop over the common units stays small.
+[[gnu::noinline]] char* EncodeUnencodable(wchar_t unit, Unencodable policy, char* out) {
+  switch (policy) {
+    case Unencodable::kFail: return nullptr;
+    case Unencodable::kHostByte:
+      if (!CarriesHostByte(unit)) return nullptr;
+      *out = HostByteOf(unit);
+      return out + 1;
+    case Unencodable::kHostByteOrQuestionMark: *out = CarriesHostByte(unit) ? HostByteOf(unit) : '?'; return out + 1;
+    case Unencodable::kQuestionMark: *out = '?'; return out + 1;
+  }
+  return nullptr;
+}
+
+char* EncodeUnit(wchar_t unit, Unencodable policy, char* out) {
+  if (const std::size_t n = EncodeUtf8(unit, out)) return out + n;
+  return EncodeUnencodable(unit, policy, out);
+}
+
+// Units narrowed at once where a block of them is all ASCII, as most of a path is.
+constexpr std::size_t kAsciiBlock = 16;
+
 }  // namespace
 
 std::size_t DecodeHostCharacter(std::string_view bytes, bool more, wchar_t* unit) {
@@ -118,19 +169,40 @@ std::wstring WideFromHostBytes(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> HostBytesFromWide(std::wstring_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (wchar_t unit : text) {
-    if (CarriesHostByte(unit)) {
-      out.push_back(HostByteOf(unit));
+char* EncodeHostText(std::wstring_view text, Unencodable policy, char* out) {
+  const wchar_t* next = text.data();
+  const wchar_t* const end = next + text.size();
+  for (; static_cast<std::size_t>(end - next) >= kAsciiBlock; next += kAsciiBlock) {
+    // A copy the compiler can vectorise the test and the narrowing of, since `out` may alias
+    // nothing of it.
+    std::uint32_t block[kAsciiBlock];
+    std::memcpy(block, next, sizeof block);
+    std::uint32_t any = 0;
+    for (std::uint32_t unit : block) any |= unit;
+    if (any < 0x80) {
+      char narrow[kAsciiBlock];
+      for (std::size_t k = 0; k < kAsciiBlock; ++k) narrow[k] = static_cast<char>(block[k]);
+      std::memcpy(out, narrow, sizeof narrow);
+      out += kAsciiBlock;
       continue;
     }
-    char bytes[4];
-    const std::size_t n = EncodeUtf8(unit, bytes);
-    if (n == 0) return std::nullopt;
-    out.append(bytes, n);
+    for (std::uint32_t unit : block) {
+      out = EncodeUnit(static_cast<wchar_t>(unit), policy, out);
+      if (!out) return nullptr;
+    }
   }
+  for (; next != end; ++next) {
+    out = EncodeUnit(*next, policy, out);
+    if (!out) return nullptr;
+  }
+  return out;
+}
+
+std::optional<std::string> HostBytesFromWide(std::wstring_view text, Unencodable policy) {
+  std::string out(text.size() * kMaxBytesPerUnit, '\0');
+  const char* end = EncodeHostText(text, policy, out.data());
+  if (!end) return std::nullopt;
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return out;
 }
 

@@ -32,38 +32,28 @@ constexpr char HostByteOf(wchar_t unit) { return static_cast<char>(unit - 0xDC00
 /// The lone unit that stands for host byte `byte` (0x80..0xFF).
 constexpr wchar_t UnitCarryingHostByte(unsigned char byte) { return static_cast<wchar_t>(0xDC00 + byte); }
 
-/// Writes the UTF-8 form of `unit` to `out` (room for 4 bytes) and returns its length; 0, writing
-/// nothing, for a surrogate or a value above U+10FFFF, which UTF-8 cannot carry. Inline: the
-/// console writes every character of its output through it.
-inline std::size_t EncodeUtf8(wchar_t unit, char* out) {
-  const auto c = static_cast<char32_t>(unit);
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | c >> 6);
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  if (c >= 0xD800 && c <= 0xDFFF) return 0;
-  if (c < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | c >> 12);
-    out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
-  }
-  if (c > 0x10FFFF) return 0;
-  out[0] = static_cast<char>(0xF0 | c >> 18);
-  out[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-  out[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-  out[3] = static_cast<char>(0x80 | (c & 0x3F));
-  return 4;
-}
+/// What the encoder makes of a unit that UTF-8 cannot carry: a surrogate (among them the lone
+/// units that carry host bytes) or a value above U+10FFFF.
+enum class Unencodable {
+  kFail,                     ///< every such unit fails the conversion
+  kHostByte,                 ///< a unit carrying a host byte is that byte; any other fails
+  kHostByteOrQuestionMark,   ///< a unit carrying a host byte is that byte; any other is "?"
+  kQuestionMark,             ///< every such unit is "?"
+};
 
-/// Encodes wide text as UTF-8, turning each unit U+DC80..U+DCFF back into its byte, so that
-/// HostBytesFromWide(WideFromHostBytes(b)) == b for every b. Empty for text holding any other
-/// surrogate or a value above U+10FFFF, which no host name can carry.
-std::optional<std::string> HostBytesFromWide(std::wstring_view text);
+/// The most bytes the encoder writes for one unit.
+inline constexpr std::size_t kMaxBytesPerUnit = 4;
+
+/// The one encoder of wide text into host bytes. Writes each unit of `text` to `out`, which has
+/// room for kMaxBytesPerUnit bytes a unit, as UTF-8, and each unit UTF-8 cannot carry as
+/// `policy` says; returns the end of what it wrote, or null when `policy` fails on a unit (what
+/// came before that unit is then written).
+char* EncodeHostText(std::wstring_view text, Unencodable policy, char* out);
+
+/// Encodes wide text by EncodeHostText into a string; empty when `policy` fails on a unit. With
+/// the default policy each unit U+DC80..U+DCFF goes back to its byte, so that
+/// HostBytesFromWide(WideFromHostBytes(b)) == b for every b, and text holding any other
+/// surrogate or a value above U+10FFFF, which no host name can carry, is refused.
+std::optional<std::string> HostBytesFromWide(std::wstring_view text, Unencodable policy = Unencodable::kHostByte);
 
 }  // namespace platform_posix

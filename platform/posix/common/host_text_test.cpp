@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace {
 
 using platform_posix::DecodeHostCharacter;
-using platform_posix::EncodeUtf8;
+using platform_posix::EncodeHostText;
 using platform_posix::HostBytesFromWide;
+using platform_posix::kMaxBytesPerUnit;
+using platform_posix::Unencodable;
 using platform_posix::WideFromHostBytes;
 
 TEST(HostText, DecodesValidUtf8AndEscapesEveryOtherByte) {
@@ -102,9 +108,45 @@ TEST(HostText, EncodesEachCharacterAtTheBoundariesOfUtf8) {
       {0x7FFFFFFF, ""},
   };
   for (const auto& c : cases) {
-    char out[4] = {'x', 'x', 'x', 'x'};
-    const std::size_t n = EncodeUtf8(static_cast<wchar_t>(c.unit), out);
-    EXPECT_EQ(std::string(out, n), c.bytes) << std::hex << static_cast<unsigned>(c.unit);
+    char out[kMaxBytesPerUnit] = {'x', 'x', 'x', 'x'};
+    const wchar_t unit = static_cast<wchar_t>(c.unit);
+    const char* end = EncodeHostText(std::wstring_view(&unit, 1), Unencodable::kFail, out);
+    EXPECT_EQ(end ? std::string(out, static_cast<std::size_t>(end - out)) : std::string(), c.bytes) << std::hex << static_cast<unsigned>(c.unit);
+    EXPECT_EQ(end == nullptr, c.bytes.empty()) << std::hex << static_cast<unsigned>(c.unit);
+  }
+}
+
+// Each policy on the units UTF-8 cannot carry: one carrying a host byte, a surrogate that
+// carries none, and a value above U+10FFFF; in a block of sixteen units and in the units after
+// it, since ASCII blocks are narrowed at once.
+TEST(HostText, EncodesWhatUtf8CannotCarryAsThePolicySays) {
+  const std::wstring odd[] = {L"\xDCFF", L"\xD800", std::wstring(1, static_cast<wchar_t>(0x110000))};
+  const struct {
+    Unencodable policy;
+    const char* bytes[3];  // null: the conversion fails
+  } cases[] = {
+      {Unencodable::kFail, {nullptr, nullptr, nullptr}},
+      {Unencodable::kHostByte, {"\xFF", nullptr, nullptr}},
+      {Unencodable::kHostByteOrQuestionMark, {"\xFF", "?", "?"}},
+      {Unencodable::kQuestionMark, {"?", "?", "?"}},
+  };
+  // Around the unit: wide text, then the bytes it encodes to.
+  const std::pair<std::wstring, std::string> before[] = {
+      {L"テ", "\xE3\x83\x86"}, {L"0123456789abcdef", "0123456789abcdef"}, {L"23456789abcdef", "23456789abcdef"}};
+  const std::pair<std::wstring, std::string> after[] = {{L"x", "x"}, {L"123456789abcdef", "123456789abcdef"}, {L"", ""}};
+  for (const auto& c : cases) {
+    for (int i = 0; i < 3; ++i) {
+      for (int at = 0; at < 3; ++at) {
+        const std::wstring text = before[at].first + odd[i] + after[at].first;
+        const std::optional<std::string> bytes = HostBytesFromWide(text, c.policy);
+        if (!c.bytes[i]) {
+          EXPECT_FALSE(bytes.has_value()) << static_cast<int>(c.policy) << " " << i << " " << at;
+        } else {
+          EXPECT_EQ(bytes, before[at].second + c.bytes[i] + after[at].second)
+              << static_cast<int>(c.policy) << " " << i << " " << at;
+        }
+      }
+    }
   }
 }
 

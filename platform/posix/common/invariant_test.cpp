@@ -22,7 +22,8 @@ TEST(InvariantDeathTest, FillingAHolderThatStillHoldsAReferenceStops) {
   ComPtr<IThing> held;
   held.Attach(new Thing());
   EXPECT_DEATH(held.GetAddressOf(), "invariant broken at .*com_ptr.h:[0-9]+: ptr_ == nullptr");
-  EXPECT_NE(held.ReleaseAndGetAddressOf(), nullptr);  // the way to refill a holder
+  held.Reset();  // the way to refill a holder: empty it first
+  EXPECT_NE(held.GetAddressOf(), nullptr);
 }
 
 TEST(InvariantDeathTest, CountingAnObjectGoneThatWasNeverBornStops) {

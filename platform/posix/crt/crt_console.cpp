@@ -1,17 +1,15 @@
 // The C runtime's standard streams on this host.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <locale>
 #include <new>
 #include <streambuf>
+#include <string_view>
 
 #include "platform/crt.h"
 #include "platform/posix/common/host_text.h"
@@ -19,11 +17,11 @@
 
 namespace {
 
-using platform_posix::CarriesHostByte;
 using platform_posix::DecodeHostCharacter;
-using platform_posix::EncodeUtf8;
-using platform_posix::HostByteOf;
+using platform_posix::EncodeHostText;
 using platform_posix::EndProcess;
+using platform_posix::kMaxBytesPerUnit;
+using platform_posix::Unencodable;
 
 // Blocks until `fd` is ready for `events`: a descriptor left non-blocking by whoever started the
 // process says "try again", which means exactly that, never an end or a failure.
@@ -34,51 +32,36 @@ void WaitUntilReady(int fd, short events) {
   }
 }
 
-constexpr std::size_t kMaxUtf8Bytes = 4;
-
-// write(2) itself. The C library's write is a point where a thread can be cancelled, which in a
-// process with threads costs two atomic operations a call; this process never cancels a thread,
-// and a listing makes a call per line.
-ssize_t WriteBytes(int fd, const char* bytes, std::size_t count) {
-  return static_cast<ssize_t>(syscall(SYS_write, fd, bytes, count));
-}
-
 // Standard wide output in text mode: wide characters become UTF-8, the console's encoding, in a
 // buffer of its own, written to the descriptor in one piece at each flush (or when full). The C
 // library's own wide streams write a line in many small pieces; this keeps to one write per
-// line, as line-oriented readers of a pipe expect.
+// line, as line-oriented readers of a pipe expect. A character UTF-8 cannot carry is "?" and
+// never fails the stream; a unit carrying a host byte is that byte in a file or a pipe, where a
+// program reading the output must be able to open the name, and "?" on a terminal, which could
+// only show it as garbage.
 class TextModeOutput final : public std::wstreambuf {
  public:
   // The buffer keeps no C++ locale of its own (which would otherwise pin whatever locale is
   // global now for the rest of the process).
   // `must_write`: output that cannot be written ends the process (standard output); otherwise
   // it is dropped (standard error, which has no one else to tell).
-  TextModeOutput(int fd, bool must_write) : fd_(fd), exact_(isatty(fd) == 0), must_write_(must_write) {
+  TextModeOutput(int fd, bool must_write)
+      : fd_(fd),
+        unencodable_(isatty(fd) == 0 ? Unencodable::kHostByteOrQuestionMark : Unencodable::kQuestionMark),
+        must_write_(must_write) {
     pubimbue(std::locale::classic());
   }
 
  protected:
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return sync() == 0 ? traits_type::not_eof(c) : c;
-    if (sizeof bytes_ - used_ < kMaxUtf8Bytes) Drain();
-    used_ = static_cast<std::size_t>(Put(traits_type::to_char_type(c), bytes_ + used_) - bytes_);
+    const wchar_t unit = traits_type::to_char_type(c);
+    Put(std::wstring_view(&unit, 1));
     return c;
   }
 
   std::streamsize xsputn(const wchar_t* text, std::streamsize count) override {
-    for (std::streamsize i = 0; i < count;) {
-      // As many units as surely fit, even if each takes the most bytes; ASCII is one byte each.
-      std::size_t room = (sizeof bytes_ - used_) / kMaxUtf8Bytes;
-      if (room == 0) {
-        Drain();
-        room = sizeof bytes_ / kMaxUtf8Bytes;
-      }
-      const std::streamsize end = i + std::min<std::streamsize>(count - i, static_cast<std::streamsize>(room));
-      char* out = bytes_ + used_;  // a local, so that the stores below need not reload `used_`
-      for (; end - i >= kBlock; i += kBlock) out = PutBlock(text + i, out);
-      for (; i < end; ++i) out = Put(text[i], out);
-      used_ = static_cast<std::size_t>(out - bytes_);
-    }
+    Put(std::wstring_view(text, static_cast<std::size_t>(count)));
     return count;
   }
 
@@ -88,55 +71,19 @@ class TextModeOutput final : public std::wstreambuf {
   }
 
  private:
-  static constexpr std::streamsize kBlock = 16;
-
-  // Converts kBlock units to `out`: most paths are ASCII, and a block of ASCII is narrowed at
-  // once (loops over a copy the compiler can vectorise, since `out` may alias nothing of it).
-  char* PutBlock(const wchar_t* text, char* out) const {
-    std::uint32_t block[kBlock];
-    std::memcpy(block, text, sizeof block);
-    std::uint32_t any = 0;
-    for (std::uint32_t unit : block) any |= unit;
-    if (any >= 0x80) return PutEach(block, out);
-    char narrow[kBlock];
-    for (std::streamsize k = 0; k < kBlock; ++k) narrow[k] = static_cast<char>(block[k]);
-    std::memcpy(out, narrow, sizeof narrow);
-    return out + kBlock;
-  }
-
-  // Converts a block that is not all ASCII unit by unit; kept out of line, so that the ASCII
-  // path around it stays small.
-  [[gnu::noinline]] char* PutEach(const std::uint32_t (&block)[kBlock], char* out) const {
-    for (std::uint32_t unit : block) out = Put(static_cast<wchar_t>(unit), out);
-    return out;
-  }
-
-  // Converts one unit to `out`, which has room for the longest form; returns the end.
-  char* Put(wchar_t unit, char* out) const {
-    const auto c = static_cast<std::uint32_t>(unit);
-    if (c < 0x80) {  // kept apart, so that the common case stays a few instructions
-      *out = static_cast<char>(c);
-      return out + 1;
+  // Encodes `text` into the buffer, writing the buffer out whenever it has no room left for the
+  // next units at their longest.
+  void Put(std::wstring_view text) {
+    while (!text.empty()) {
+      std::size_t room = (sizeof bytes_ - used_) / kMaxBytesPerUnit;
+      if (room == 0) {
+        Drain();
+        room = sizeof bytes_ / kMaxBytesPerUnit;
+      }
+      const std::wstring_view part = text.substr(0, room);
+      used_ = static_cast<std::size_t>(EncodeHostText(part, unencodable_, bytes_ + used_) - bytes_);
+      text.remove_prefix(part.size());
     }
-    if (c >= 0x800 && c < 0x10000 && (c < 0xD800 || c > 0xDFFF)) {  // the letters of most scripts
-      out[0] = static_cast<char>(0xE0 | c >> 12);
-      out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out[2] = static_cast<char>(0x80 | (c & 0x3F));
-      return out + 3;
-    }
-    return PutRare(unit, out);
-  }
-
-  char* PutRare(wchar_t unit, char* out) const {
-    if (const std::size_t n = EncodeUtf8(unit, out)) return out + n;
-    if (CarriesHostByte(unit)) {
-      // A byte of a host name that is not UTF-8: exact for a program reading a file or pipe,
-      // which must be able to open the name; a terminal could only show it as garbage.
-      *out = exact_ ? HostByteOf(unit) : '?';
-      return out + 1;
-    }
-    *out = '?';  // UTF-8 cannot carry it; the stream goes on
-    return out + 1;
   }
 
   // Writes out the buffered bytes. Output that cannot be written ends the process: going on
@@ -144,7 +91,7 @@ class TextModeOutput final : public std::wstreambuf {
   void Drain() {
     std::size_t done = 0;
     while (done < used_) {
-      const ssize_t n = WriteBytes(fd_, bytes_ + done, used_ - done);
+      const ssize_t n = write(fd_, bytes_ + done, used_ - done);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
       } else if (n < 0 && errno == EINTR) {
@@ -163,7 +110,7 @@ class TextModeOutput final : public std::wstreambuf {
   }
 
   int fd_;
-  bool exact_;  // a file or a pipe, not a terminal
+  Unencodable unencodable_;  // never fails
   bool must_write_;
   std::size_t used_ = 0;
   char bytes_[1 << 16];

@@ -44,23 +44,14 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int length, ch
     return Fail(ERROR_INVALID_PARAMETER);
   }
   const std::wstring_view units(text, length == -1 ? std::wcslen(text) + 1 : static_cast<std::size_t>(length));
-  std::string bytes;
-  for (wchar_t unit : units) {
-    char encoded[4];
-    if (const std::size_t n = platform_posix::EncodeUtf8(unit, encoded)) {
-      bytes.append(encoded, n);
-    } else if (flags & WC_ERR_INVALID_CHARS) {
-      return Fail(ERROR_NO_UNICODE_TRANSLATION);
-    } else if (platform_posix::CarriesHostByte(unit)) {
-      bytes.push_back(platform_posix::HostByteOf(unit));
-    } else {
-      bytes.push_back('?');
-    }
-  }
-  if (size == 0) return static_cast<int>(bytes.size());
-  if (bytes.size() > static_cast<std::size_t>(size)) return Fail(ERROR_INSUFFICIENT_BUFFER);
-  std::memcpy(out, bytes.data(), bytes.size());
-  return static_cast<int>(bytes.size());
+  const std::optional<std::string> bytes = platform_posix::HostBytesFromWide(
+      units, (flags & WC_ERR_INVALID_CHARS) ? platform_posix::Unencodable::kFail
+                                            : platform_posix::Unencodable::kHostByteOrQuestionMark);
+  if (!bytes) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+  if (size == 0) return static_cast<int>(bytes->size());
+  if (bytes->size() > static_cast<std::size_t>(size)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  std::memcpy(out, bytes->data(), bytes->size());
+  return static_cast<int>(bytes->size());
 }
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* bytes, int length, LPWSTR out, int size) {

@@ -51,7 +51,6 @@ HANDLE CreateEventExW(SECURITY_ATTRIBUTES*, LPCWSTR name, DWORD flags, DWORD) {
   }
   auto event = std::make_shared<EventObject>();
   event->manual_reset = (flags & CREATE_EVENT_MANUAL_RESET) != 0;
-  event->set = (flags & CREATE_EVENT_INITIAL_SET) != 0;
   HandleTable& table = Table();
   std::lock_guard lock(table.mutex);
   const std::uintptr_t id = table.next;

@@ -1,5 +1,6 @@
 // The kernel family's small services: the host's errors as text, and text conversion.
 #include "platform/kernel.h"
+#include "platform/unique_allocation.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,9 @@ TEST(HostErrorText, NamesTheHostsErrorBehindACode) {
   for (const auto& c : cases) {
     PWSTR name = reinterpret_cast<PWSTR>(1), message = reinterpret_cast<PWSTR>(1);
     EXPECT_EQ(GetHostErrorText(c.code, &name, &message), c.name ? TRUE : FALSE);
+    const LocalAllocation<> ownedName(name), ownedMessage(message);
     EXPECT_EQ(name ? std::wstring(name) : L"(null)", c.name ? c.name : L"(null)");
     EXPECT_EQ(message ? std::wstring(message) : L"(null)", c.message ? c.message : L"(null)");
-    LocalFree(name);
-    LocalFree(message);
   }
 }
 

@@ -29,7 +29,8 @@ class RecordingHandler final : public platform_posix::RuntimeObject<IAsyncOperat
     invocations.fetch_add(1);
     thread = std::this_thread::get_id();
     seen_status = status;
-    operation->GetResults(result.ReleaseAndGetAddressOf());
+    result.Reset();
+    operation->GetResults(result.GetAddressOf());
     AddRef();
     refs_during_invoke = Release();
     invoked.set_value();

@@ -23,11 +23,11 @@ TEST(RuntimeCore, ActivationFailsOutsideInitialisation) {
   ASSERT_EQ(RoInitialize(RO_INIT_MULTITHREADED), S_OK);
   EXPECT_EQ(RoInitialize(RO_INIT_MULTITHREADED), S_FALSE);
   RoUninitialize();
-  EXPECT_EQ(GetFactory(RuntimeClass_StorageFolder, factory.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(GetFactory(RuntimeClass_StorageFolder, factory.GetAddressOf()), S_OK);
   EXPECT_TRUE(factory);
   factory.Reset();
   RoUninitialize();
-  EXPECT_EQ(GetFactory(RuntimeClass_StorageFolder, factory.ReleaseAndGetAddressOf()), CO_E_NOTINITIALIZED);
+  EXPECT_EQ(GetFactory(RuntimeClass_StorageFolder, factory.GetAddressOf()), CO_E_NOTINITIALIZED);
   RoUninitialize();  // an unmatched call changes nothing
   EXPECT_EQ(RoInitialize(RO_INIT_MULTITHREADED), S_OK);
   RoUninitialize();
@@ -75,7 +75,8 @@ TEST(RuntimeCore, RegisteredFactoriesComeFirstUntilRevoked) {
   EXPECT_EQ(factory.As(&statics), E_NOINTERFACE);  // the double has no statics
 
   RoRevokeActivationFactories(cookie);
-  ASSERT_EQ(GetFactory(RuntimeClass_KnownFolders, factory.ReleaseAndGetAddressOf()), S_OK);
+  factory.Reset();
+  ASSERT_EQ(GetFactory(RuntimeClass_KnownFolders, factory.GetAddressOf()), S_OK);
   EXPECT_EQ(factory.As(&statics), S_OK);  // the layer's own class again
   EXPECT_EQ(EmptyFactory::made, 1);
   statics.Reset();

@@ -3,7 +3,6 @@
 #include <cwchar>
 #include <new>
 
-#include "platform/posix/common/block_cache.h"
 #include "platform/posix/common/live_object.h"
 
 struct HSTRING__ {
@@ -20,7 +19,7 @@ std::size_t BlockBytes(UINT32 length) { return sizeof(HSTRING__) + (std::size_t{
 
 // A handle and its text in one block, the text terminated and otherwise unwritten.
 HSTRING__* NewString(UINT32 length) {
-  void* block = platform_posix::AllocateBlock(BlockBytes(length));
+  void* block = ::operator new(BlockBytes(length));
   auto* text = reinterpret_cast<wchar_t*>(static_cast<char*>(block) + sizeof(HSTRING__));
   text[length] = L'\0';
   platform_posix::CountObjectBorn();
@@ -28,9 +27,8 @@ HSTRING__* NewString(UINT32 length) {
 }
 
 void FreeString(HSTRING__* string) {
-  const UINT32 length = string->length;
   string->~HSTRING__();
-  platform_posix::FreeBlock(string, BlockBytes(length));
+  ::operator delete(string);
   platform_posix::CountObjectGone();
 }
 
@@ -68,13 +66,11 @@ HRESULT WindowsPromoteStringBuffer(HSTRING_BUFFER buffer, HSTRING* string) {
   *string = nullptr;
   if (!buffer) return S_OK;
   auto* made = reinterpret_cast<HSTRING__*>(buffer);
-  if (made->text[made->length] != L'\0') return E_INVALIDARG;
+  if (made->text[made->length] != L'\0') {
+    FreeString(made);
+    return E_INVALIDARG;
+  }
   *string = made;
-  return S_OK;
-}
-
-HRESULT WindowsDeleteStringBuffer(HSTRING_BUFFER buffer) {
-  if (buffer) FreeString(reinterpret_cast<HSTRING__*>(buffer));
   return S_OK;
 }
 

@@ -50,4 +50,33 @@ TEST(RuntimeString, EmptyAndNullStringsGiveAZeroUnitNeverNull) {
   EXPECT_EQ(WindowsCreateString(nullptr, 3, &string), E_POINTER);
 }
 
+TEST(RuntimeString, ABufferWrittenInPlaceBecomesTheHandle) {
+  const std::size_t before = LiveObjectCount();
+  PWSTR text = nullptr;
+  HSTRING_BUFFER buffer = nullptr;
+  ASSERT_EQ(WindowsPreallocateStringBuffer(3, &text, &buffer), S_OK);
+  EXPECT_EQ(text[3], L'\0');
+  text[0] = L'a', text[1] = L'b', text[2] = L'c';
+  HSTRING string = nullptr;
+  ASSERT_EQ(WindowsPromoteStringBuffer(buffer, &string), S_OK);
+  UINT32 length = 0;
+  EXPECT_EQ(WindowsGetStringRawBuffer(string, &length), text);  // not copied
+  EXPECT_EQ(length, 3u);
+  EXPECT_EQ(LiveObjectCount(), before + 1);
+  WindowsDeleteString(string);
+  EXPECT_EQ(LiveObjectCount(), before);
+}
+
+TEST(RuntimeString, ABufferWhoseTerminatorWasOverwrittenIsRefusedAndReleased) {
+  const std::size_t before = LiveObjectCount();
+  PWSTR text = nullptr;
+  HSTRING_BUFFER buffer = nullptr;
+  ASSERT_EQ(WindowsPreallocateStringBuffer(2, &text, &buffer), S_OK);
+  text[0] = L'a', text[1] = L'b', text[2] = L'c';
+  HSTRING string = reinterpret_cast<HSTRING>(1);
+  EXPECT_EQ(WindowsPromoteStringBuffer(buffer, &string), E_INVALIDARG);
+  EXPECT_EQ(string, nullptr);
+  EXPECT_EQ(LiveObjectCount(), before);  // nothing is left to release
+}
+
 }  // namespace

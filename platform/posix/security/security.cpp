@@ -2,6 +2,7 @@
 // ${XDG_DATA_HOME:-$HOME/.local/share}/Packages/<name>/AC.
 #include <dirent.h>
 #include <fcntl.h>
+#include <nettle/sha2.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -24,7 +25,6 @@
 #include "platform/posix/common/found_paths.h"
 #include "platform/posix/common/host_home.h"
 #include "platform/posix/common/platform_allocations.h"
-#include "platform/posix/security/sha256.h"
 
 namespace {
 
@@ -65,8 +65,14 @@ std::optional<std::string> CanonicalProfileName(std::basic_string_view<Char> nam
   return lower;
 }
 
+// The first 28 bytes of the SHA-256 digest of the lower-case name, as seven little-endian
+// numbers: the same name gives the same SID in every run and every release.
 DerivedRids RidsFor(const std::string& canonical_name) {
-  const auto digest = platform_posix::Sha256(canonical_name);
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, canonical_name.size(), reinterpret_cast<const std::uint8_t*>(canonical_name.data()));
+  std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest;
+  sha256_digest(&context, digest.size(), digest.data());
   DerivedRids rids;
   for (int i = 0; i < kDerivedRids; ++i) {
     rids[i] = std::uint32_t{digest[4 * i]} | std::uint32_t{digest[4 * i + 1]} << 8 |

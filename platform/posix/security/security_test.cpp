@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
+#include <string>
+#include <vector>
 
 #include "platform/kernel.h"
 #include "platform/live_objects.h"
 #include "platform/security.h"
+#include "platform/unique_allocation.h"
 #include "tests/doubles/scoped_environment.h"
 #include "tests/doubles/scratch_dir.h"
 
@@ -15,12 +18,11 @@ namespace {
 std::wstring SidTextFor(const wchar_t* name) {
   PSID sid = nullptr;
   if (FAILED(DeriveAppContainerSidFromAppContainerName(name, &sid))) return L"";
+  const SidAllocation ownedSid(sid);
   PWSTR text = nullptr;
   EXPECT_TRUE(ConvertSidToStringSidW(sid, &text));
-  std::wstring out = text;
-  LocalFree(text);
-  FreeSid(sid);
-  return out;
+  const LocalAllocation<> ownedText(text);
+  return text ? text : L"";
 }
 
 // True for "S-1-15-2-" followed by seven decimal 32-bit numbers separated by "-".
@@ -56,6 +58,25 @@ TEST(AppContainer, DerivesOneSidPerNameWhateverItsLetterCase) {
   EXPECT_EQ(LiveObjectCount(), live);
 }
 
+// A profile's SID must never change between releases: folders found by SID would be lost. These
+// are the first 28 bytes of the SHA-256 digest of the lower-case name, as seven little-endian
+// sub-authorities.
+TEST(AppContainer, DerivesTheSameSidsAsEveryEarlierRelease) {
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* sid;
+  };
+  for (const Case& c : {
+           Case{L"Quorvendal",
+                L"S-1-15-2-3973059863-2983976665-2124732560-1194364677-3704533255-2909856285-2313360799"},
+           Case{L"Other.App_1-x",
+                L"S-1-15-2-2589933936-1911993330-1697104742-3190474491-1147801706-2707419214-3657559334"},
+           Case{L"a", L"S-1-15-2-310482890-3401391050-3006382842-1306272666-4176447143-1917746196-2239201465"},
+       }) {
+    EXPECT_EQ(SidTextFor(c.name), c.sid) << c.name;
+  }
+}
+
 TEST(AppContainer, RefusesNamesThePlatformWouldRefuse) {
   for (const std::wstring& name : {std::wstring(), std::wstring(65, L'a'), std::wstring(L"a b"),
                                   std::wstring(L"a/b"), std::wstring(L"アプリ")}) {
@@ -78,8 +99,8 @@ class AppContainerFolderTest : public testing::Test {
   HRESULT FolderFor(const std::wstring& sid, std::wstring* path) {
     PWSTR found = nullptr;
     const HRESULT hr = GetAppContainerFolderPath(sid.c_str(), &found);
+    const CoTaskAllocation<> owned(found);
     if (found) *path = found;
-    CoTaskMemFree(found);
     return hr;
   }
 
@@ -87,12 +108,27 @@ class AppContainerFolderTest : public testing::Test {
   ScopedEnvironment environment_;
 };
 
+// Without the exact name, another letter case; of several, the first in byte order, whatever
+// order the folder lists them in.
 TEST_F(AppContainerFolderTest, FindsTheProfileWhoseNameDerivesTheSidInAnyLetterCase) {
-  data_.MakeDir("Packages/other.app/AC");
-  data_.MakeDir("Packages/quorvendal/AC");
-  std::wstring path;
-  ASSERT_EQ(FolderFor(SidTextFor(L"Quorvendal"), &path), S_OK);
-  EXPECT_EQ(path, std::wstring(data_.path().begin(), data_.path().end()) + L"/Packages/quorvendal/AC");
+  const struct {
+    std::vector<std::string> profiles;
+    std::wstring found;
+  } cases[] = {
+      {{"quorvendal"}, L"quorvendal"},
+      // Letter cases no test derives a SID from, which would make them a name looked for first.
+      {{"quorVendal", "qUORVENDAL", "QuorvendaL"}, L"QuorvendaL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.found);
+    ScratchDir data;
+    environment_.Set("XDG_DATA_HOME", data.path());
+    data.MakeDir("Packages/other.app/AC");
+    for (const std::string& profile : c.profiles) data.MakeDir("Packages/" + profile + "/AC");
+    std::wstring path;
+    ASSERT_EQ(FolderFor(SidTextFor(L"Quorvendal"), &path), S_OK);
+    EXPECT_EQ(path, std::wstring(data.path().begin(), data.path().end()) + L"/Packages/" + c.found + L"/AC");
+  }
 }
 
 TEST_F(AppContainerFolderTest, TheExactNameWinsOverAnotherLetterCase) {

@@ -137,10 +137,10 @@ void EntryNames::SortByPrefix(Key* first, Key* last, int byte) {
   if (byte >= 0) std::sort(first, last, [](const Key& a, const Key& b) { return a.prefix < b.prefix; });
 }
 
-HRESULT ScanDirectory(int directory, DirectoryEntries* entries) {
-  // A descriptor of the scan's own, so that closing the stream leaves the caller's open.
-  const int fd = fcntl(directory, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return FileSystemAnswer(errno, kDuring);
+namespace {
+
+// Reads the directory open at `fd`, which the scan owns and closes, from its start.
+HRESULT ScanOwnDescriptor(int fd, DirectoryEntries* entries) {
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
   if (!dir) {
     const int error = errno;
@@ -151,7 +151,6 @@ HRESULT ScanDirectory(int directory, DirectoryEntries* entries) {
   // longer be read, which is what the listing says.
   struct stat self;
   if (fstat(fd, &self) == 0 && self.st_nlink == 0) return FileSystemAnswer(ENOENT, kDuring);
-  rewinddir(dir.get());  // the duplicate shares the read position of earlier scans
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir.get());
@@ -168,12 +167,22 @@ HRESULT ScanDirectory(int directory, DirectoryEntries* entries) {
   return S_OK;
 }
 
+}  // namespace
+
+HRESULT ScanDirectory(int directory, DirectoryEntries* entries) {
+  // The directory opened anew through the held descriptor: the same directory, with a read
+  // position of its own, so scans never move each other's (or the holder's) position. Opening
+  // it asks for read (and search) permission again, so a folder made unreadable since it was
+  // opened fails its listing with the file system's answer.
+  const int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return FileSystemAnswer(errno, kDuring);
+  return ScanOwnDescriptor(fd, entries);
+}
+
 HRESULT ScanDirectory(const std::string& folder, DirectoryEntries* entries) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return FileSystemAnswer(errno, kDuring);
-  const HRESULT hr = ScanDirectory(fd, entries);
-  close(fd);
-  return hr;
+  return ScanOwnDescriptor(fd, entries);
 }
 
 }  // namespace platform_posix

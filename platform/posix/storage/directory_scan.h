@@ -65,11 +65,12 @@ struct DirectoryEntries {
   EntryNames files;       // every other entry, broken links included
 };
 
-/// Reads the open directory `directory` (borrowed; read from its start through a descriptor of
-/// the scan's own, so the directory is the one opened, even if its path now names another) into
-/// `*entries`, each kind sorted. "." and ".." are left out. The file system's answer
-/// (FileSystemAnswer) when the directory can no longer be read. Scans of one directory must not
-/// run at once: they share its read position.
+/// Reads the open directory `directory` (borrowed, its read position left alone) into
+/// `*entries`, each kind sorted. "." and ".." are left out. The scan opens that very directory
+/// anew through the descriptor, even if its path now names another, with a read position of its
+/// own: scans of one directory may run at once, interleaved, and each reads every entry. The
+/// file system's answer (FileSystemAnswer) when the directory can no longer be read: removed, or
+/// no longer readable and searchable by this process (permissions are checked again).
 HRESULT ScanDirectory(int directory, DirectoryEntries* entries);
 
 /// The same for the directory at host path `folder`, opened for this scan only.

@@ -1,5 +1,6 @@
 #include "platform/posix/storage/directory_scan.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <latch>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -157,6 +160,34 @@ TEST(EntryNames, HoldMoreNamesThanOneChunkWithoutMovingThem) {
   ASSERT_EQ(names.size(), 1000u);
   EXPECT_EQ(names[0], "1000000" + filler);
   EXPECT_EQ(names[999], "1000999" + filler);
+}
+
+// Scans of one held folder that run at once, each starting while the other is part-way through
+// the folder, must each read every entry exactly once: each has a read position of its own. The
+// folder takes many reads of the directory to list, and the two threads scan it again and again,
+// so their reads interleave.
+TEST(DirectoryScan, InterleavedScansOfOneHeldFolderEachReadEveryEntry) {
+  ScratchDir dir;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 2000; ++i) expected.push_back(std::to_string(10000 + i) + std::string(200, 'n'));
+  for (const std::string& name : expected) dir.MakeFile(name);
+  const int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  std::latch start(2);
+  const auto scan_again_and_again = [&](int* wrong) {
+    start.arrive_and_wait();
+    for (int round = 0; round < 40; ++round) {
+      DirectoryEntries entries;
+      if (ScanDirectory(held, &entries) != S_OK || Names(entries.files) != expected) ++*wrong;
+    }
+  };
+  int wrong_first = 0, wrong_second = 0;
+  std::thread first(scan_again_and_again, &wrong_first);
+  scan_again_and_again(&wrong_second);
+  first.join();
+  EXPECT_EQ(wrong_first, 0);
+  EXPECT_EQ(wrong_second, 0);
+  close(held);
 }
 
 TEST(DirectoryScan, FailsWithTheReasonWhenTheFolderCannotBeRead) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/known_folders.h"
-#include "platform/security.h"
+#include "platform/unique_allocation.h"
 #include "tests/doubles/scoped_environment.h"
 #include "tests/doubles/scratch_dir.h"
 
@@ -16,11 +16,9 @@ std::wstring KnownFolder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr, variable = nullptr;
   KNOWN_FOLDER_SOURCE source;
   const HRESULT hr = GetKnownFolderPathAndSource(id, &path, &source, &variable);
-  CoTaskMemFree(variable);
+  const CoTaskAllocation<> ownedPath(path), ownedVariable(variable);
   if (FAILED(hr)) return L"<none: " + std::to_wstring(hr) + L">";
-  std::wstring out = path;
-  CoTaskMemFree(path);
-  return out;
+  return path;
 }
 
 // How the host found the known folder: "default", "user setting", or the variable's name.
@@ -28,11 +26,10 @@ std::wstring SourceOf(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr, variable = nullptr;
   KNOWN_FOLDER_SOURCE source;
   if (FAILED(GetKnownFolderPathAndSource(id, &path, &source, &variable))) return L"<none>";
-  CoTaskMemFree(path);
+  const CoTaskAllocation<> ownedPath(path), ownedVariable(variable);
   std::wstring out = source == KF_SOURCE_USER_SETTING ? L"user setting" : L"default";
   if (source == KF_SOURCE_ENVIRONMENT) out = variable ? variable : L"<no variable>";
   EXPECT_EQ(variable != nullptr, source == KF_SOURCE_ENVIRONMENT);
-  CoTaskMemFree(variable);
   return out;
 }
 

@@ -12,7 +12,8 @@ namespace platform_posix {
 /// Opens the directory at `hostPath` (absolute, normalised host bytes) for reading, links
 /// followed, and hands out a folder for it in `*folder` (one reference). The folder holds the
 /// directory open for its whole life and its listings read that very directory, so a folder
-/// renamed or replaced by a link afterwards is never confused with another. The file system's
+/// renamed or replaced by a link afterwards is never confused with another; each listing asks
+/// for read permission again, so one made unreadable meanwhile fails. The file system's
 /// answer (FileSystemAnswer), and a null `*folder`, when it cannot be opened. One pass over the
 /// directory serves a subfolder listing and the file listing that follows it (or the reverse).
 HRESULT OpenFolder(const std::string& hostPath, IStorageFolder** folder);
