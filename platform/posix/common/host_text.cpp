@@ -1,8 +1,5 @@
 #include "platform/posix/common/host_text.h"
 
-#include <cstdint>
-#include <cstring>
-
 namespace platform_posix {
 
 namespace {
@@ -93,9 +90,8 @@ std::size_t EncodeUtf8(wchar_t unit, char* out) {
   return 4;
 }
 
-// Writes a unit UTF-8 cannot carry as `policy` says; null when it fails. Out of line, so that
-// the loop over the common units stays small.
-[[gnu::noinline]] char* EncodeUnencodable(wchar_t unit, Unencodable policy, char* out) {
+// Writes a unit UTF-8 cannot carry as `policy` says; null when it fails.
+char* EncodeUnencodable(wchar_t unit, Unencodable policy, char* out) {
   switch (policy) {
     case Unencodable::kFail: return nullptr;
     case Unencodable::kHostByte:
@@ -107,14 +103,6 @@ std::size_t EncodeUtf8(wchar_t unit, char* out) {
   }
   return nullptr;
 }
-
-char* EncodeUnit(wchar_t unit, Unencodable policy, char* out) {
-  if (const std::size_t n = EncodeUtf8(unit, out)) return out + n;
-  return EncodeUnencodable(unit, policy, out);
-}
-
-// Units narrowed at once where a block of them is all ASCII, as most of a path is.
-constexpr std::size_t kAsciiBlock = 16;
 
 }  // namespace
 
@@ -132,33 +120,9 @@ std::size_t DecodeHostCharacter(std::string_view bytes, bool more, wchar_t* unit
 }
 
 wchar_t* DecodeHostBytes(std::string_view bytes, wchar_t* out) {
-  const char* next = bytes.data();
-  const char* const end = next + bytes.size();
-  while (next != end) {
-    const auto byte = static_cast<unsigned char>(*next);
-    if (byte < 0x80) {  // ASCII, the common case: one unit a byte, eight at once where they run
-      std::uint64_t word;
-      if (end - next >= 8 && (std::memcpy(&word, next, 8), (word & 0x8080808080808080u) == 0)) {
-        for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(next[i]);
-        out += 8;
-        next += 8;
-      } else {
-        *out++ = byte;
-        ++next;
-      }
-      continue;
-    }
-    // A three-byte sequence whose lead allows every continuation (not E0: overlong forms; not
-    // ED: surrogates), as most of the world's scripts are; anything else goes the long way.
-    if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && end - next >= 3) {
-      const auto b1 = static_cast<unsigned char>(next[1]), b2 = static_cast<unsigned char>(next[2]);
-      if (((b1 ^ 0x80) | (b2 ^ 0x80)) < 0x40) {  // both continuation bytes
-        *out++ = static_cast<wchar_t>((byte & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
-        next += 3;
-        continue;
-      }
-    }
-    next += DecodeHostCharacter({next, static_cast<std::size_t>(end - next)}, /*more=*/false, out++);
+  while (const std::size_t n = DecodeHostCharacter(bytes, /*more=*/false, out)) {
+    bytes.remove_prefix(n);
+    ++out;
   }
   return out;
 }
@@ -170,30 +134,12 @@ std::wstring WideFromHostBytes(std::string_view bytes) {
 }
 
 char* EncodeHostText(std::wstring_view text, Unencodable policy, char* out) {
-  const wchar_t* next = text.data();
-  const wchar_t* const end = next + text.size();
-  for (; static_cast<std::size_t>(end - next) >= kAsciiBlock; next += kAsciiBlock) {
-    // A copy the compiler can vectorise the test and the narrowing of, since `out` may alias
-    // nothing of it.
-    std::uint32_t block[kAsciiBlock];
-    std::memcpy(block, next, sizeof block);
-    std::uint32_t any = 0;
-    for (std::uint32_t unit : block) any |= unit;
-    if (any < 0x80) {
-      char narrow[kAsciiBlock];
-      for (std::size_t k = 0; k < kAsciiBlock; ++k) narrow[k] = static_cast<char>(block[k]);
-      std::memcpy(out, narrow, sizeof narrow);
-      out += kAsciiBlock;
-      continue;
+  for (const wchar_t unit : text) {
+    if (const std::size_t n = EncodeUtf8(unit, out)) {
+      out += n;
+    } else if (!(out = EncodeUnencodable(unit, policy, out))) {
+      return nullptr;
     }
-    for (std::uint32_t unit : block) {
-      out = EncodeUnit(static_cast<wchar_t>(unit), policy, out);
-      if (!out) return nullptr;
-    }
-  }
-  for (; next != end; ++next) {
-    out = EncodeUnit(*next, policy, out);
-    if (!out) return nullptr;
   }
   return out;
 }

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <utility>
 
 #include "platform/posix/common/errno_table.h"
 
@@ -59,16 +58,16 @@ void EntryNames::Add(const char* name, std::size_t length) {
 
 // Sorts by the bytes of the names. The bytes every name shares are skipped: each key takes the
 // next 8 bytes after them, so names with a long common prefix (long names, the three-byte letters
-// of most scripts, numbered names) are still ordered by their keys alone, which sit together in
-// memory, and a name is read again only where two keys tie.
+// of most scripts, numbered names) are mostly ordered by their keys alone, and a name is read
+// again only where two keys tie.
 void EntryNames::Sort() {
   if (keys_.size() < 2) return;
   const char* first = Pointer(keys_.front().location);
   std::size_t shared = std::strlen(first);
   for (const Key& key : keys_) {
     const char* name = Pointer(key.location);
-    // The usual case, a vectorised compare. It stops at the name's zero byte: a name may be
-    // shorter than `shared`, and the bytes past its end may lie past the end of its chunk.
+    // It stops at the name's zero byte: a name may be shorter than `shared`, and the bytes past
+    // its end may lie past the end of its chunk.
     if (std::strncmp(name, first, shared) == 0) continue;
     std::size_t same = 0;
     while (name[same] == first[same]) ++same;  // stops before `shared`, where they differ
@@ -79,62 +78,12 @@ void EntryNames::Sort() {
     const char* rest = Pointer(key.location) + shared;
     key.prefix = PrefixOf(rest, strnlen(rest, 8));
   }
-  SortByPrefix();
-  // Keys that tie, of names that go on past them: the rest of the names settles the order.
   const std::size_t tail = shared + 8;
-  for (auto run = keys_.begin(); run != keys_.end();) {
-    const auto end = std::find_if(run + 1, keys_.end(), [&](const Key& k) { return k.prefix != run->prefix; });
-    if (end - run > 1 && (run->prefix & 0xFF) != 0) {  // else both end within the key: one name
-      std::sort(run, end, [this, tail](const Key& a, const Key& b) {
-        return std::strcmp(Pointer(a.location) + tail, Pointer(b.location) + tail) < 0;
-      });
-    }
-    run = end;
-  }
-}
-
-// A radix sort in place, one byte of the key at a time from the first, skipping bytes every key
-// of a range shares: a few passes over the keys with no comparison to mispredict, and no second
-// array. Names come in the file system's order, often a hash; a comparison sort of them
-// mispredicts nearly every other branch, which made it the largest cost of a listing.
-void EntryNames::SortByPrefix() { SortByPrefix(keys_.data(), keys_.data() + keys_.size(), 7); }
-
-void EntryNames::SortByPrefix(Key* first, Key* last, int byte) {
-  constexpr std::ptrdiff_t kFewKeys = 32;  // a comparison sort is quicker for so few
-  const auto digit = [&byte](const Key& key) { return key.prefix >> (8 * byte) & 0xFF; };
-  for (; byte >= 0 && last - first > kFewKeys; --byte) {
-    std::size_t ends[256] = {};  // the count of each byte value, then where its bucket ends
-    for (const Key* key = first; key != last; ++key) ++ends[digit(*key)];
-    // The values the byte takes lie in [low, high]: often a few, such as the ten digits.
-    int low = 0, high = 255;
-    while (ends[low] == 0) ++low;
-    while (ends[high] == 0) --high;
-    if (low == high) continue;  // every key of the range has this byte alike
-    std::size_t starts[256];  // the next place of each bucket still to fill
-    std::size_t end = 0;
-    for (int d = low; d <= high; ++d) {
-      starts[d] = end;
-      end += ends[d];
-      ends[d] = end;
-    }
-    // Each key goes straight to the next free place of its bucket, whose key goes on in turn.
-    for (int d = low; d <= high; ++d) {
-      while (starts[d] < ends[d]) {
-        Key key = first[starts[d]];
-        for (std::size_t to = digit(key); to != static_cast<std::size_t>(d); to = digit(key)) {
-          std::swap(key, first[starts[to]++]);
-        }
-        first[starts[d]++] = key;
-      }
-    }
-    std::size_t begin = 0;
-    for (int d = low; d <= high; ++d) {
-      if (ends[d] - begin > 1) SortByPrefix(first + begin, first + ends[d], byte - 1);
-      begin = ends[d];
-    }
-    return;
-  }
-  if (byte >= 0) std::sort(first, last, [](const Key& a, const Key& b) { return a.prefix < b.prefix; });
+  std::sort(keys_.begin(), keys_.end(), [this, tail](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if ((a.prefix & 0xFF) == 0) return false;  // both end within the key: the same name
+    return std::strcmp(Pointer(a.location) + tail, Pointer(b.location) + tail) < 0;
+  });
 }
 
 namespace {

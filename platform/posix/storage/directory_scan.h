@@ -28,12 +28,6 @@ class EntryNames {
   /// Name `i` in sort order (after Sort).
   std::string_view operator[](std::size_t i) const { return At(keys_[i].location); }
 
-  /// Starts reading name `i` (in sort order; none past the last) into the processor's cache.
-  /// Names lie in the order the file system gave them, so one read in sort order is a miss
-  /// unless asked for a few names ahead.
-  void Prefetch(std::size_t i) const {
-    if (i < keys_.size()) __builtin_prefetch(Pointer(keys_[i].location));
-  }
   /// Adds a name of `length` bytes (at most 255, as every host name is). Throws std::bad_alloc
   /// when memory, or the 4 GiB a listing can index, is exhausted.
   void Add(const char* name, std::size_t length);
@@ -47,8 +41,6 @@ class EntryNames {
     std::uint64_t prefix;    // 8 bytes of the name after those all names share, big-endian, zero-padded
     std::uint32_t location;  // chunk index << 16 | offset in the chunk
   };
-  void SortByPrefix();
-  void SortByPrefix(Key* first, Key* last, int byte);
   const char* Pointer(std::uint32_t location) const {
     return chunks_[location >> 16].get() + (location & 0xFFFFu);
   }

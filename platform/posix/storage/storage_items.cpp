@@ -110,9 +110,6 @@ class ListedFolder final : public ListedEntry<IStorageFolder> {
   }
 };
 
-// How far ahead of the item asked for its name is read into the cache.
-constexpr UINT32 kNamesAhead = 8;
-
 // A listing's result: the names are kept compactly, and each item is made when asked for.
 template <class Item>
 class EntryView final : public RuntimeObject<IVectorView<Item*>> {
@@ -128,7 +125,6 @@ class EntryView final : public RuntimeObject<IVectorView<Item*>> {
   HRESULT GetAt(UINT32 index, Item** item) override {
     if (!item) return E_POINTER;
     if (index >= listed_->names.size()) return E_BOUNDS;
-    listed_->names.Prefetch(index + kNamesAhead);  // items are usually asked for in order
     if constexpr (std::is_same_v<Item, IStorageFolder>) {
       *item = new ListedFolder(listed_, index);
     } else {
