@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "platform/kernel.h"
@@ -11,6 +12,7 @@
 #include "probe/message_catalogue.h"
 #include "storage/folder_listing.h"
 #include "storage/folder_resolution.h"
+#include "storage/item_access.h"
 
 namespace {
 
@@ -25,19 +27,19 @@ void WriteSource(JsonStream& json, const LocationPath& path) {
       json.Key("variable");
       break;
     case PathSource::kNativeDefault:
-      json.Ascii("native default");
+      json.Ascii("native-default");
       json.Key("folder");
       break;
     case PathSource::kProfileLookup:
-      json.Ascii("profile lookup");
+      json.Ascii("profile-lookup");
       json.Key("profile");
       break;
     case PathSource::kUserSetting:
-      json.Ascii("user setting");
+      json.Ascii("user-setting");
       json.Key("folder");
       break;
     case PathSource::kCommandLine:
-      json.Ascii("command line");
+      json.Ascii("command-line");
       json.EndObject();
       return;
   }
@@ -49,12 +51,10 @@ void WriteSource(JsonStream& json, const LocationPath& path) {
   json.EndObject();
 }
 
-// The form a folder lookup would open for `path`; empty when it refuses the text. A given path
-// is read as text from outside is, whatever the run found.
-std::wstring Canonical(const LocationPath& path) {
-  const ULONG flags = path.source == PathSource::kCommandLine ? PATHCCH_CANONICALIZE_SLASHES : 0;
+// The form a folder lookup of `lookup` opens; empty when it refuses the text or none ran.
+std::wstring Canonical(const std::wstring& lookup) {
   PWSTR out = nullptr;
-  if (FAILED(PathAllocCanonicalize(path.text.c_str(), flags, &out))) return {};
+  if (lookup.empty() || FAILED(PathAllocCanonicalize(lookup.c_str(), 0, &out))) return {};
   const LocalAllocation<> owned(out);
   return std::wstring(out);
 }
@@ -70,8 +70,8 @@ const char* PlatformMessage(HRESULT failure) {
   }
 }
 
-// The members that say why: "error", "message" and "result", into the open object.
-void WriteWhy(JsonStream& json, HRESULT failure) {
+// The members "error" and "message" of a failure, or of none with `note` as its message.
+void WriteErrorAndMessage(JsonStream& json, HRESULT failure, const wchar_t* note = nullptr) {
   PWSTR name = nullptr, message = nullptr;
   const bool hostError = GetHostErrorText(failure, &name, &message);
   const LocalAllocation<> ownedName(name), ownedMessage(message);
@@ -82,11 +82,18 @@ void WriteWhy(JsonStream& json, HRESULT failure) {
     json.Null();
   }
   json.Key("message");
-  if (hostError) {
+  if (note) {
+    json.Text(note);
+  } else if (hostError) {
     json.Text(message);
   } else {
     json.Ascii(PlatformMessage(failure));
   }
+}
+
+// The members that say why: "error", "message" and "result", into the open object.
+void WriteWhy(JsonStream& json, HRESULT failure) {
+  WriteErrorAndMessage(json, failure);
   char code[16];
   std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(failure));
   json.Key("result");
@@ -104,36 +111,103 @@ HRESULT WriteListing(JsonStream& json, const char* key, const StorageFolderRef& 
   return result;
 }
 
+const char* KindName(StorageItemKind kind) {
+  switch (kind) {
+    case StorageItemKind::kDirectory: return "directory";
+    case StorageItemKind::kFile: return "file";
+    case StorageItemKind::kFifo: return "fifo";
+    case StorageItemKind::kSocket: return "socket";
+    case StorageItemKind::kCharacterDevice: return "char-device";
+    case StorageItemKind::kBlockDevice: return "block-device";
+    case StorageItemKind::kUnreached: break;
+  }
+  return nullptr;
+}
+
+void WriteOptionalText(JsonStream& json, const std::optional<std::wstring>& text) {
+  if (text) {
+    json.Text(*text);
+  } else {
+    json.Null();
+  }
+}
+
+// One right: {"allowed": true}, or false or null with the error met and a message.
+void WriteRight(JsonStream& json, const char* key, const STORAGE_ACCESS_TRIAL& trial) {
+  json.Key(key);
+  json.BeginObject(Layout::kOneLine);
+  json.Key("allowed");
+  switch (trial.answer) {
+    case AccessAnswer::kAllowed: json.Bool(true); break;
+    case AccessAnswer::kDenied: json.Bool(false); break;
+    case AccessAnswer::kUnknown: json.Null(); break;
+  }
+  if (trial.answer != AccessAnswer::kAllowed) {
+    if (FAILED(trial.error)) {
+      WriteErrorAndMessage(json, trial.error, trial.note);
+    } else {
+      json.Key("error");
+      json.Null();
+      json.Key("message");
+      json.Text(trial.note ? trial.note : L"not tried");  // every untried right carries a note
+    }
+  }
+  json.EndObject();
+}
+
 void WriteLocation(JsonStream& json, const ProbeTarget& target) {
   json.BeginObject();
+  json.Key("id");
+  json.Ascii(target.id);
   json.Key("label");
   json.Text(target.label);
   json.Key("source");
   WriteSource(json, target.path);
   json.Key("path");
-  if (target.path.text.empty() && target.path.source != PathSource::kCommandLine) {
-    json.Null();  // no path was found
-  } else {
+  const bool pathFound = !target.path.text.empty() || target.path.source == PathSource::kCommandLine;
+  if (pathFound) {
     json.Text(target.path.text);
+  } else {
+    json.Null();  // no path was found
   }
   json.Key("normalised");
-  const std::wstring normalised = target.folder ? GetItemPathText(target.folder) : Canonical(target.path);
+  const std::wstring normalised = target.folder ? GetItemPathText(target.folder) : Canonical(target.lookup);
   if (normalised.empty()) {
     json.Null();
   } else {
     json.Text(normalised);
   }
+  // The object is tried before its listing; the listing is then the try of the list right.
+  ItemAccess access = TryItemAccess(target.lookup, pathFound ? target.failure : S_OK);
+  json.Key("kind");
+  if (const char* kind = KindName(access.kind)) {
+    json.Ascii(kind);
+  } else {
+    json.Null();
+  }
+  json.Key("resolved");
+  WriteOptionalText(json, access.resolved);
+  if (access.stopsAt) {
+    json.Key("stops_at");
+    json.BeginObject(Layout::kOneLine);
+    json.Key("path");
+    json.Text(*access.stopsAt);
+    WriteErrorAndMessage(json, access.stopError);
+    json.EndObject();
+  }
   json.Key("obtained");
   json.Bool(static_cast<bool>(target.folder));
+  HRESULT listing = target.failure;
   if (target.folder) {
     const HRESULT subfolders = WriteListing(json, "subfolders", target.folder, ListSubfolders);
     const HRESULT files = WriteListing(json, "files", target.folder, ListFiles);
-    if (FAILED(subfolders) || FAILED(files)) {
+    listing = FAILED(subfolders) ? subfolders : files;
+    if (FAILED(listing)) {
       json.Key("listing_failure");
       json.BeginObject(Layout::kOneLine);
       json.Key("listing");
       json.Ascii(FAILED(subfolders) ? "subfolders" : "files");
-      WriteWhy(json, FAILED(subfolders) ? subfolders : files);
+      WriteWhy(json, listing);
       json.EndObject();
     }
   } else {
@@ -142,6 +216,13 @@ void WriteLocation(JsonStream& json, const ProbeTarget& target) {
     WriteWhy(json, FAILED(target.failure) ? target.failure : E_FAIL);
     json.EndObject();
   }
+  SetListRight(access, listing);
+  json.Key("access");
+  json.BeginObject();
+  WriteRight(json, "read", access.read);
+  WriteRight(json, "list", access.list);
+  WriteRight(json, "write", access.write);
+  json.EndObject();
   json.EndObject();
 }
 
@@ -150,6 +231,8 @@ void WriteLocation(JsonStream& json, const ProbeTarget& target) {
 void WriteJsonReport(const ProbeTargetList& targets, const std::wstring& version) {
   JsonStream json(*std::wcout.rdbuf());
   json.BeginObject();
+  json.Key("schema");
+  json.Integer(1);
   json.Key("program");
   json.Text(ProgramName);
   json.Key("version");

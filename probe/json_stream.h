@@ -1,7 +1,9 @@
 // One JSON document written as it is made, with nothing held but the path to the current value.
 #pragma once
 
+#include <cstdint>
 #include <streambuf>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +39,8 @@ class JsonStream {
   void Text(std::wstring_view text);
   /// A string value of ASCII text that needs no escape.
   void Ascii(std::string_view text);
+  /// A whole number as the next value.
+  void Integer(std::uint64_t value) { Literal(std::to_wstring(value)); }
   void Null() { Literal(L"null"); }
   void Bool(bool value) { Literal(value ? L"true" : L"false"); }
 

@@ -9,6 +9,7 @@
 #include "locations/environment_lookup.h"
 #include "locations/location_path.h"
 #include "locations/sandbox_folder_path.h"
+#include "platform/kernel.h"
 #include "platform/path.h"
 #include "platform/runtime_core.h"
 #include "platform/unique_allocation.h"
@@ -23,28 +24,38 @@
 
 namespace {
 
-// Resolves `lookup` (by default the path text itself) and appends the target, with why it was
-// not obtained. A path that its source could not give is not looked up: its source's reason
+// Resolves `lookup` (by default the path text itself) and appends the target `id`, with why it
+// was not obtained. A path that its source could not give is not looked up: its source's reason
 // stands.
-void AddResolvedTarget(ProbeTargetList& list, std::wstring label, LocationPath path,
+void AddResolvedTarget(ProbeTargetList& list, std::string_view id, std::wstring label, LocationPath path,
                        const std::wstring* lookup = nullptr) {
   HRESULT failure = path.failure;
   StorageFolderRef folder;
-  if (!path.text.empty() || SUCCEEDED(failure)) folder = ResolveFolderFromPath(lookup ? *lookup : path.text, &failure);
+  std::wstring lookedUp;
+  if (!path.text.empty() || SUCCEEDED(failure)) {
+    lookedUp = lookup ? *lookup : path.text;
+    folder = ResolveFolderFromPath(lookedUp, &failure);
+  }
   AddProbeTarget(list, std::move(label), std::move(folder), std::move(path), failure);
+  list.back().id = id;
+  list.back().lookup = std::move(lookedUp);
 }
 
-// A path given on the command line, looked up as text from outside is read: every "\" separates,
-// whatever the run found, so the same argument always names the same folder.
+// A path given on the command line, looked up by its full path: a relative one is joined to the
+// current directory, and every "\" in it separates, whatever the run found, so the same argument
+// always names the same folder.
 void AddGivenPath(ProbeTargetList& list, const std::wstring& given) {
-  PWSTR canonical = nullptr;
-  if (FAILED(PathAllocCanonicalize(given.c_str(), PATHCCH_CANONICALIZE_SLASHES, &canonical))) {
-    AddProbeTarget(list, given, StorageFolderRef(), {given, PathSource::kCommandLine}, E_INVALIDARG);
+  const DWORD needed = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+  std::wstring full(needed, L'\0');
+  const DWORD length = needed ? GetFullPathNameW(given.c_str(), needed, full.data(), nullptr) : 0;
+  if (length == 0 || length >= needed) {
+    const DWORD error = GetLastError();
+    const HRESULT failure = length == 0 && error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_INVALIDARG;
+    AddProbeTarget(list, given, StorageFolderRef(), {given, PathSource::kCommandLine}, failure);
     return;
   }
-  const LocalAllocation<> owned(canonical);
-  const std::wstring lookup = canonical;
-  AddResolvedTarget(list, given, {given, PathSource::kCommandLine}, &lookup);
+  full.resize(length);
+  AddResolvedTarget(list, "path", given, {given, PathSource::kCommandLine}, &full);
 }
 
 // Resolves the seven locations, then each path given, in probe order; every lookup has finished
@@ -56,29 +67,30 @@ ProbeTargetList BuildProbeTargets(std::wstring& sandboxPath, const std::vector<s
                                   bool forReport) {
   ProbeTargetList list;
   list.reserve(kProbedLocationCount + givenPaths.size());
-  AddResolvedTarget(list, L"SystemRoot", ReadLocationPath(L"SystemRoot", NativeFolder::kWindows));
-  AddResolvedTarget(list, L"ProgramFiles", ReadLocationPath(L"ProgramFiles", NativeFolder::kProgramFiles));
+  AddResolvedTarget(list, "system-root", L"SystemRoot", ReadLocationPath(L"SystemRoot", NativeFolder::kWindows));
+  AddResolvedTarget(list, "program-files", L"ProgramFiles", ReadLocationPath(L"ProgramFiles", NativeFolder::kProgramFiles));
 
   HRESULT profileFailure = S_OK;
   GetSandboxFolderPath(DeriveSandboxSid(), sandboxPath, &profileFailure);
-  AddResolvedTarget(list, L"アプリケーションフォルダ",
+  AddResolvedTarget(list, "app-container", L"アプリケーションフォルダ",
                     {sandboxPath, PathSource::kProfileLookup, SandboxProfileName, L"", profileFailure});
 
-  AddResolvedTarget(list, L"Tempフォルダ", ReadLocationPath(L"TEMP", NativeFolder::kTemp));
+  AddResolvedTarget(list, "temp", L"Tempフォルダ", ReadLocationPath(L"TEMP", NativeFolder::kTemp));
 
   if (forReport) {
-    AddResolvedTarget(list, L"ミュージックフォルダ", ReadMusicFolderPath());
+    AddResolvedTarget(list, "music", L"ミュージックフォルダ", ReadMusicFolderPath());
   } else {
     HRESULT musicFailure = S_OK;
     StorageFolderRef music = ResolveMusicLibrary(&musicFailure);
     AddProbeTarget(list, L"ミュージックフォルダ", std::move(music), LocationPath{}, musicFailure);
+    list.back().id = "music";
   }
 
   const bool driveNamed = !ReadEnvironmentText(L"SystemDrive").empty();  // else the root directory
-  AddResolvedTarget(list, L"システムドライブ直下",
+  AddResolvedTarget(list, "system-drive", L"システムドライブ直下",
                     {ReadSystemDriveRoot(), driveNamed ? PathSource::kEnvironment : PathSource::kNativeDefault,
                      driveNamed ? L"SystemDrive" : L"SystemDriveRoot"});
-  AddResolvedTarget(list, L"ユーザーフォルダ", ReadLocationPath(L"USERPROFILE", NativeFolder::kProfile));
+  AddResolvedTarget(list, "profile", L"ユーザーフォルダ", ReadLocationPath(L"USERPROFILE", NativeFolder::kProfile));
   for (const std::wstring& path : givenPaths) AddGivenPath(list, path);
   return list;
 }

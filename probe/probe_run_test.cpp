@@ -98,7 +98,7 @@ TEST(ProbeRunDeathTest, AFailedListingIsReportedWithItsReason) {
        {{{L"/scripted/file"}}},
        "      \"subfolders\": [],\n      \"files\": [\n        \"/scripted/file\"\n      ],\n"
        "      \"listing_failure\": {\"listing\": \"subfolders\", \"error\": \"ENOENT\", "
-       "\"message\": \"No such file or directory\", \"result\": \"0x80070002\"}\n"},
+       "\"message\": \"No such file or directory\", \"result\": \"0x80070002\"},\n"},
       {"the files' listing refuses its handler",
        {{{L"/scripted/dir"}}},
        [] {
@@ -108,7 +108,7 @@ TEST(ProbeRunDeathTest, AFailedListingIsReportedWithItsReason) {
        }(),
        "      \"subfolders\": [\n        \"/scripted/dir\"\n      ],\n      \"files\": [],\n"
        "      \"listing_failure\": {\"listing\": \"files\", \"error\": null, "
-       "\"message\": \"the runtime refused the completion handler\", \"result\": \"0x80000018\"}\n"},
+       "\"message\": \"the runtime refused the completion handler\", \"result\": \"0x80000018\"},\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,7 +165,7 @@ TEST(ProbeRunDeathTest, AFolderMadeUnreadableAfterItsLookupReportsItsListingFail
   const std::string expected =
       "      \"subfolders\": [],\n      \"files\": [],\n"
       "      \"listing_failure\": {\"listing\": \"subfolders\", \"error\": \"EACCES\", "
-      "\"message\": \"Permission denied\", \"result\": \"0x80070005\"}\n";
+      "\"message\": \"Permission denied\", \"result\": \"0x80070005\"},\n";
   std::size_t found = 0;
   for (std::size_t at = report.find(expected); at != std::string::npos; at = report.find(expected, at + 1)) ++found;
   EXPECT_EQ(found, 7u) << report;  // the seven locations, all obtained

@@ -2,7 +2,7 @@
 
 void AddProbeTarget(ProbeTargetList& list, std::wstring label, StorageFolderRef&& folder, LocationPath path,
                     HRESULT failure) {
-  list.push_back(ProbeTarget{std::move(label), std::move(folder), std::move(path), failure});
+  list.push_back(ProbeTarget{std::move(label), std::move(folder), std::move(path), failure, "path", {}});
 }
 
 void ReleaseProbeTargets(ProbeTargetList& list) {

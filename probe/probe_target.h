@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "locations/location_path.h"
@@ -9,13 +10,15 @@
 #include "storage/storage_folder_ref.h"
 
 /// One probed location: the label shown in its prompt and its folder, empty when the location was
-/// not obtained as a folder; for the report, where its path text came from and, when the folder
-/// is empty, the runtime's code for why.
+/// not obtained as a folder; for the report, where its path text came from, when the folder is
+/// empty the runtime's code for why, its ASCII id, and the text its folder was looked up by.
 struct ProbeTarget {
   std::wstring label;
   StorageFolderRef folder;
   LocationPath path;
   HRESULT failure = S_OK;
+  std::string_view id = "path";  ///< which location: one of the seven's names, or "path" for a given one
+  std::wstring lookup;           ///< empty when no lookup ran (no path, or a path refused)
 };
 
 /// The probed locations in probe order.

@@ -40,7 +40,7 @@ TEST_F(CommandLineE2eTest, HelpVersionAndUnknownOptionsAnswerAtOnce) {
   EXPECT_EQ(help.exit_status, 0);
 
   const RunResult version = RunWith({"--version", "/tmp"});
-  EXPECT_EQ(version.output, "storage-probe 1.2.0\n");
+  EXPECT_EQ(version.output, "storage-probe 2.0.0\n");
   EXPECT_EQ(version.errors, "");
   EXPECT_EQ(version.exit_status, 0);
 
@@ -119,13 +119,15 @@ TEST_F(CommandLineE2eTest, PathsGivenAreProbedAfterTheSevenLabelledAsWritten) {
   scratch_.MakeFile("plain-file");
   RunOptions options;
   options.environment = Environment();
-  options.arguments = {given + "//", "--", "relative", scratch_ / "plain-file"};
+  options.arguments = {given + "//", "--", "given", "missing", scratch_ / "plain-file"};
+  options.working_dir = scratch_.path();  // relative paths are joined to it
   const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
   auto section = [](const std::string& label, const std::string& shown, const std::string& lines) {
     return label + "(" + shown + ")を取得します。\nEnter押下で実行" + lines + "\n";
   };
   EXPECT_EQ(result.output, AllFailing() + section(given + "//", given, given + "/file\n") +
-                               section("relative", kMarker, kFailure) +
+                               section("given", given, given + "/file\n") +
+                               section("missing", kMarker, kFailure) +
                                section(scratch_ / "plain-file", kMarker, kFailure) + kClosing);
   EXPECT_EQ(result.exit_status, 0);
 }
@@ -149,36 +151,36 @@ TEST_F(CommandLineE2eTest, TheReportSaysWhereEachPathCameFromAndWhyItFailed) {
   const std::string usr = FolderOrMarker("/usr");
   ASSERT_EQ(usr, "/usr") << "this machine has no /usr";
   const std::string expected_start =
-      "SystemRoot\n  source: native default folder=Windows\n  path: /usr\n  normalised: /usr\n  obtained: yes\n";
+      "SystemRoot\n  source: native-default folder=Windows\n  path: /usr\n  normalised: /usr\n  obtained: yes\n";
   EXPECT_TRUE(summary.output.starts_with(expected_start)) << summary.output.substr(0, 300);
   auto after = [&](const std::string& label) { return summary.output.substr(summary.output.find(label + "\n")); };
   EXPECT_TRUE(after("ProgramFiles").starts_with(
       "ProgramFiles\n  source: environment variable=ProgramFiles\n  path: C:\\Program Files\n  normalised: null\n"
       "  obtained: no EINVAL 0x80070057 Invalid argument\n"));
   EXPECT_TRUE(after("アプリケーションフォルダ").starts_with(
-      "アプリケーションフォルダ\n  source: profile lookup profile=Quorvendal\n  path: null\n  normalised: null\n"
+      "アプリケーションフォルダ\n  source: profile-lookup profile=Quorvendal\n  path: null\n  normalised: null\n"
       "  obtained: no ENOENT 0x80070002 No such file or directory\n"));  // no Packages folder at all
   EXPECT_TRUE(after("Tempフォルダ").starts_with(
       "Tempフォルダ\n  source: environment variable=TEMP\n  path: " + temp + "\n  normalised: " + temp +
       "\n  obtained: yes\n  subfolder: " + temp + "/sub\n  file: " + temp + "/bad\xFF\xFEname\n  file: " + temp +
       "/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\n"));
-  EXPECT_TRUE(after("ミュージックフォルダ").starts_with("ミュージックフォルダ\n  source: native default folder=Music\n  path: " +
+  EXPECT_TRUE(after("ミュージックフォルダ").starts_with("ミュージックフォルダ\n  source: native-default folder=Music\n  path: " +
                                                    home + "/Music\n  normalised: " + home + "/Music\n  obtained: yes\n"));
   EXPECT_TRUE(after("システムドライブ直下").starts_with(
       "システムドライブ直下\n  source: environment variable=SystemDrive\n  path: C:\\\n  normalised: null\n"
       "  obtained: no EINVAL 0x80070057 Invalid argument\n"));
-  EXPECT_TRUE(after("ユーザーフォルダ").starts_with("ユーザーフォルダ\n  source: native default folder=Profile variable=HOME\n"
+  EXPECT_TRUE(after("ユーザーフォルダ").starts_with("ユーザーフォルダ\n  source: native-default folder=Profile variable=HOME\n"
                                                  "  path: " + home + "\n  normalised: " + home +
                                                  "\n  obtained: yes\n  subfolder: " + home + "/Music\n"));
   const std::string missing = scratch_ / "missing";
   EXPECT_TRUE(summary.output.ends_with(
-      odd + "\n  source: command line\n  path: " + odd + "\n  normalised: " + odd + "\n  obtained: yes\n" +  //
-      file + "\n  source: command line\n  path: " + file + "\n  normalised: " + file +
+      odd + "\n  source: command-line\n  path: " + odd + "\n  normalised: " + odd + "\n  obtained: yes\n" +  //
+      file + "\n  source: command-line\n  path: " + file + "\n  normalised: " + file +
       "\n  obtained: no ENOTDIR 0x8007010B Not a directory\n" +  //
-      missing + "\n  source: command line\n  path: " + missing + "\n  normalised: " + missing +
+      missing + "\n  source: command-line\n  path: " + missing + "\n  normalised: " + missing +
       "\n  obtained: no ENOENT 0x80070002 No such file or directory\n" +  //
-      "rel\n  source: command line\n  path: rel\n  normalised: null\n"
-      "  obtained: no EINVAL 0x80070057 Invalid argument\n"))
+      "rel\n  source: command-line\n  path: rel\n  normalised: /rel\n"  // joined to the working folder, /
+      "  obtained: no ENOENT 0x80070002 No such file or directory\n"))
       << summary.output;
 }
 
@@ -188,7 +190,7 @@ TEST_F(CommandLineE2eTest, TheReportTellsTheMusicFolderTheUserSetFromTheDefault)
   const RunResult summary = SummariseReport(RunWith({"--json"}).output);
   ASSERT_EQ(summary.exit_status, 0) << summary.errors;
   const std::string tunes = scratch_ / "home/Tunes";
-  EXPECT_NE(summary.output.find("ミュージックフォルダ\n  source: user setting folder=Music\n  path: " + tunes +
+  EXPECT_NE(summary.output.find("ミュージックフォルダ\n  source: user-setting folder=Music\n  path: " + tunes +
                                 "\n  normalised: " + tunes + "\n  obtained: yes\n"),
             std::string::npos)
       << summary.output;

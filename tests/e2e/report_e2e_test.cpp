@@ -141,9 +141,9 @@ TEST_F(ReportE2eTest, AGivenPathIsReadByTheSameRulesWhateverTheRunFound) {
     SCOPED_TRACE("HOME=" + run_home);
     const std::string summary = Summary(Report({home}, {{"HOME", run_home}, {"USERPROFILE", "<unset>"}}));
     EXPECT_EQ(LocationIn(summary, home),
-              home + "\n  source: command line\n  path: " + home + "\n  normalised: " + by_rules +
+              home + "\n  source: command-line\n  path: " + home + "\n  normalised: " + by_rules +
                   "\n  obtained: yes\n  subfolder: " + by_rules + "/decoy\n");
-    EXPECT_EQ(LocationIn(summary, "ユーザーフォルダ"), "ユーザーフォルダ\n  source: native default folder=Profile variable=HOME\n"
+    EXPECT_EQ(LocationIn(summary, "ユーザーフォルダ"), "ユーザーフォルダ\n  source: native-default folder=Profile variable=HOME\n"
                                                      "  path: " + run_home + "\n  normalised: " + run_home +
                                                      "\n  obtained: yes\n");
   }
@@ -167,19 +167,19 @@ TEST_F(ReportE2eTest, EachSourceIsReportedAsItWasFound) {
                                                       {"USERPROFILE", "<unset>"}}));
     // Whether /opt exists, and what / holds, is the machine's: only the lines before are compared.
     EXPECT_TRUE(LocationIn(summary, "ProgramFiles")
-                    .starts_with("ProgramFiles\n  source: native default folder=ProgramFiles\n  path: /opt\n"))
+                    .starts_with("ProgramFiles\n  source: native-default folder=ProgramFiles\n  path: /opt\n"))
         << summary;
     EXPECT_TRUE(LocationIn(summary, "システムドライブ直下")
-                    .starts_with("システムドライブ直下\n  source: native default folder=SystemDriveRoot\n  path: \\\n"
+                    .starts_with("システムドライブ直下\n  source: native-default folder=SystemDriveRoot\n  path: \\\n"
                                  "  normalised: /\n  obtained: yes\n"))
         << summary;
-    EXPECT_EQ(LocationIn(summary, "Tempフォルダ"), "Tempフォルダ\n  source: native default folder=Temp variable=TMPDIR\n"
+    EXPECT_EQ(LocationIn(summary, "Tempフォルダ"), "Tempフォルダ\n  source: native-default folder=Temp variable=TMPDIR\n"
                                                  "  path: " + tmpdir_value + "\n  normalised: " + tmpdir +
                                                  "\n  obtained: yes\n");
-    EXPECT_EQ(LocationIn(summary, "ミュージックフォルダ"), "ミュージックフォルダ\n  source: user setting folder=Music\n  path: " +
+    EXPECT_EQ(LocationIn(summary, "ミュージックフォルダ"), "ミュージックフォルダ\n  source: user-setting folder=Music\n  path: " +
                                                         home + "/Music\n  normalised: " + home +
                                                         "/Music\n  obtained: yes\n");
-    EXPECT_TRUE(summary.ends_with("\n  source: command line\n  path: \n  normalised: null\n"
+    EXPECT_TRUE(summary.ends_with("\n  source: command-line\n  path: \n  normalised: null\n"
                                   "  obtained: no EINVAL 0x80070057 Invalid argument\n"))
         << summary;
   }
@@ -193,13 +193,13 @@ TEST_F(ReportE2eTest, WithoutAnyHomeTheFoldersUnderItAreMissing) {
       Summary(Report({}, {{"HOME", "<unset>"}, {"USERPROFILE", "<unset>"}},
                      {"/usr/bin/setpriv", "--reuid=54321", "--regid=54321", "--clear-groups"}));
   EXPECT_EQ(LocationIn(summary, "アプリケーションフォルダ"),
-            "アプリケーションフォルダ\n  source: profile lookup profile=Quorvendal\n  path: null\n  normalised: null\n"
+            "アプリケーションフォルダ\n  source: profile-lookup profile=Quorvendal\n  path: null\n  normalised: null\n"
             "  obtained: no ENOENT 0x80070003 No such file or directory\n");
   EXPECT_EQ(LocationIn(summary, "ミュージックフォルダ"),
-            "ミュージックフォルダ\n  source: native default folder=Music\n  path: null\n  normalised: null\n"
+            "ミュージックフォルダ\n  source: native-default folder=Music\n  path: null\n  normalised: null\n"
             "  obtained: no ENOENT 0x80070003 No such file or directory\n");
   EXPECT_EQ(LocationIn(summary, "ユーザーフォルダ"),
-            "ユーザーフォルダ\n  source: native default folder=Profile\n  path: null\n  normalised: null\n"
+            "ユーザーフォルダ\n  source: native-default folder=Profile\n  path: null\n  normalised: null\n"
             "  obtained: no ENOENT 0x80070003 No such file or directory\n");
 }
 

@@ -113,10 +113,10 @@ TEST_F(SandboxE2eTest, TheReportSaysWhyTheSandboxWithholdsALocation) {
             "  normalised: /home/user/private\n"
             "  obtained: no EACCES 0x80070005 Permission denied\n");  // mapped, unreadable
   EXPECT_EQ(location("/home/user/Music/track01.flac"),
-            "/home/user/Music/track01.flac\n  source: command line\n  path: /home/user/Music/track01.flac\n"
+            "/home/user/Music/track01.flac\n  source: command-line\n  path: /home/user/Music/track01.flac\n"
             "  normalised: /home/user/Music/track01.flac\n  obtained: no ENOTDIR 0x8007010B Not a directory\n");
   EXPECT_EQ(location("/home/user/private/secret.txt"),
-            "/home/user/private/secret.txt\n  source: command line\n  path: /home/user/private/secret.txt\n"
+            "/home/user/private/secret.txt\n  source: command-line\n  path: /home/user/private/secret.txt\n"
             "  normalised: /home/user/private/secret.txt\n  obtained: no EACCES 0x80070005 Permission denied\n");
   EXPECT_NE(summary.output.find("  subfolder: /tmp/work/cache\n  file: /tmp/work/build.log\n"
                                 "  file: /tmp/work/odd\xFF\xE9.bin\n"),
