@@ -43,3 +43,13 @@ int _setmode(int fd, int mode);
 int _fileno(std::FILE* stream);
 /// Non-zero when descriptor `fd` is a terminal.
 int _isatty(int fd);
+
+/// Opens the file at `name` (host path text; "\\" is a byte of a name) with the C stream mode
+/// `mode` ("r", "rb", ...) into `*file`, to be closed with fclose. Returns 0, or the errno value
+/// of the failure with `*file` null (EINVAL for null arguments, or a name no host path can carry).
+errno_t _wfopen_s(std::FILE** file, const wchar_t* name, const wchar_t* mode);
+
+/// The host's English description of errno value `error` ("No such file or directory"), whatever
+/// locale is installed, into `buffer` of `count` units, cut short to fit. 0, or EINVAL for a null
+/// or empty buffer.
+errno_t _wcserror_s(wchar_t* buffer, std::size_t count, int error);

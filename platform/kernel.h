@@ -68,9 +68,14 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int length, ch
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* bytes, int length, LPWSTR out, int size);
 
 /// Ends the process at once for an error it cannot survive: writes "<program>: <message>" as one
-/// line to standard error and exits with status 1, without running destructors (standard output
-/// already holds every finished line). `action` is accepted and ignored.
+/// line to standard error and exits with status 1 (or as SetFatalExitCode set), without running
+/// destructors (standard output already holds every finished line). `action` is accepted and ignored.
 [[noreturn]] void FatalAppExitW(UINT action, LPCWSTR message);
+
+/// The exit status of every end the process cannot survive from now on: FatalAppExitW, a
+/// platform exception, a shortage of the process, output that can no longer be written. 1 until
+/// set; a reader that has gone still ends the process by SIGPIPE.
+void SetFatalExitCode(UINT code);
 
 /// Releases a block handed out for LocalFree (for example by ConvertSidToStringSidW). Null is a
 /// no-op returning null. Any other block is a fault of the caller: the process aborts with a message.

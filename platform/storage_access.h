@@ -46,8 +46,10 @@ struct STORAGE_ITEM_ACCESS {
   /// itself). Null, with S_OK, when every segment opened.
   PWSTR stopsAt;
   HRESULT stopError;
-  /// Opening the object for reading, for a directory or a regular file; every other kind is
-  /// kUnknown with S_OK and a note (it is never opened).
+  /// Opening the object for reading, for a directory or a regular file, anew through the open
+  /// object itself (/proc/self/fd); without /proc, a directory by its path again (as a directory
+  /// only, and the same one), a regular file not at all (kUnknown with a note). Every other kind
+  /// is kUnknown with S_OK and a note (it is never opened).
   STORAGE_ACCESS_TRIAL read;
   /// Writing: for a directory, making an unnamed file in it and dropping it at once (no name
   /// appears, the folder's entries and modification time stay); for a regular file, opening it

@@ -1,24 +1,37 @@
 // What the command line asks for.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 /// The command line, read in the GNU style: options and paths in any order, "--" ending the
-/// options; "-" alone, and everything after "--", is a path.
+/// options; "-" alone, and everything after "--", is a path. An option's argument is the next
+/// argument, whatever it is, or follows "=" in the same one.
 struct CommandLine {
   enum class Action {
-    kProbe,       // the probe, interactive or as a report
+    kProbe,       // the probe: the dialogue, the report, the summary or the verdict
     kHelp,        // --help
     kVersion,     // --version
-    kUsageError,  // an option the program does not know (`unknown` holds it)
+    kUsageError,  // a command line the program cannot run (`usage` says why)
+  };
+  /// Why a command line cannot run.
+  enum class UsageError {
+    kNone,
+    kUnknownOption,    // `culprit` is the option
+    kMissingArgument,  // `culprit` is the option that needs one
+    kConflict,         // `culprit` and `other` cannot be used together
   };
   Action action = Action::kProbe;
-  bool json = false;                // --json: the report instead of the dialogue
-  std::vector<std::wstring> paths;  // probed after the well-known locations, in this order
-  std::wstring unknown;
+  bool json = false;                       // --json: the report instead of the dialogue
+  bool summary = false;                    // --summary: one line per location, for people
+  std::optional<std::wstring> expectFile;  // --expect FILE: the verdict on these expectations
+  std::vector<std::wstring> paths;         // probed after the well-known locations, in this order
+  UsageError usage = UsageError::kNone;
+  std::wstring culprit, other;
 };
 
 /// Reads `argc` arguments from `argv` (the program's name first, then the arguments). --help and
-/// --version win over everything else; an unknown option wins over a probe.
+/// --version win over everything else; a usage error (the first met) wins over a probe.
+/// --summary excludes --expect and --json.
 CommandLine ParseCommandLine(int argc, const wchar_t* const* argv);

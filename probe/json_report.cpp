@@ -4,15 +4,15 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/kernel.h"
-#include "platform/path.h"
-#include "platform/unique_allocation.h"
+#include "probe/expectation_verdict.h"
 #include "probe/json_stream.h"
 #include "probe/message_catalogue.h"
+#include "probe/target_access.h"
+#include "storage/failure_text.h"
 #include "storage/folder_listing.h"
 #include "storage/folder_resolution.h"
-#include "storage/item_access.h"
 
 namespace {
 
@@ -51,44 +51,17 @@ void WriteSource(JsonStream& json, const LocationPath& path) {
   json.EndObject();
 }
 
-// The form a folder lookup of `lookup` opens; empty when it refuses the text or none ran.
-std::wstring Canonical(const std::wstring& lookup) {
-  PWSTR out = nullptr;
-  if (lookup.empty() || FAILED(PathAllocCanonicalize(lookup.c_str(), 0, &out))) return {};
-  const LocalAllocation<> owned(out);
-  return std::wstring(out);
-}
-
-// What a failure code means when no host error is behind it.
-const char* PlatformMessage(HRESULT failure) {
-  switch (failure) {
-    case CO_E_NOTINITIALIZED: return "the runtime is not initialised";
-    case REGDB_E_CLASSNOTREG: return "the runtime has no such class";
-    case E_NOINTERFACE: return "the runtime's class lacks the interface asked for";
-    case E_ILLEGAL_DELEGATE_ASSIGNMENT: return "the runtime refused the completion handler";
-    default: return "the runtime gave no host error";
-  }
-}
-
 // The members "error" and "message" of a failure, or of none with `note` as its message.
 void WriteErrorAndMessage(JsonStream& json, HRESULT failure, const wchar_t* note = nullptr) {
-  PWSTR name = nullptr, message = nullptr;
-  const bool hostError = GetHostErrorText(failure, &name, &message);
-  const LocalAllocation<> ownedName(name), ownedMessage(message);
+  const std::wstring name = FailureName(failure);
   json.Key("error");
-  if (hostError) {
-    json.Text(name);
-  } else {
+  if (name.empty()) {
     json.Null();
+  } else {
+    json.Text(name);
   }
   json.Key("message");
-  if (note) {
-    json.Text(note);
-  } else if (hostError) {
-    json.Text(message);
-  } else {
-    json.Ascii(PlatformMessage(failure));
-  }
+  json.Text(note ? std::wstring(note) : FailureMessage(failure));
 }
 
 // The members that say why: "error", "message" and "result", into the open object.
@@ -155,7 +128,7 @@ void WriteRight(JsonStream& json, const char* key, const STORAGE_ACCESS_TRIAL& t
   json.EndObject();
 }
 
-void WriteLocation(JsonStream& json, const ProbeTarget& target) {
+ItemAccess WriteLocation(JsonStream& json, const ProbeTarget& target) {
   json.BeginObject();
   json.Key("id");
   json.Ascii(target.id);
@@ -164,21 +137,20 @@ void WriteLocation(JsonStream& json, const ProbeTarget& target) {
   json.Key("source");
   WriteSource(json, target.path);
   json.Key("path");
-  const bool pathFound = !target.path.text.empty() || target.path.source == PathSource::kCommandLine;
-  if (pathFound) {
+  if (!target.path.text.empty() || target.path.source == PathSource::kCommandLine) {
     json.Text(target.path.text);
   } else {
     json.Null();  // no path was found
   }
   json.Key("normalised");
-  const std::wstring normalised = target.folder ? GetItemPathText(target.folder) : Canonical(target.lookup);
+  const std::wstring normalised = NormalisedPathOf(target);
   if (normalised.empty()) {
     json.Null();
   } else {
     json.Text(normalised);
   }
   // The object is tried before its listing; the listing is then the try of the list right.
-  ItemAccess access = TryItemAccess(target.lookup, pathFound ? target.failure : S_OK);
+  ItemAccess access = TryTargetAccess(target);
   json.Key("kind");
   if (const char* kind = KindName(access.kind)) {
     json.Ascii(kind);
@@ -224,11 +196,43 @@ void WriteLocation(JsonStream& json, const ProbeTarget& target) {
   WriteRight(json, "write", access.write);
   json.EndObject();
   json.EndObject();
+  return access;
+}
+
+// Each expectation as judged by the access found for its path; returns whether all held.
+bool WriteExpectations(JsonStream& json, const std::vector<Expectation>& expectations,
+                       const std::vector<ItemAccess>& accesses) {
+  bool allHeld = true;
+  json.Key("expectations");
+  json.BeginArray();
+  for (const Expectation& expectation : expectations) {
+    const Verdict verdict = Judge(expectation, accesses.at(expectation.target));
+    allHeld = allHeld && verdict.held;
+    json.BeginObject(Layout::kOneLine);
+    json.Key("line");
+    json.Integer(expectation.line);
+    json.Key("text");
+    json.Text(expectation.text);
+    json.Key("want");
+    json.Ascii(expectation.allow ? "allow" : "deny");
+    json.Key("right");
+    json.Text(RightName(expectation.right));
+    json.Key("path");
+    json.Text(expectation.path);
+    json.Key("held");
+    json.Bool(verdict.held);
+    json.Key("why");
+    json.Text(verdict.why);
+    json.EndObject();
+  }
+  json.EndArray();
+  return allHeld;
 }
 
 }  // namespace
 
-void WriteJsonReport(const ProbeTargetList& targets, const std::wstring& version) {
+bool WriteJsonReport(const ProbeTargetList& targets, const std::wstring& version,
+                     const std::vector<Expectation>* expectations) {
   JsonStream json(*std::wcout.rdbuf());
   json.BeginObject();
   json.Key("schema");
@@ -239,9 +243,13 @@ void WriteJsonReport(const ProbeTargetList& targets, const std::wstring& version
   json.Text(version);
   json.Key("locations");
   json.BeginArray();
-  for (const ProbeTarget& target : targets) WriteLocation(json, target);
+  std::vector<ItemAccess> accesses;
+  accesses.reserve(targets.size());
+  for (const ProbeTarget& target : targets) accesses.push_back(WriteLocation(json, target));
   json.EndArray();
+  const bool allHeld = !expectations || WriteExpectations(json, *expectations, accesses);
   json.EndObject();
   json.EndDocument();
   std::wcout.flush();
+  return allHeld;
 }

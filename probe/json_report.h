@@ -2,25 +2,33 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "probe/expectations.h"
 #include "probe/probe_target.h"
 
 /// Writes one JSON document of every target to standard output as it is made: each location,
 /// and each entry of its listings, goes out as soon as it is known, through the console's
 /// buffer, flushed once at the end; nothing holds the whole document, so its size is bounded by
-/// the disk alone. Lists every obtained folder (blocking, as the dialogue's listing does);
-/// writes no prompt and waits for nothing. The document:
-///   {"program": NAME, "version": V, "locations": [LOCATION...]}
-/// and each LOCATION, in probe order:
-///   {"label": TEXT, "source": {"kind": K, ...}, "path": TEXT or null, "normalised": TEXT or null,
-///    "obtained": true, "subfolders": [TEXT...], "files": [TEXT...]}
-/// followed, when a listing failed, by "listing_failure": {"listing": "subfolders" or "files",
-/// "error", "message", "result"} (so an empty folder and a failed listing never look alike); or,
-/// not obtained, "obtained": false and "reason": {"error": NAME or null, "message": TEXT,
-/// "result": "0x8007XXXX"} in place of the listings. K is "environment" (with "variable"),
-/// "native default" (with "folder", and "variable" when the host took the path from a variable
-/// of its own), "profile lookup" (with "profile"), "user setting" (with "folder": a known folder
-/// where the user has set it) or "command line". "path" is null only when no path was found;
-/// a given path is always its text, "" included. A TEXT is a JSON string when its bytes are
-/// UTF-8, else the array of its byte values, so that every name comes back byte for byte.
-void WriteJsonReport(const ProbeTargetList& targets, const std::wstring& version);
+/// the disk alone. Lists every obtained folder (blocking, as the dialogue's listing does) and
+/// tries what the process can do with each location's object; writes no prompt and waits for
+/// nothing. The document (doc/report.schema.json describes every member):
+///   {"schema": 1, "program": NAME, "version": V, "locations": [LOCATION...]}
+/// and each LOCATION, in probe order, has the members
+///   id, label, source, path, normalised, kind, resolved, [stops_at], obtained,
+///   then "subfolders" and "files" (and "listing_failure" when a listing failed) when obtained,
+///   or "reason" when not, and last "access": {"read": R, "list": R, "write": R}.
+/// "source" is {"kind": K, ...}: "environment" (with "variable"), "native-default" (with "folder",
+/// and "variable" when the host took the path from a variable of its own), "profile-lookup"
+/// (with "profile"), "user-setting" (with "folder") or "command-line". "path" is null only when
+/// no path was found; a given path is always its text, "" included. "kind" is null when the
+/// object was not reached, and "stops_at" then says where access stopped. R is {"allowed":
+/// true}, false with the refusal's "error" and "message", or null with the "error" met (or
+/// null) and a "message" saying why it could not be told. A TEXT is a JSON string when its bytes
+/// are UTF-8, else the array of its byte values, so that every name comes back byte for byte.
+/// With `expectations` (each naming its path's target), the document goes on after "locations"
+/// with "expectations": [{"line": N, "text": TEXT, "want": "allow" or "deny", "right": R,
+/// "path": TEXT, "held": BOOL, "why": TEXT}...]. Returns whether every expectation held (true
+/// without any).
+bool WriteJsonReport(const ProbeTargetList& targets, const std::wstring& version,
+                     const std::vector<Expectation>* expectations = nullptr);

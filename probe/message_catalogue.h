@@ -41,6 +41,21 @@ inline constexpr wchar_t VersionFormat[] = L"%1% %2%\n";
 /// An option the program does not know, on standard error: %1% the program, %2% the option.
 inline constexpr wchar_t UnknownOptionFormat[] =
     L"%1%: unrecognized option '%2%'\nTry '%1% --help' for more information.\n";
+/// An option given without the argument it needs: %1% the program, %2% the option.
+inline constexpr wchar_t MissingArgumentFormat[] =
+    L"%1%: option '%2%' requires an argument\nTry '%1% --help' for more information.\n";
+/// Two options that exclude each other: %1% the program, %2% and %3% the options.
+inline constexpr wchar_t ConflictingOptionsFormat[] =
+    L"%1%: options '%2%' and '%3%' cannot be used together\nTry '%1% --help' for more information.\n";
+/// An expectations file that cannot be read: %1% the program, %2% the file, %3% why.
+inline constexpr wchar_t UnreadableExpectationsFormat[] = L"%1%: %2%: %3%\n";
+/// A malformed line of an expectations file: %1% the file, %2% the line number, %3% what is wrong.
+inline constexpr wchar_t MalformedExpectationFormat[] = L"%1%:%2%: %3%\n";
+/// The name an expectations file read from standard input goes by in messages.
+inline constexpr wchar_t StandardInputName[] = L"(standard input)";
+/// An expectation that does not hold, on standard output: %1% "allow" or "deny", %2% the right,
+/// %3% the path, %4% why.
+inline constexpr wchar_t BrokenExpectationFormat[] = L"broken: %1% %2% %3%: %4%\n";
 
 /// The Japanese locale installed at start. Its multibyte encoding is UTF-8, which is what
 /// terminals speak.

@@ -33,6 +33,10 @@ inline constexpr std::size_t kProbedLocationCount = 7;
 void AddProbeTarget(ProbeTargetList& list, std::wstring label, StorageFolderRef&& folder, LocationPath path,
                     HRESULT failure);
 
+/// The form of `target`'s path its lookup opened: the folder's own path when obtained, else the
+/// normalised text it was looked up by; empty when no lookup ran or the text was refused.
+std::wstring NormalisedPathOf(const ProbeTarget& target);
+
 /// Empties the list entry by entry from first to last, each entry releasing its folder and then
 /// its label. (Destroying a vector promises no order of its own.)
 void ReleaseProbeTargets(ProbeTargetList& list);

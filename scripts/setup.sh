@@ -5,8 +5,9 @@
 # through pkg-config).
 required_packages=(g++ cmake make pkgconf libboost-dev nettle-dev util-linux)
 # To test it: GoogleTest, the sandbox, memory checks, the fuzzers, the manual page, a JSON reader
-# that is not the writer, and GNU time for a run's peak memory.
-test_packages=(libgtest-dev bubblewrap valgrind clang libclang-rt-14-dev mandoc man-db python3 time)
+# that is not the writer and the checker of every report against doc/report.schema.json, and GNU
+# time for a run's peak memory.
+test_packages=(libgtest-dev bubblewrap valgrind clang libclang-rt-14-dev mandoc man-db python3 python3-jsonschema time)
 
 missing_packages() {
   local package

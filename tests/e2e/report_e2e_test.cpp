@@ -27,7 +27,7 @@ class ReportE2eTest : public ProbeFixture {
     options.input_stays_open = true;
     options.wrapper = std::move(wrapper);
     options.deadline = 60s;
-    return RunProgram(wrapper.empty() ? STORAGE_PROBE_BINARY : BinaryForAnyUser(), options);
+    return RunProgram(options.wrapper.empty() ? STORAGE_PROBE_BINARY : BinaryForAnyUser(), options);
   }
 
   // The summary of a report that must be whole and valid.
@@ -37,21 +37,6 @@ class ReportE2eTest : public ProbeFixture {
     const RunResult summary = SummariseReport(result.output);
     EXPECT_EQ(summary.exit_status, 0) << summary.errors;
     return summary.output;
-  }
-
-  // The lines of the summary from `label`'s own line to the next location's (the line `next`,
-  // when given: a listed name may hold a line feed of its own).
-  static std::string LocationIn(const std::string& summary, const std::string& label, const std::string& next = "") {
-    const std::string wanted = "\n" + summary;  // every label starts a line
-    const std::size_t at = wanted.find("\n" + label + "\n");
-    if (at == std::string::npos) return "<no " + label + ">";
-    std::size_t end = at + label.size() + 2;
-    if (!next.empty()) {
-      end = std::min(wanted.find("\n" + next + "\n", at), wanted.size() - 1) + 1;
-    } else {
-      while (end < wanted.size() && wanted.compare(end, 2, "  ") == 0) end = wanted.find('\n', end) + 1;
-    }
-    return wanted.substr(at + 1, end - at - 1);
   }
 };
 

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,14 +16,25 @@ bool IsProcessShortage(int error) {
   return error == ENOMEM || error == EMFILE || error == ENFILE || error == EAGAIN || error == ENOBUFS;
 }
 
+namespace {
+std::atomic<int> end_status{1};
+}  // namespace
+
+void SetEndStatus(int status) { end_status.store(status); }
+
+const char* ErrorDescription(int error) {
+  const char* description = strerrordesc_np(error);
+  return description ? description : "Unknown error";
+}
+
 void EndProcess(const char* what, int error) {
   if (error != 0) {
-    std::fprintf(stderr, "%s: %s: %s\n", ProgramName(), what, std::strerror(error));
+    std::fprintf(stderr, "%s: %s: %s\n", ProgramName(), what, ErrorDescription(error));
   } else {
     std::fprintf(stderr, "%s: %s\n", ProgramName(), what);
   }
   std::fflush(stderr);
-  std::_Exit(1);
+  std::_Exit(end_status.load());
 }
 
 void EndProcessForClosedPipe() {

@@ -14,9 +14,16 @@ const char* ProgramName();
 /// descriptors, threads) rather than an answer about the file asked for.
 bool IsProcessShortage(int error);
 
+/// Sets the exit status EndProcess ends the process with (1 until set). Thread-safe.
+void SetEndStatus(int status);
+
+/// The host's English description of errno value `error`, whatever locale is installed:
+/// messages are for whoever reads the program's output, not for the console's language.
+const char* ErrorDescription(int error);
+
 /// Writes "<program>: <what>: <description of error>" (or "<program>: <what>" when `error` is 0)
-/// as one line to standard error and exits with status 1 at once, without running destructors:
-/// every finished line of output is already written, and no wait may follow.
+/// as one line to standard error and exits at once with the status SetEndStatus set, without
+/// running destructors: every finished line of output is already written, and no wait may follow.
 [[noreturn]] void EndProcess(const char* what, int error);
 
 /// Ends the process as pipeline tools end when their reader has gone: by SIGPIPE, whatever

@@ -4,15 +4,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cwchar>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/posix/common/host_text.h"
+#include "platform/posix/common/process_end.h"
 
 int __argc = 0;
 wchar_t** __wargv = nullptr;
@@ -81,3 +84,25 @@ errno_t _wdupenv_s(wchar_t** buffer, std::size_t* count, const wchar_t* name) {
 
 int _fileno(std::FILE* stream) { return fileno(stream); }
 int _isatty(int fd) { return isatty(fd); }
+
+errno_t _wfopen_s(std::FILE** file, const wchar_t* name, const wchar_t* mode) {
+  if (!file) return EINVAL;
+  *file = nullptr;
+  if (!name || !mode) return EINVAL;
+  const std::optional<std::string> host = platform_posix::HostBytesFromWide(name);
+  const std::optional<std::string> host_mode = platform_posix::HostBytesFromWide(mode);
+  if (!host || !host_mode || host->empty()) return host && host->empty() ? ENOENT : EINVAL;
+  std::string flags = *host_mode;
+  if (flags.find('e') == std::string::npos) flags.push_back('e');  // never inherited by a child
+  *file = std::fopen(host->c_str(), flags.c_str());
+  return *file ? 0 : errno;
+}
+
+errno_t _wcserror_s(wchar_t* buffer, std::size_t count, int error) {
+  if (!buffer || count == 0) return EINVAL;
+  const std::wstring text = WideFromHostBytes(platform_posix::ErrorDescription(error));
+  const std::size_t length = std::min(text.size(), count - 1);
+  text.copy(buffer, length);
+  buffer[length] = L'\0';
+  return 0;
+}

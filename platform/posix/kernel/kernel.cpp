@@ -34,7 +34,7 @@ BOOL GetHostErrorText(HRESULT code, PWSTR* name, PWSTR* message) {
   const char* symbol = error != 0 ? strerrorname_np(error) : nullptr;
   if (!symbol) return FALSE;
   *name = HandOut(symbol);
-  *message = HandOut(strerrordesc_np(error));
+  *message = HandOut(platform_posix::ErrorDescription(error));
   return TRUE;
 }
 
@@ -73,6 +73,8 @@ void FatalAppExitW(UINT, LPCWSTR message) {
   const std::optional<std::string> text = platform_posix::HostBytesFromWide(message ? message : L"");
   platform_posix::EndProcess(text ? text->c_str() : "fatal error", 0);
 }
+
+void SetFatalExitCode(UINT code) { platform_posix::SetEndStatus(static_cast<int>(code)); }
 
 void RaiseException(DWORD code, DWORD flags, DWORD, const std::uintptr_t*) {
   // No handler can exist on this host, so every platform exception ends the process, a

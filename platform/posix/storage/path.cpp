@@ -68,7 +68,8 @@ std::optional<std::wstring> FullPath(std::wstring_view path, DWORD* error) {
   int host_error = 0;
   std::wstring full = CurrentDirectory(&host_error);
   if (full.empty()) {
-    *error = Win32ErrorOf(host_error);
+    // A removed current directory (ENOENT) is a path that is gone, not a file.
+    *error = host_error == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorOf(host_error);
     return std::nullopt;
   }
   // The given part's "\" separate; the current directory's are bytes of its names.

@@ -31,12 +31,13 @@ constexpr wchar_t kSocketNotOpened[] = L"not tried: a socket is connected to, no
 constexpr wchar_t kDeviceNotOpened[] = L"not tried: opening a device can act on the device";
 constexpr wchar_t kNoProc[] =
     L"not tried: /proc is not usable here, and the object is only reopened through /proc/self/fd";
+constexpr wchar_t kReplaced[] = L"cannot be told: the path named another folder when it was opened again";
 constexpr wchar_t kOverlay[] =
     L"not tried: on overlayfs, opening a file for writing copies the whole file up";
 constexpr wchar_t kFuse[] =
     L"not tried: on a FUSE file system, opening a file for writing is handed to the file system's server";
 constexpr wchar_t kNoUnnamedFiles[] =
-    L"unknown: this file system makes no unnamed files (O_TMPFILE), and a named one would be seen";
+    L"cannot be told: this file system makes no unnamed files (O_TMPFILE), and a named one would be seen";
 
 // A descriptor closed when it goes out of scope.
 class Descriptor {
@@ -61,9 +62,10 @@ STORAGE_ACCESS_TRIAL Allowed() { return {AccessAnswer::kAllowed, S_OK, nullptr};
 STORAGE_ACCESS_TRIAL NotTried(PCWSTR note) { return {AccessAnswer::kUnknown, S_OK, note}; }
 
 // The answer of a try that failed with `error`: a refusal is kDenied; anything else says nothing
-// about the right. A shortage of the process ends it.
+// about the right. A shortage of the process ends it; EAGAIN from an open is none (it is a lease
+// another process holds on the file).
 STORAGE_ACCESS_TRIAL Failed(int error) {
-  const HRESULT result = FileSystemAnswer(error, kDuring);
+  const HRESULT result = error == EAGAIN ? HresultFromErrno(error) : FileSystemAnswer(error, kDuring);
   const bool refused = error == EACCES || error == EPERM || error == EROFS;
   return {refused ? AccessAnswer::kDenied : AccessAnswer::kUnknown, result, nullptr};
 }
@@ -103,6 +105,18 @@ std::optional<std::string> ReadLink(const std::string& self) {
   const ssize_t length = readlink(self.c_str(), buffer, sizeof buffer);
   if (length <= 0 || length > PATH_MAX) return std::nullopt;
   return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// Reading the directory at `host` (which `held` describes), opened by its path where /proc
+// cannot reopen it: only a directory can open (a FIFO put in its place is never opened), and one
+// that is not the object tried gives no answer.
+STORAGE_ACCESS_TRIAL TryReadDirectoryByPath(const std::string& host, const struct stat& held) {
+  const Descriptor fd(open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return Failed(errno);
+  struct stat opened;
+  if (fstat(fd.get(), &opened) != 0) return Failed(errno);
+  if (opened.st_dev != held.st_dev || opened.st_ino != held.st_ino) return NotTried(kReplaced);
+  return Allowed();
 }
 
 // Writing to the directory open at `fd`: an unnamed file made and dropped at once.
@@ -177,10 +191,6 @@ HRESULT TryStorageItemAccess(PCWSTR path, STORAGE_ITEM_ACCESS* access) {
     return S_OK;
   }
   access->kind = KindOf(st.st_mode);
-  if (const PCWSTR note = NeverOpened(access->kind)) {
-    access->read = access->write = NotTried(note);
-    return S_OK;
-  }
   const std::string self = "/proc/self/fd/" + std::to_string(object.get());
   const std::optional<std::string> link = ReadLink(self);
   const bool proc_usable = link.has_value();
@@ -188,8 +198,18 @@ HRESULT TryStorageItemAccess(PCWSTR path, STORAGE_ITEM_ACCESS* access) {
   if (link && link->front() == '/' && st.st_nlink > 0) {
     access->resolved = CopyTextFor(Deallocator::LocalFree, WideFromHostBytes(*link));
   }
+  if (const PCWSTR note = NeverOpened(access->kind)) {
+    access->read = access->write = NotTried(note);
+    return S_OK;
+  }
   const bool directory = access->kind == StorageItemKind::kDirectory;
-  access->read = proc_usable ? TryOpen(self.c_str(), O_RDONLY) : NotTried(kNoProc);
+  if (proc_usable) {
+    access->read = TryOpen(self.c_str(), O_RDONLY);
+  } else if (access->kind == StorageItemKind::kDirectory) {
+    access->read = TryReadDirectoryByPath(host, st);
+  } else {
+    access->read = NotTried(kNoProc);
+  }
   if (directory) {
     access->write = TryWriteDirectory(object.get());
   } else {

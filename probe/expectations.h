@@ -1,0 +1,36 @@
+// Expectations about what this process may do: "allow read /srv/build", "deny write /etc".
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The rights an expectation can be about.
+enum class Right { kRead, kList, kWrite };
+
+/// One expectation, as one line of an expectations file gives it.
+struct Expectation {
+  std::size_t line = 0;  ///< its line number, from 1
+  std::wstring text;     ///< the line as written, without its line end
+  bool allow = true;     ///< "allow" (else "deny")
+  Right right = Right::kRead;
+  std::wstring path;     ///< as written: relative paths are read from the current directory
+  std::size_t target = 0;  ///< the probed location of its path, set by whoever probes it
+};
+
+/// Why an expectations file cannot be used: the line and what is wrong with it.
+struct ExpectationError {
+  std::size_t line = 0;
+  std::wstring what;
+};
+
+/// Reads expectations, one a line: `allow|deny read|list|write PATH`. Words are separated by
+/// blanks (spaces and tabs); the path is the rest of the line after the second word and its
+/// blanks, spaces and all. A line end may be LF or CR LF. A line blank but for blanks is
+/// skipped, as is one whose first other character is "#". Fills `*expectations` in file order and
+/// returns true, or returns false with the first malformed line in `*error`.
+bool ParseExpectations(std::wstring_view text, std::vector<Expectation>* expectations, ExpectationError* error);
+
+/// The word of a right, as an expectation names it ("read").
+const wchar_t* RightName(Right right);

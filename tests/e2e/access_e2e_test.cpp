@@ -1,0 +1,285 @@
+// The access report of the real binary: each right really tried, in confinements that no
+// permission bit shows, on every kind of object, and where access stops.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/probe_fixture.h"
+#include "tests/e2e/report_summary.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kBwrap[] = "/usr/bin/bwrap";
+constexpr char kNotAFolder[] = "unknown null not tried: only a folder has entries to list";
+
+// What a folder looks like from outside: its entries and its modification time.
+struct FolderState {
+  std::set<std::string> entries;
+  timespec modified{};
+  bool operator==(const FolderState& other) const {
+    return entries == other.entries && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+FolderState StateOf(const std::string& folder) {
+  FolderState state;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) state.entries.insert(entry.path().filename());
+  struct stat st {};
+  stat(folder.c_str(), &st);
+  state.modified = st.st_mtim;
+  return state;
+}
+
+// The rest of the line "  NAME: ..." of a location's summary lines; "<no NAME>" when missing.
+std::string Field(const std::string& location, const std::string& name) {
+  const std::string key = "\n  " + name + ": ";
+  const std::size_t at = ("\n" + location).find(key);
+  if (at == std::string::npos) return "<no " + name + ">";
+  const std::size_t from = at + key.size() - 1;
+  return location.substr(from, location.find('\n', from) - from);
+}
+
+class AccessE2eTest : public ProbeFixture {
+ protected:
+  // Runs `--json` with `options` (its arguments after the option) and returns the access summary
+  // of the whole report, which must be complete and valid.
+  std::string AccessSummary(RunOptions options) const {
+    options.arguments.insert(options.arguments.begin(), "--json");
+    options.input_stays_open = true;  // a run that waited would hang until its deadline
+    const bool confined = !options.wrapper.empty() || options.drop_root;
+    const RunResult result = RunProgram(confined ? BinaryForAnyUser() : STORAGE_PROBE_BINARY, options);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.exit_status, 0);
+    const RunResult summary = SummariseReport(result.output, /*access=*/true);
+    EXPECT_EQ(summary.exit_status, 0) << summary.errors;
+    return summary.output;
+  }
+
+  // The line a regular file's write right gives where the folder's file system lets it be tried:
+  // `tried`; on overlayfs or FUSE, where trying would copy or hand the file over, unknown.
+  static std::string FileWriteLine(const std::string& folder, const std::string& tried) {
+    struct statfs fs {};
+    statfs(folder.c_str(), &fs);
+    if (fs.f_type == 0x794c7630) return "unknown null not tried: on overlayfs, opening a file for writing copies the whole file up";
+    if (fs.f_type == 0x65735546) {
+      return "unknown null not tried: on a FUSE file system, opening a file for writing is handed to the file system's server";
+    }
+    return tried;
+  }
+};
+
+// Writing is tried, never asked for: a Landlock ruleset that refuses every change leaves every
+// permission bit as it was (a permission check still says yes), and only the try tells. The
+// folder is the same after each run: no entry made, its modification time unchanged.
+TEST_F(AccessE2eTest, WritingIsTriedNotAskedForAndLeavesTheFolderAsItWas) {
+  const std::string temp = scratch_.MakeDir("temp");
+  scratch_.MakeDir("temp/sub");
+  scratch_.MakeFile("temp/file", "content");
+  const struct {
+    const char* what;
+    std::vector<std::string> wrapper;
+    const char* write;
+  } rows[] = {
+      {"unconfined", {}, "yes"},
+      {"confined by Landlock to reading", {LANDLOCK_READ_ONLY}, "no EACCES Permission denied"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (!row.wrapper.empty()) {
+      RunOptions check;
+      check.wrapper = row.wrapper;
+      check.arguments = {"-w", temp};
+      const RunResult permission = RunProgram("/usr/bin/test", check);
+      if (permission.exit_status == 77) GTEST_SKIP() << "no Landlock on this kernel";
+      EXPECT_EQ(permission.exit_status, 0) << "the permission check says the folder is writable";
+    }
+    const FolderState before = StateOf(temp);
+    RunOptions options;
+    options.environment = Environment({{"TEMP", temp}});
+    options.wrapper = row.wrapper;
+    const std::string location = LocationIn(AccessSummary(options), "Tempフォルダ");
+    EXPECT_EQ(Field(location, "kind"), "directory");
+    EXPECT_EQ(Field(location, "read"), "yes");
+    EXPECT_EQ(Field(location, "list"), "yes");
+    EXPECT_EQ(Field(location, "write"), row.write) << location;
+    EXPECT_TRUE(StateOf(temp) == before) << "the try left something in the folder";
+  }
+}
+
+// /proc has no unnamed files: root's write there cannot be told; another user is refused.
+TEST_F(AccessE2eTest, AFolderWithoutUnnamedFilesCannotBeToldWritable) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  RunOptions options;
+  options.environment = Environment();
+  options.arguments = {"/proc"};
+  EXPECT_EQ(Field(LocationIn(AccessSummary(options), "/proc"), "write"),
+            "unknown EOPNOTSUPP cannot be told: this file system makes no unnamed files (O_TMPFILE), and a named one would be seen");
+  options.drop_root = true;
+  EXPECT_EQ(Field(LocationIn(AccessSummary(options), "/proc"), "write"), "no EACCES Permission denied");
+}
+
+// Each kind of object, tried only as far as is safe, as an unprivileged user (root reads
+// anything). A FIFO is never opened: its writer, blocked until a reader comes, stays blocked.
+TEST_F(AccessE2eTest, EachKindOfObjectIsTriedOnlyAsFarAsItIsSafe) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  const std::string readable = scratch_.MakeFile("data/readable", "open to all");
+  chmod(readable.c_str(), 0666);
+  const std::string closed = scratch_.MakeFile("data/closed", "secret");
+  chmod(closed.c_str(), 0);
+  const std::string fifo = scratch_ / "data/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  symlink("readable", (scratch_ / "data/link").c_str());
+  symlink("nowhere", (scratch_ / "data/broken").c_str());
+  const std::string locked = scratch_.MakeDir("data/locked/inner");
+  chmod((scratch_ / "data/locked").c_str(), 0);
+
+  // A writer blocked in opening the FIFO until a reader opens it.
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    _exit(fd >= 0 ? 0 : 1);
+  }
+
+  RunOptions options;
+  options.environment = Environment();
+  options.drop_root = true;
+  options.working_dir = scratch_.path();
+  const std::string data = scratch_ / "data";
+  options.arguments = {data + "/readable", data + "/closed", data + "/fifo", "data/link", data + "/broken",
+                       data + "/locked/inner", data + "/readable/x"};
+  const std::string summary = AccessSummary(options);
+  struct Expected {
+    std::string label, kind, resolved, stops_at, read, list, write;
+  };
+  const Expected rows[] = {
+      {data + "/readable", "file", data + "/readable", "<no stops at>", "yes", kNotAFolder,
+       FileWriteLine(data, "yes")},
+      {data + "/closed", "file", data + "/closed", "<no stops at>", "no EACCES Permission denied", kNotAFolder,
+       FileWriteLine(data, "no EACCES Permission denied")},
+      {data + "/fifo", "fifo", data + "/fifo", "<no stops at>",
+       "unknown null not tried: opening a FIFO would wake a process waiting on its other end", kNotAFolder,
+       "unknown null not tried: opening a FIFO would wake a process waiting on its other end"},
+      // Relative, joined to the working folder; resolved to the link's target.
+      {"data/link", "file", data + "/readable", "<no stops at>", "yes", kNotAFolder, FileWriteLine(data, "yes")},
+      {data + "/broken", "null", "null", data + "/broken ENOENT No such file or directory",
+       "unknown ENOENT No such file or directory", "unknown ENOENT No such file or directory",
+       "unknown ENOENT No such file or directory"},
+      {data + "/locked/inner", "null", "null", data + "/locked EACCES Permission denied",
+       "no EACCES Permission denied", "no EACCES Permission denied", "no EACCES Permission denied"},
+      {data + "/readable/x", "null", "null", data + "/readable ENOTDIR Not a directory",
+       "unknown ENOTDIR Not a directory", "unknown ENOTDIR Not a directory", "unknown ENOTDIR Not a directory"},
+  };
+  for (const Expected& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string location = LocationIn(summary, row.label);
+    EXPECT_EQ(Field(location, "id"), "path");
+    EXPECT_EQ(Field(location, "kind"), row.kind) << location;
+    EXPECT_EQ(Field(location, "resolved"), row.resolved);
+    EXPECT_EQ(Field(location, "stops at"), row.stops_at);
+    EXPECT_EQ(Field(location, "read"), row.read);
+    EXPECT_EQ(Field(location, "list"), row.list);
+    EXPECT_EQ(Field(location, "write"), row.write);
+  }
+
+  // The writer is still waiting for a reader: nothing opened the FIFO. Then it is released.
+  EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << "the FIFO was opened";
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  int status = 0;
+  waitpid(writer, &status, 0);
+  if (reader >= 0) close(reader);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A lease another process holds on a file is broken by the write try, which then cannot be told:
+// the run goes on (EAGAIN there is no shortage of the process), and the lease holder is told.
+TEST_F(AccessE2eTest, ALeaseOnTheFileLeavesItsWriteUnknownAndTheRunGoesOn) {
+  const std::string file = scratch_.MakeFile("leased", "content");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    signal(SIGIO, SIG_IGN);  // the break is announced by SIGIO, which would end the holder
+    const int fd = open(file.c_str(), O_RDONLY);
+    const char taken = fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
+    if (write(ready[1], &taken, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char taken = 'n';
+  ASSERT_EQ(read(ready[0], &taken, 1), 1);
+  close(ready[0]);
+  if (taken != 'y') {
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    GTEST_SKIP() << "this file system takes no lease";
+  }
+  RunOptions options;
+  options.environment = Environment();
+  options.arguments = {file};
+  const std::string location = LocationIn(AccessSummary(options), file);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(Field(location, "read"), "yes");
+  EXPECT_EQ(Field(location, "write"), FileWriteLine(scratch_.path(), "unknown EAGAIN Resource temporarily unavailable"));
+}
+
+// Confined by bubblewrap with no /proc and only a few folders mapped, read-only: a folder never
+// mapped stops access at its first missing segment, a read-only folder refuses writing, and a
+// file cannot be reopened to try it, so its rights are unknown, never refused.
+TEST_F(AccessE2eTest, InASandboxAccessStopsWhereTheSandboxEnds) {
+  if (access(kBwrap, X_OK) != 0) GTEST_SKIP() << "bubblewrap is not installed";
+  scratch_.MakeFile("data/file", "content");
+  const std::vector<std::string> bwrap = {
+      kBwrap, "--unshare-all", "--die-with-parent", "--clearenv",
+      "--ro-bind", "/usr", "/usr",
+      "--symlink", "usr/bin", "/bin", "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64", "/lib64",
+      "--dev", "/dev", "--tmpfs", "/tmp",
+      "--ro-bind", scratch_ / "data", "/data",
+      "--ro-bind", BinaryForAnyUser(), "/app/storage-probe",
+      "--setenv", "HOME", "/tmp",
+      "--setenv", "ProgramFiles", "/opt/programs"};
+  RunOptions options;
+  options.environment = {"PATH=/usr/bin:/bin"};
+  options.wrapper = bwrap;
+  if (geteuid() == 0) options.wrapper.insert(options.wrapper.begin(), {"/usr/bin/setpriv", "--reuid=65534",
+                                                                         "--regid=65534", "--clear-groups"});
+  const RunResult refused = RunProgram("/bin/true", options);
+  if (refused.exit_status != 0) GTEST_SKIP() << "this machine refuses the sandbox: " << refused.errors;
+
+  options.arguments = {"--json", "/data", "/data/file"};
+  options.input_stays_open = true;
+  const RunResult result = RunProgram("/app/storage-probe", options);
+  ASSERT_EQ(result.exit_status, 0) << result.errors;
+  const RunResult summary = SummariseReport(result.output, /*access=*/true);
+  ASSERT_EQ(summary.exit_status, 0) << summary.errors;
+
+  const std::string programs = LocationIn(summary.output, "ProgramFiles");
+  EXPECT_EQ(Field(programs, "stops at"), "/opt ENOENT No such file or directory") << programs;
+  const std::string folder = LocationIn(summary.output, "/data");
+  EXPECT_EQ(Field(folder, "resolved"), "null") << "no /proc to name it by";
+  EXPECT_EQ(Field(folder, "write"), "no EROFS Read-only file system");
+  EXPECT_EQ(Field(folder, "read"), "yes") << "a folder is opened again by its path, as only a folder";
+  const std::string no_proc = "unknown null not tried: /proc is not usable here, and the object is only reopened through /proc/self/fd";
+  const std::string file = LocationIn(summary.output, "/data/file");
+  EXPECT_EQ(Field(file, "kind"), "file");
+  EXPECT_EQ(Field(file, "read"), no_proc);
+  EXPECT_EQ(Field(file, "write"), no_proc);
+}
+
+}  // namespace
