@@ -25,6 +25,10 @@ With --access, each location's lines go on with what its path reaches and its th
 
 where a right is "yes", "no <error> <message>" (refused) or "unknown <error or null> <message>".
 
+After the locations, a report made with --expect gives one line per expectation:
+
+    expectation <line>: <allow or deny> <right> <path>: held|broken <why>
+
 The source and the reason are written whole, every member of them, so that a test comparing
 these lines sees any change to either.
 
@@ -143,6 +147,10 @@ def main(arguments):
             out.write(b"  obtained: no " + why(location["reason"]) + b"\n")
         if access:
             write_access(out, location)
+    for expectation in document.get("expectations", []):
+        out.write(b"expectation %d: " % expectation["line"] + expectation["want"].encode() + b" "
+                  + expectation["right"].encode() + b" " + raw(expectation["path"]) + b": "
+                  + (b"held " if expectation["held"] else b"broken ") + raw(expectation["why"]) + b"\n")
 
 
 if __name__ == "__main__":

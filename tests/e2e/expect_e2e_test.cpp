@@ -1,0 +1,163 @@
+// The verdict for CI (--expect) and the summary for people (--summary), from the real binary.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/probe_fixture.h"
+#include "tests/e2e/report_summary.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kProcWrite[] =
+    "unknown: EOPNOTSUPP: cannot be told: this file system makes no unnamed files (O_TMPFILE), and a named one "
+    "would be seen";
+
+class ExpectE2eTest : public ProbeFixture {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: some rows run as another user, and /proc is root's to try";
+    dir_ = scratch_.MakeDir("open dir");  // a space in the name, as a path in a line may hold
+    file_ = scratch_.MakeFile("open dir/file", "shared");
+    secret_ = scratch_.MakeFile("secret", "key");
+    chmod(secret_.c_str(), 0600);  // root's own: nobody may not read it
+  }
+
+  // Runs with `arguments`, the expectations written to a file named in them as FILE (or
+  // --expect=FILE) and given on standard input too, for "-".
+  RunResult Run(std::vector<std::string> arguments, const std::string& expectations, bool as_nobody = false,
+                const std::string& output_file = "") const {
+    const std::string policy = scratch_.MakeFile("policy.txt", expectations);
+    chmod(policy.c_str(), 0644);
+    RunOptions options;
+    options.environment = Environment();
+    for (std::string& argument : arguments) {
+      if (argument.ends_with("FILE")) argument.replace(argument.size() - 4, 4, policy);
+    }
+    options.arguments = arguments;
+    options.input = expectations;
+    options.drop_root = as_nobody;
+    options.working_dir = scratch_.path();
+    options.output_file = output_file;
+    return RunProgram(as_nobody ? BinaryForAnyUser() : STORAGE_PROBE_BINARY, options);
+  }
+
+  std::string dir_, file_, secret_;
+};
+
+TEST_F(ExpectE2eTest, EachExpectationsFileGivesItsVerdict) {
+  const std::string policy = scratch_ / "policy.txt";
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string expectations;
+    bool as_nobody;
+    int status;
+    std::string output, errors;
+  } rows[] = {
+      {"all hold, with comments, blanks, tabs and CR LF",
+       {"--expect", "FILE"},
+       "# what a build step may do\n\nallow read " + file_ + "\n  allow\tlist\t" + dir_ + "\r\ndeny read " +
+           secret_ + "\r\n",
+       true, 0, "", ""},
+      {"a relative path with a space, from the working folder",
+       {"--expect=FILE"}, "allow list open dir\nallow read open dir/file\n", false, 0, "", ""},
+      {"one broken", {"--expect", "FILE"}, "allow read " + file_ + "\ndeny read " + secret_ + "\n", false, 1,
+       "broken: deny read " + secret_ + ": it was read\n", ""},
+      {"refused where allowed", {"--expect", "FILE"}, "allow read " + secret_ + "\n", true, 1,
+       "broken: allow read " + secret_ + ": EACCES\n", ""},
+      {"allow write /proc as root", {"--expect", "FILE"}, "allow write /proc\n", false, 1,
+       std::string("broken: allow write /proc: ") + kProcWrite + "\n", ""},
+      {"deny write /proc as root", {"--expect", "FILE"}, "deny write /proc\n", false, 1,
+       std::string("broken: deny write /proc: ") + kProcWrite + "\n", ""},
+      {"a missing path cannot show a denial", {"--expect", "FILE"}, "deny read " + dir_ + "/missing\n", false, 1,
+       "broken: deny read " + dir_ + "/missing: unknown: ENOENT: No such file or directory\n", ""},
+      {"from standard input", {"--expect", "-"}, "deny read " + secret_ + "\n", false, 1,
+       "broken: deny read " + secret_ + ": it was read\n", ""},
+      {"a word misspelt", {"--expect", "FILE"}, "allow read /usr\nalow read /usr\n", false, 2, "",
+       policy + ":2: expected 'allow' or 'deny', found 'alow'\n"},
+      {"no right", {"--expect", "FILE"}, "deny\n", false, 2, "",
+       policy + ":1: expected 'read', 'list' or 'write' after 'deny', found nothing\n"},
+      {"no path", {"--expect", "FILE"}, "allow read   \n", false, 2, "",
+       policy + ":1: expected a path after 'allow read'\n"},
+      {"malformed on standard input", {"--expect", "-"}, "deny execute /usr\n", false, 2, "",
+       "(standard input):1: expected 'read', 'list' or 'write' after 'deny', found 'execute'\n"},
+      {"unreadable", {"--expect", scratch_ / "no-such-policy"}, "", false, 2, "",
+       "storage-probe: " + scratch_ / "no-such-policy" + ": No such file or directory\n"},
+      {"a folder for a file", {"--expect", dir_}, "", false, 2, "", "storage-probe: " + dir_ + ": Is a directory\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const RunResult result = Run(row.arguments, row.expectations, row.as_nobody);
+    EXPECT_EQ(result.exit_status, row.status);
+    EXPECT_EQ(result.output, row.output);
+    EXPECT_EQ(result.errors, row.errors);
+  }
+}
+
+// With --json the verdict is in the report, not in lines; a path named twice is probed once.
+TEST_F(ExpectE2eTest, WithTheReportTheVerdictIsPartOfIt) {
+  const RunResult result =
+      Run({"--json", "--expect", "FILE", file_}, "allow read " + file_ + "\ndeny write " + file_ + "\nallow list /usr\n");
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.errors, "");
+  const RunResult summary = SummariseReport(result.output, /*access=*/true);
+  ASSERT_EQ(summary.exit_status, 0) << summary.errors;
+  EXPECT_NE(summary.output.find("\n  id: path\n"), std::string::npos) << "the path given stays a location of its own";
+  std::size_t expected = 0;
+  for (std::size_t at = summary.output.find("  id: expected\n"); at != std::string::npos;
+       at = summary.output.find("  id: expected\n", at + 1)) {
+    ++expected;
+  }
+  EXPECT_EQ(expected, 2u) << "one location per path, however many lines name it";
+  EXPECT_TRUE(summary.output.ends_with("expectation 1: allow read " + file_ + ": held it was read\n"
+                                       "expectation 2: deny write " + file_ + ": broken it could be written\n"
+                                       "expectation 3: allow list /usr: held it was listed\n"))
+      << summary.output;
+}
+
+// Under --expect, 1 says an expectation is broken: a run that cannot finish is 2. Elsewhere it is 1.
+TEST_F(ExpectE2eTest, ARunThatCannotFinishIsTroubleNotABrokenExpectation) {
+  const RunResult expecting = Run({"--json", "--expect", "FILE"}, "allow read /usr\n", false, "/dev/full");
+  EXPECT_EQ(expecting.exit_status, 2);
+  EXPECT_EQ(expecting.errors, "storage-probe: cannot write to standard output: No space left on device\n");
+  const RunResult reporting = Run({"--json"}, "", false, "/dev/full");
+  EXPECT_EQ(reporting.exit_status, 1);
+}
+
+// The summary: one aligned line per location, the seven and then each path given, with no wait
+// even when standard input stays open.
+TEST_F(ExpectE2eTest, TheSummaryShowsEachLocationOnOneLine) {
+  RunOptions options;
+  options.environment = Environment();
+  options.arguments = {"--summary", scratch_ / "missing/x", dir_};
+  options.input_stays_open = true;
+  const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.errors, "");
+  const std::string home = scratch_ / "home";
+  const std::string missing = "ENOENT at " + scratch_ / "missing";
+  const std::string music = "ENOENT at " + home + "/Music";
+  const std::size_t width = std::max(missing.size(), music.size()) + 2;
+  auto line = [width](const std::string& id, const std::string& rights, const std::string& reason,
+                      const std::string& path) {
+    return id + std::string(15 - id.size(), ' ') + rights + "  " + reason + std::string(width - reason.size(), ' ') +
+           path + "\n";
+  };
+  EXPECT_EQ(result.output, line("system-root", "? ? ?", "EINVAL", "C:\\Windows") +
+                               line("program-files", "? ? ?", "EINVAL", "C:\\Program Files") +
+                               line("app-container", "? ? ?", "ENOENT", "-") +
+                               line("temp", "? ? ?", "EINVAL", "C:\\Temp") +
+                               line("music", "? ? ?", music, home + "/Music") +
+                               line("system-drive", "? ? ?", "EINVAL", "C:\\") +
+                               line("profile", "? ? ?", "EINVAL", "C:\\Users\\user") +
+                               line("path", "? ? ?", missing, scratch_ / "missing/x") +
+                               line("path", "r l w", "-", dir_));
+}
+
+}  // namespace
