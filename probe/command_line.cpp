@@ -25,9 +25,9 @@ CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
       line.paths.emplace_back(argument);
     } else if (argument == L"--") {
       options_ended = true;
-    } else if (argument == L"--help") {
+    } else if (argument == L"--help" || argument == L"-h") {
       help = true;
-    } else if (argument == L"--version") {
+    } else if (argument == L"--version" || argument == L"-V") {
       version = true;
     } else if (argument == L"--json") {
       line.json = true;

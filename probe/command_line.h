@@ -11,8 +11,8 @@
 struct CommandLine {
   enum class Action {
     kProbe,       // the probe: the dialogue, the report, the summary or the verdict
-    kHelp,        // --help
-    kVersion,     // --version
+    kHelp,        // --help, -h
+    kVersion,     // --version, -V
     kUsageError,  // a command line the program cannot run (`usage` says why)
   };
   /// Why a command line cannot run.

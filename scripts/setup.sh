@@ -5,9 +5,11 @@
 # through pkg-config).
 required_packages=(g++ cmake make pkgconf libboost-dev nettle-dev util-linux)
 # To test it: GoogleTest, the sandbox, memory checks, the fuzzers, the manual page, a JSON reader
-# that is not the writer and the checker of every report against doc/report.schema.json, and GNU
-# time for a run's peak memory.
-test_packages=(libgtest-dev bubblewrap valgrind clang libclang-rt-14-dev mandoc man-db python3 python3-jsonschema time)
+# that is not the writer and the checker of every report against doc/report.schema.json, GNU
+# time for a run's peak memory, and a Japanese locale's sources and messages (localedef and the C
+# library's translations), to show that messages stay English under it.
+test_packages=(libgtest-dev bubblewrap valgrind clang libclang-rt-14-dev mandoc man-db python3 python3-jsonschema time
+               locales libc-l10n)
 
 missing_packages() {
   local package

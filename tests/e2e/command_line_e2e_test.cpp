@@ -32,32 +32,45 @@ class CommandLineE2eTest : public ProbeFixture {
   }
 };
 
-TEST_F(CommandLineE2eTest, HelpVersionAndUnknownOptionsAnswerAtOnce) {
-  const RunResult help = RunWith({"--help"});
-  EXPECT_TRUE(help.output.starts_with("Usage: storage-probe [OPTION]... [PATH]...\n")) << help.output;
-  EXPECT_NE(help.output.find("  --json "), std::string::npos);
-  EXPECT_EQ(help.errors, "");
-  EXPECT_EQ(help.exit_status, 0);
-
-  const RunResult version = RunWith({"--version", "/tmp"});
-  EXPECT_EQ(version.output, "storage-probe 2.0.0\n");
-  EXPECT_EQ(version.errors, "");
-  EXPECT_EQ(version.exit_status, 0);
-
-  // An unknown option ends the run with status 2, also where standard error cannot be written
-  // (/dev/full): then the message is lost, never the status that says what went wrong.
+// Each command line that answers at once, with its status and the words that must be there.
+TEST_F(CommandLineE2eTest, HelpVersionAndUsageErrorsAnswerAtOnce) {
+  const std::string usage = "Usage: storage-probe [OPTION]... [PATH]...\n";
+  const std::vector<std::string> help_words = {
+      usage, "  --json ", "  --summary ", "  --expect FILE ", "  -h, --help ", "  -V, --version ",
+      "\n  --               end of options", "Exit status:\n  0 ", "\n  1 ", "\n  2 ", "man storage-probe\n"};
+  const std::string try_help = "\nTry 'storage-probe --help' for more information.\n";
   const struct {
-    std::string option;
-    std::string errors_file;  // empty: a pipe the test reads
-  } unknowns[] = {{"--bogus", ""}, {"-x", ""}, {"--json=1", ""}, {"--bogus", "/dev/full"}};
-  for (const auto& u : unknowns) {
-    SCOPED_TRACE(u.option + " " + u.errors_file);
-    const RunResult unknown = RunWith({"/tmp", u.option, "--json"}, {}, u.errors_file);
-    EXPECT_EQ(unknown.output, "");
-    EXPECT_EQ(unknown.errors, u.errors_file.empty() ? "storage-probe: unrecognized option '" + u.option +
-                                                          "'\nTry 'storage-probe --help' for more information.\n"
-                                                    : "");
-    EXPECT_EQ(unknown.exit_status, 2);
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> output_words;  // each must be in standard output
+    std::string errors;                     // standard error, exactly
+    std::string errors_file = "";           // empty: a pipe the test reads
+  } rows[] = {
+      {{"--help"}, 0, help_words, ""},
+      {{"-h"}, 0, help_words, ""},
+      {{"/tmp", "--bogus", "-h"}, 0, {usage}, ""},  // help wins over everything
+      {{"--version", "/tmp"}, 0, {"storage-probe 2.0.0\n"}, ""},
+      {{"-V"}, 0, {"storage-probe 2.0.0\n"}, ""},
+      {{"--json", "--", "-h"}, 0, {"\"label\": \"-h\""}, ""},  // after "--", a path
+      {{"/tmp", "--bogus", "--json"}, 2, {}, "storage-probe: unrecognized option '--bogus'" + try_help},
+      {{"-x"}, 2, {}, "storage-probe: unrecognized option '-x'" + try_help},
+      {{"--json=1"}, 2, {}, "storage-probe: unrecognized option '--json=1'" + try_help},
+      {{"--expect"}, 2, {}, "storage-probe: option '--expect' requires an argument" + try_help},
+      {{"--summary", "--expect", "p"}, 2, {},
+       "storage-probe: options '--expect' and '--summary' cannot be used together" + try_help},
+      {{"--json", "--summary"}, 2, {}, "storage-probe: options '--json' and '--summary' cannot be used together" + try_help},
+      // Where standard error cannot be written, the message is lost, never the status.
+      {{"--bogus"}, 2, {}, "", "/dev/full"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.arguments) + " " + row.errors_file);
+    const RunResult result = RunWith(row.arguments, {}, row.errors_file);
+    EXPECT_EQ(result.exit_status, row.status);
+    for (const std::string& word : row.output_words) EXPECT_NE(result.output.find(word), std::string::npos) << word;
+    if (row.status == 2) {
+      EXPECT_EQ(result.output, "");
+    }
+    EXPECT_EQ(result.errors, row.errors);
   }
 }
 
