@@ -41,9 +41,9 @@ struct STORAGE_ITEM_ACCESS {
   /// (removed while open). Released with LocalFree.
   PWSTR resolved;
   /// When the object was not reached: the path where access stops, released with LocalFree, and
-  /// the host error met there. The path is the last folder that opened when that folder could not
-  /// be searched (or was not a folder); else the segment that failed to open (for a link, the link
-  /// itself). Null, with S_OK, when every segment opened.
+  /// the host error met there. The path is the segment that failed to open when it is a link,
+  /// whatever the error; else the last folder that opened when that folder could not be searched
+  /// (or was not a folder); else the segment that failed. Null, with S_OK, when every segment opened.
   PWSTR stopsAt;
   HRESULT stopError;
   /// Opening the object for reading, for a directory or a regular file, anew through the open

@@ -20,7 +20,9 @@ std::wstring ConsoleSafeText(std::wstring_view text, bool terminal) {
   if (!terminal) return out;
   for (wchar_t& c : out) {
     if (c >= 0x20 && c < 0x7F) continue;  // printable ASCII, the common case
-    if (SteersTerminal(c)) c = L'?';
+    // A lone surrogate stands for a host byte that is not UTF-8 (0x9B alone is a terminal's CSI):
+    // a terminal gets "?" for it, whichever way the text is going.
+    if (SteersTerminal(c) || (c >= 0xD800 && c <= 0xDFFF)) c = L'?';
   }
   return out;
 }

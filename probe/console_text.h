@@ -13,8 +13,8 @@ bool SteersTerminal(wchar_t c);
 bool ConsoleIsTerminal();
 
 /// `text` as a terminal may receive it when `terminal` is true: every character that
-/// SteersTerminal replaced by "?", so that no name can move the
-/// cursor, retitle the terminal, or pass for another on screen. Exactly `text` otherwise: a
-/// program reading a file or a pipe gets every name as it is. (Characters the console's
-/// encoding cannot carry are the console stream's own concern.)
+/// SteersTerminal, and every lone surrogate (a host byte that is not UTF-8, which could be a C1
+/// control such as 0x9B), replaced by "?", so that no name can move the cursor, retitle the
+/// terminal, or pass for another on screen, even where the text goes to a file first. Exactly
+/// `text` otherwise: a program reading a file or a pipe gets every name as it is.
 std::wstring ConsoleSafeText(std::wstring_view text, bool terminal);

@@ -73,6 +73,11 @@ bool ParseExpectations(std::wstring_view text, std::vector<Expectation>* expecta
     }
     expectations->push_back(std::move(expectation));
   }
+  if (expectations->empty()) {  // a file that checks nothing must not pass for one that holds
+    error->line = number;
+    error->what = L"no expectation in the file";
+    return false;
+  }
   return true;
 }
 

@@ -29,7 +29,8 @@ struct ExpectationError {
 /// blanks (spaces and tabs); the path is the rest of the line after the second word and its
 /// blanks, spaces and all. A line end may be LF or CR LF. A line blank but for blanks is
 /// skipped, as is one whose first other character is "#". Fills `*expectations` in file order and
-/// returns true, or returns false with the first malformed line in `*error`.
+/// returns true, or returns false with the first malformed line in `*error`, or with the last
+/// line's number when no line holds an expectation (a file that checks nothing never passes).
 bool ParseExpectations(std::wstring_view text, std::vector<Expectation>* expectations, ExpectationError* error);
 
 /// The word of a right, as an expectation names it ("read").

@@ -1,6 +1,7 @@
 #include "probe/summary_report.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,14 @@ namespace {
 struct Row {
   std::wstring id, rights, reason, path;
 };
+
+// The columns `text` takes on a terminal: two for a wide character (most of CJK), one for any
+// other (the text is terminal-safe already, so none takes none).
+std::size_t Columns(const std::wstring& text) {
+  std::size_t columns = 0;
+  for (const wchar_t c : text) columns += wcwidth(c) == 2 ? 2 : 1;
+  return columns;
+}
 
 wchar_t Letter(const STORAGE_ACCESS_TRIAL& trial, wchar_t allowed) {
   switch (trial.answer) {
@@ -67,12 +76,12 @@ void WriteSummaryReport(const ProbeTargetList& targets) {
     row.reason = ConsoleSafeText(row.reason, true);
     row.path = ConsoleSafeText(row.path, true);
     idWidth = std::max(idWidth, row.id.size());
-    reasonWidth = std::max(reasonWidth, row.reason.size());
+    reasonWidth = std::max(reasonWidth, Columns(row.reason));
     rows.push_back(std::move(row));
   }
   for (const Row& row : rows) {
     std::wcout << row.id << std::wstring(idWidth - row.id.size() + 2, L' ') << row.rights << L"  " << row.reason
-               << std::wstring(reasonWidth - row.reason.size() + 2, L' ') << row.path << L'\n';
+               << std::wstring(reasonWidth - Columns(row.reason) + 2, L' ') << row.path << L'\n';
   }
   std::wcout.flush();
 }

@@ -239,6 +239,41 @@ TEST_F(AccessE2eTest, ALeaseOnTheFileLeavesItsWriteUnknownAndTheRunGoesOn) {
   EXPECT_EQ(Field(location, "write"), FileWriteLine(scratch_.path(), "unknown EAGAIN Resource temporarily unavailable"));
 }
 
+// A /proc that is not the kernel's (a sandbox can mount anything there) is not used: here each
+// /proc/self/fd/N leads to a FIFO whose writer waits for a reader, and the file tried must not be
+// reopened through it.
+TEST_F(AccessE2eTest, AProcThatIsNotTheKernelsIsNeverFollowed) {
+  if (access(kBwrap, X_OK) != 0) GTEST_SKIP() << "bubblewrap is not installed";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount over /proc without a user namespace";
+  const std::string file = scratch_.MakeFile("plain", "content");
+  const std::string fifo = scratch_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  RunOptions options;
+  options.environment = Environment();
+  options.wrapper = {kBwrap, "--dev-bind", "/", "/", "--tmpfs", "/proc", "--dir", "/proc/self/fd"};
+  for (int fd = 3; fd < 64; ++fd) {
+    options.wrapper.insert(options.wrapper.end(), {"--symlink", fifo, "/proc/self/fd/" + std::to_string(fd)});
+  }
+  const RunResult refused = RunProgram("/bin/true", options);
+  if (refused.exit_status != 0) GTEST_SKIP() << "this machine refuses the mount namespace: " << refused.errors;
+
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    _exit(fd >= 0 ? 0 : 1);
+  }
+  options.arguments = {file};
+  const std::string location = LocationIn(AccessSummary(options), file);
+  EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << "the FIFO was opened";
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  waitpid(writer, nullptr, 0);
+  if (reader >= 0) close(reader);
+  EXPECT_EQ(Field(location, "resolved"), "null");
+  EXPECT_EQ(Field(location, "read"),
+            "unknown null not tried: /proc is not usable here, and the object is only reopened through /proc/self/fd");
+}
+
 // Confined by bubblewrap with no /proc and only a few folders mapped, read-only: a folder never
 // mapped stops access at its first missing segment, a read-only folder refuses writing, and a
 // file cannot be reopened to try it, so its rights are unknown, never refused.

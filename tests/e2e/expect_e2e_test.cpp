@@ -160,4 +160,22 @@ TEST_F(ExpectE2eTest, TheSummaryShowsEachLocationOnOneLine) {
                                line("path", "r l w", "-", dir_));
 }
 
+// Names on summary lines are shown as on a terminal, even into a pipe: a control character or a
+// byte that is not UTF-8 (0x9B alone is a terminal's CSI) is "?"; a wide character takes two
+// columns, and the columns stay aligned.
+TEST_F(ExpectE2eTest, TheSummaryShowsNamesAsOnATerminalAndAlignsWideOnes) {
+  RunOptions options;
+  options.environment = Environment();
+  options.arguments = {"--summary", scratch_ / "日本語/x", scratch_ / "a\x1b\x9b\xE3\x81" "b/x"};
+  const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
+  EXPECT_EQ(result.exit_status, 0);
+  const std::string music = "ENOENT at " + scratch_ / "home/Music";  // the widest reason
+  const std::string wide = "ENOENT at " + scratch_ / "日本語";          // 3 characters, 6 columns, 9 bytes
+  const std::string odd = "ENOENT at " + scratch_ / "a????b";
+  EXPECT_TRUE(result.output.ends_with(
+      "path           ? ? ?  " + wide + std::string(music.size() - (wide.size() - 3) + 2, ' ') + scratch_ / "日本語/x" +
+      "\npath           ? ? ?  " + odd + std::string(music.size() - odd.size() + 2, ' ') + scratch_ / "a????b/x" + "\n"))
+      << result.output;
+}
+
 }  // namespace

@@ -98,9 +98,18 @@ PCWSTR NeverOpened(StorageItemKind kind) {
   }
 }
 
+// True when /proc/self/fd is the kernel's own: only then does /proc/self/fd/N reopen the very
+// object open at N. A folder mounted or bound over /proc (a sandbox can put anything there) could
+// lead the reopen to a FIFO or a device instead.
+bool ProcIsTheKernels() {
+  struct statfs fs;
+  return statfs("/proc/self/fd", &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
 // The link /proc/self/fd/N of a descriptor (`self`): the host's name of the open object. None
-// when /proc cannot be used (not mounted, or not this process's).
+// when /proc cannot be used (not mounted, not the kernel's, or not this process's).
 std::optional<std::string> ReadLink(const std::string& self) {
+  if (!ProcIsTheKernels()) return std::nullopt;
   char buffer[PATH_MAX + 1];
   const ssize_t length = readlink(self.c_str(), buffer, sizeof buffer);
   if (length <= 0 || length > PATH_MAX) return std::nullopt;
@@ -153,8 +162,11 @@ void FindWhereAccessStops(const std::string& host, STORAGE_ITEM_ACCESS* access) 
     if (next < 0) {
       error = errno;
       // A folder that cannot be searched, or that is no folder, stops access itself; anything
-      // else is the segment's own fault.
-      if (error != EACCES && error != EPERM && error != ENOTDIR) reached = JoinHostPath(reached, name);
+      // else is the segment's own fault. A link is named itself whatever stopped the walk behind
+      // it: the folder holding it was searched, and the link is where the path went astray.
+      struct stat entry;
+      const bool link = fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
+      if (link || (error != EACCES && error != EPERM && error != ENOTDIR)) reached = JoinHostPath(reached, name);
       break;
     }
     folder.Reset(next);

@@ -359,8 +359,9 @@ void ExpectAsNobody(const std::function<Found()>& probe, const Found& expected) 
       testing::ExitedWithCode(0), "found: ");
 }
 
-// A folder this user may not search stops access at that folder, and every right is refused; a
-// file this user may not open has both rights refused, and is still named.
+// A folder this user may not search stops access at that folder (or at the link that leads into
+// it), and every right is refused; a file this user may not open has both rights refused, and is
+// still named.
 TEST(TryStorageItemAccessDeathTest, SaysWhatIsRefusedToAnotherUser) {
   ScratchDir dir;
   dir.MakeFile("locked/inner/file");
@@ -373,6 +374,11 @@ TEST(TryStorageItemAccessDeathTest, SaysWhatIsRefusedToAnotherUser) {
                        Denied(EACCES)});
   ExpectAsNobody([&] { return Try(secret); },
                  Found{StorageItemKind::kFile, secret, std::nullopt, S_OK, Denied(EACCES), Denied(EACCES)});
+  // Behind a link, the link is where the path went astray, not the folder holding it.
+  ASSERT_EQ(symlink("locked/inner", (dir / "shortcut").c_str()), 0);
+  ExpectAsNobody([&] { return Try(dir / "shortcut/file"); },
+                 Found{StorageItemKind::kUnreached, std::nullopt, dir / "shortcut", HresultFromErrno(EACCES),
+                       Denied(EACCES), Denied(EACCES)});
 }
 
 TEST(AccessTrialFromResult, AnswersByWhatTheResultSays) {
