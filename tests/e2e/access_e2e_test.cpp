@@ -24,6 +24,18 @@ using namespace std::chrono_literals;
 constexpr char kBwrap[] = "/usr/bin/bwrap";
 constexpr char kNotAFolder[] = "unknown null not tried: only a folder has entries to list";
 
+// A sanitizer's runtime reads the kernel's /proc itself: the leak checker needs it, and the
+// thread checker fails on a /proc that is another's. Those builds skip the runs where it is so;
+// the normal build runs them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kNeedsProc = true, kNeedsTheKernelsProc = true;
+#elif defined(__SANITIZE_THREAD__)
+constexpr bool kNeedsProc = false, kNeedsTheKernelsProc = true;
+#else
+constexpr bool kNeedsProc = false, kNeedsTheKernelsProc = false;
+#endif
+constexpr char kSanitizerNeedsProc[] = "a sanitizer's runtime needs the kernel's /proc";
+
 // What a folder looks like from outside: its entries and its modification time.
 struct FolderState {
   std::set<std::string> entries;
@@ -243,6 +255,7 @@ TEST_F(AccessE2eTest, ALeaseOnTheFileLeavesItsWriteUnknownAndTheRunGoesOn) {
 // /proc/self/fd/N leads to a FIFO whose writer waits for a reader, and the file tried must not be
 // reopened through it.
 TEST_F(AccessE2eTest, AProcThatIsNotTheKernelsIsNeverFollowed) {
+  if (kNeedsTheKernelsProc) GTEST_SKIP() << kSanitizerNeedsProc;
   if (access(kBwrap, X_OK) != 0) GTEST_SKIP() << "bubblewrap is not installed";
   if (geteuid() != 0) GTEST_SKIP() << "needs root to mount over /proc without a user namespace";
   const std::string file = scratch_.MakeFile("plain", "content");
@@ -278,6 +291,7 @@ TEST_F(AccessE2eTest, AProcThatIsNotTheKernelsIsNeverFollowed) {
 // mapped stops access at its first missing segment, a read-only folder refuses writing, and a
 // file cannot be reopened to try it, so its rights are unknown, never refused.
 TEST_F(AccessE2eTest, InASandboxAccessStopsWhereTheSandboxEnds) {
+  if (kNeedsProc) GTEST_SKIP() << kSanitizerNeedsProc;
   if (access(kBwrap, X_OK) != 0) GTEST_SKIP() << "bubblewrap is not installed";
   scratch_.MakeFile("data/file", "content");
   const std::vector<std::string> bwrap = {

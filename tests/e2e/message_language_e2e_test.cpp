@@ -22,6 +22,11 @@ class MessageLanguageE2eTest : public ProbeFixture {
     const RunResult made = RunProgram("/usr/bin/localedef", build);
     ASSERT_EQ(made.exit_status, 0) << "localedef (package locales) could not build ja_JP.UTF-8: " << made.errors;
     japanese_ = {"LOCPATH=" + scratch_ / "locales", "LC_ALL=ja_JP.UTF-8"};
+#if defined(__SANITIZE_ADDRESS__)
+    // The C library keeps the list of locale folders it read from LOCPATH for the life of the
+    // process, which the leak checker would count against the program.
+    japanese_.push_back("ASAN_OPTIONS=detect_leaks=0");
+#endif
   }
 
   std::vector<std::string> japanese_;
