@@ -115,16 +115,8 @@ void WriteRight(JsonStream& json, const char* key, const STORAGE_ACCESS_TRIAL& t
     case AccessAnswer::kDenied: json.Bool(false); break;
     case AccessAnswer::kUnknown: json.Null(); break;
   }
-  if (trial.answer != AccessAnswer::kAllowed) {
-    if (FAILED(trial.error)) {
-      WriteErrorAndMessage(json, trial.error, trial.note);
-    } else {
-      json.Key("error");
-      json.Null();
-      json.Key("message");
-      json.Text(trial.note ? trial.note : L"not tried");  // every untried right carries a note
-    }
-  }
+  // A right that met no error was not tried, and its note says why.
+  if (trial.answer != AccessAnswer::kAllowed) WriteErrorAndMessage(json, trial.error, trial.note);
   json.EndObject();
 }
 
@@ -137,7 +129,7 @@ ItemAccess WriteLocation(JsonStream& json, const ProbeTarget& target) {
   json.Key("source");
   WriteSource(json, target.path);
   json.Key("path");
-  if (!target.path.text.empty() || target.path.source == PathSource::kCommandLine) {
+  if (PathWasFound(target)) {
     json.Text(target.path.text);
   } else {
     json.Null();  // no path was found

@@ -33,6 +33,12 @@ inline constexpr std::size_t kProbedLocationCount = 7;
 void AddProbeTarget(ProbeTargetList& list, std::wstring label, StorageFolderRef&& folder, LocationPath path,
                     HRESULT failure);
 
+/// Whether a path was found for `target`: a given path always was (even ""), a location only when
+/// its source gave a text.
+inline bool PathWasFound(const ProbeTarget& target) {
+  return !target.path.text.empty() || target.path.source == PathSource::kCommandLine;
+}
+
 /// The form of `target`'s path its lookup opened: the folder's own path when obtained, else the
 /// normalised text it was looked up by; empty when no lookup ran or the text was refused.
 std::wstring NormalisedPathOf(const ProbeTarget& target);

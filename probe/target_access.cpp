@@ -3,8 +3,7 @@
 #include "storage/folder_listing.h"
 
 ItemAccess TryTargetAccess(const ProbeTarget& target) {
-  const bool pathFound = !target.path.text.empty() || target.path.source == PathSource::kCommandLine;
-  return TryItemAccess(target.lookup, pathFound ? target.failure : S_OK);
+  return TryItemAccess(target.lookup, PathWasFound(target) ? target.failure : S_OK);
 }
 
 ItemAccess FindTargetAccess(const ProbeTarget& target) {

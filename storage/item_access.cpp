@@ -1,14 +1,13 @@
 #include "storage/item_access.h"
 
-#include "platform/unique_allocation.h"
+#include <memory>
 
 namespace {
 
 constexpr wchar_t kNotAFolder[] = L"not tried: only a folder has entries to list";
 constexpr wchar_t kNoPath[] = L"not tried: no path was found";
 
-std::optional<std::wstring> Taken(PWSTR text) {
-  const LocalAllocation<> owned(text);
+std::optional<std::wstring> Copied(PCWSTR text) {
   if (!text) return std::nullopt;
   return std::wstring(text);
 }
@@ -23,9 +22,10 @@ ItemAccess TryItemAccess(const std::wstring& lookupPath, HRESULT why) {
   }
   STORAGE_ITEM_ACCESS found{};
   TryStorageItemAccess(lookupPath.c_str(), &found);
+  const std::unique_ptr<STORAGE_ITEM_ACCESS, void (*)(STORAGE_ITEM_ACCESS*)> release(&found, FreeStorageItemAccess);
   access.kind = found.kind;
-  access.resolved = Taken(found.resolved);
-  access.stopsAt = Taken(found.stopsAt);
+  access.resolved = Copied(found.resolved);
+  access.stopsAt = Copied(found.stopsAt);
   access.stopError = found.stopError;
   access.read = found.read;
   access.list = found.read;  // not reached: the open every right starts with answered all three

@@ -64,6 +64,40 @@ std::string Field(const std::string& location, const std::string& name) {
   return location.substr(from, location.find('\n', from) - from);
 }
 
+// A process blocked in opening a FIFO for writing, as a writer waits until a reader comes: while
+// it waits, nothing has opened the FIFO for reading. Released when it goes, if not before.
+class BlockedFifoWriter {
+ public:
+  explicit BlockedFifoWriter(const std::string& fifo) : fifo_(fifo), pid_(fork()) {
+    if (pid_ == 0) {
+      const int fd = open(fifo.c_str(), O_WRONLY);
+      _exit(fd >= 0 ? 0 : 1);
+    }
+  }
+  BlockedFifoWriter(const BlockedFifoWriter&) = delete;
+  BlockedFifoWriter& operator=(const BlockedFifoWriter&) = delete;
+  ~BlockedFifoWriter() { Release(); }
+
+  bool started() const { return pid_ > 0; }
+  /// True while the writer still waits for a reader.
+  bool StillWaiting() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  /// Opens the FIFO for reading, so that the writer goes on, and waits for it; true when it had
+  /// opened the FIFO and ended well.
+  bool Release() {
+    if (pid_ <= 0) return false;
+    const int reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    if (reader >= 0) close(reader);
+    pid_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  std::string fifo_;
+  pid_t pid_;
+};
+
 class AccessE2eTest : public ProbeFixture {
  protected:
   // Runs `--json` with `options` (its arguments after the option) and returns the access summary
@@ -158,13 +192,8 @@ TEST_F(AccessE2eTest, EachKindOfObjectIsTriedOnlyAsFarAsItIsSafe) {
   const std::string locked = scratch_.MakeDir("data/locked/inner");
   chmod((scratch_ / "data/locked").c_str(), 0);
 
-  // A writer blocked in opening the FIFO until a reader opens it.
-  const pid_t writer = fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
-    const int fd = open(fifo.c_str(), O_WRONLY);
-    _exit(fd >= 0 ? 0 : 1);
-  }
+  BlockedFifoWriter writer(fifo);
+  ASSERT_TRUE(writer.started());
 
   RunOptions options;
   options.environment = Environment();
@@ -207,13 +236,8 @@ TEST_F(AccessE2eTest, EachKindOfObjectIsTriedOnlyAsFarAsItIsSafe) {
     EXPECT_EQ(Field(location, "write"), row.write);
   }
 
-  // The writer is still waiting for a reader: nothing opened the FIFO. Then it is released.
-  EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << "the FIFO was opened";
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  int status = 0;
-  waitpid(writer, &status, 0);
-  if (reader >= 0) close(reader);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(writer.StillWaiting()) << "the FIFO was opened";
+  EXPECT_TRUE(writer.Release());
 }
 
 // A lease another process holds on a file is broken by the write try, which then cannot be told:
@@ -270,18 +294,11 @@ TEST_F(AccessE2eTest, AProcThatIsNotTheKernelsIsNeverFollowed) {
   const RunResult refused = RunProgram("/bin/true", options);
   if (refused.exit_status != 0) GTEST_SKIP() << "this machine refuses the mount namespace: " << refused.errors;
 
-  const pid_t writer = fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
-    const int fd = open(fifo.c_str(), O_WRONLY);
-    _exit(fd >= 0 ? 0 : 1);
-  }
+  BlockedFifoWriter writer(fifo);
+  ASSERT_TRUE(writer.started());
   options.arguments = {file};
   const std::string location = LocationIn(AccessSummary(options), file);
-  EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << "the FIFO was opened";
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  waitpid(writer, nullptr, 0);
-  if (reader >= 0) close(reader);
+  EXPECT_TRUE(writer.StillWaiting()) << "the FIFO was opened";
   EXPECT_EQ(Field(location, "resolved"), "null");
   EXPECT_EQ(Field(location, "read"),
             "unknown null not tried: /proc is not usable here, and the object is only reopened through /proc/self/fd");

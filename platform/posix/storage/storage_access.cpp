@@ -18,6 +18,7 @@
 #include "platform/posix/common/host_path.h"
 #include "platform/posix/common/host_text.h"
 #include "platform/posix/common/platform_allocations.h"
+#include "platform/posix/common/unique_descriptor.h"
 #include "platform/posix/storage/lookup_path.h"
 
 namespace platform_posix {
@@ -38,25 +39,6 @@ constexpr wchar_t kFuse[] =
     L"not tried: on a FUSE file system, opening a file for writing is handed to the file system's server";
 constexpr wchar_t kNoUnnamedFiles[] =
     L"cannot be told: this file system makes no unnamed files (O_TMPFILE), and a named one would be seen";
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-  void Reset(int fd) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 STORAGE_ACCESS_TRIAL Allowed() { return {AccessAnswer::kAllowed, S_OK, nullptr}; }
 STORAGE_ACCESS_TRIAL NotTried(PCWSTR note) { return {AccessAnswer::kUnknown, S_OK, note}; }
@@ -120,7 +102,7 @@ std::optional<std::string> ReadLink(const std::string& self) {
 // cannot reopen it: only a directory can open (a FIFO put in its place is never opened), and one
 // that is not the object tried gives no answer.
 STORAGE_ACCESS_TRIAL TryReadDirectoryByPath(const std::string& host, const struct stat& held) {
-  const Descriptor fd(open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const UniqueDescriptor fd(open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) return Failed(errno);
   struct stat opened;
   if (fstat(fd.get(), &opened) != 0) return Failed(errno);
@@ -153,7 +135,7 @@ STORAGE_ACCESS_TRIAL TryWriteFile(int fd, const std::string& self) {
 // first segment that does not open; fills `stopsAt` and `stopError` there.
 void FindWhereAccessStops(const std::string& host, STORAGE_ITEM_ACCESS* access) {
   std::string reached = "/";
-  Descriptor folder(open("/", O_PATH | O_CLOEXEC));
+  UniqueDescriptor folder(open("/", O_PATH | O_CLOEXEC));
   int error = folder.get() < 0 ? errno : 0;
   for (std::size_t at = 1; error == 0 && at < host.size();) {
     const std::size_t end = std::min(host.find('/', at), host.size());
@@ -191,7 +173,7 @@ HRESULT TryStorageItemAccess(PCWSTR path, STORAGE_ITEM_ACCESS* access) {
     access->read = access->write = {AccessAnswer::kUnknown, readable, nullptr};
     return S_OK;
   }
-  const Descriptor object(open(host.c_str(), O_PATH | O_CLOEXEC));
+  const UniqueDescriptor object(open(host.c_str(), O_PATH | O_CLOEXEC));
   if (object.get() < 0) {
     access->read = access->write = Failed(errno);
     FindWhereAccessStops(host, access);
@@ -214,17 +196,11 @@ HRESULT TryStorageItemAccess(PCWSTR path, STORAGE_ITEM_ACCESS* access) {
     access->read = access->write = NotTried(note);
     return S_OK;
   }
-  const bool directory = access->kind == StorageItemKind::kDirectory;
-  if (proc_usable) {
-    access->read = TryOpen(self.c_str(), O_RDONLY);
-  } else if (access->kind == StorageItemKind::kDirectory) {
-    access->read = TryReadDirectoryByPath(host, st);
-  } else {
-    access->read = NotTried(kNoProc);
-  }
-  if (directory) {
+  if (access->kind == StorageItemKind::kDirectory) {
+    access->read = proc_usable ? TryOpen(self.c_str(), O_RDONLY) : TryReadDirectoryByPath(host, st);
     access->write = TryWriteDirectory(object.get());
   } else {
+    access->read = proc_usable ? TryOpen(self.c_str(), O_RDONLY) : NotTried(kNoProc);
     access->write = proc_usable ? TryWriteFile(object.get(), self) : NotTried(kNoProc);
   }
   return S_OK;

@@ -19,6 +19,7 @@
 #include "platform/posix/common/host_text.h"
 #include "platform/posix/common/process_end.h"
 #include "platform/posix/common/runtime_object.h"
+#include "platform/posix/common/unique_descriptor.h"
 
 namespace platform_posix {
 namespace {
@@ -45,21 +46,6 @@ HRESULT MakePathString(std::wstring_view prefix, std::string_view bytes, HSTRING
   std::wmemcpy(text + prefix.size(), decoded, units);
   return WindowsPromoteStringBuffer(buffer, path);
 }
-
-// The open directory a folder holds, closed when the folder and its running listings are gone.
-class HeldDirectory {
- public:
-  explicit HeldDirectory(int fd) : fd_(fd) {}
-  ~HeldDirectory() {
-    if (fd_ >= 0) close(fd_);
-  }
-  HeldDirectory(const HeldDirectory&) = delete;
-  HeldDirectory& operator=(const HeldDirectory&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // One listing's names and the folder they are in, shared by its view and the items it makes.
 struct ListedNames {
@@ -165,7 +151,7 @@ class LeftOverEntries {
 class StorageFolder final : public RuntimeObject<IStorageFolder, IStorageItem> {
  public:
   // `directory` is null for an item known by its path only.
-  StorageFolder(std::string path, std::shared_ptr<const HeldDirectory> directory)
+  StorageFolder(std::string path, std::shared_ptr<const UniqueDescriptor> directory)
       : path_(std::move(path)), directory_(std::move(directory)), left_over_(std::make_shared<LeftOverEntries>()) {}
 
   HRESULT get_Path(HSTRING* path) override { return MakePathString(L"", path_, path); }
@@ -205,7 +191,7 @@ class StorageFolder final : public RuntimeObject<IStorageFolder, IStorageItem> {
   }
 
   std::string path_;
-  std::shared_ptr<const HeldDirectory> directory_;
+  std::shared_ptr<const UniqueDescriptor> directory_;  // closed when this and its running listings are gone
   std::shared_ptr<LeftOverEntries> left_over_;
 };
 
@@ -241,9 +227,9 @@ HRESULT OpenFolder(const std::string& hostPath, IStorageFolder** folder) {
     close(fd);
     EndProcess("cannot open a folder", EMFILE);
   }
-  std::shared_ptr<const HeldDirectory> directory;
+  std::shared_ptr<const UniqueDescriptor> directory;
   try {
-    directory = std::make_shared<const HeldDirectory>(fd);
+    directory = std::make_shared<const UniqueDescriptor>(fd);
   } catch (...) {
     close(fd);
     throw;
