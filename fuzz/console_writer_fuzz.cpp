@@ -9,7 +9,7 @@
 #include <string>
 
 #include "probe/console_dialogue.h"
-#include "probe/console_text.h"
+#include "console/console_text.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Output goes nowhere; what matters is the stream's state.

@@ -41,10 +41,12 @@ void SetLastError(DWORD error);
 /// on standard error naming the code in hexadecimal, and exit status 1.
 [[noreturn]] void RaiseException(DWORD code, DWORD flags, DWORD argumentCount, const std::uintptr_t* arguments);
 
-/// The host's own name for the error behind `code` ("ENOENT") into `*name` and its description
-/// ("No such file or directory") into `*message`, each released with LocalFree. FALSE, both
-/// null, for a code that carries no host error.
-BOOL GetHostErrorText(HRESULT code, PWSTR* name, PWSTR* message);
+/// The result code the storage services give for a host error (an errno value): the one mapping
+/// the layer's own failures come from, one code for each errno.
+HRESULT HresultFromHostError(int error);
+
+/// The host error (an errno value) behind `code`, or 0 for a code that carries none.
+int HostErrorFromHresult(HRESULT code);
 
 constexpr UINT CP_UTF8 = 65001;
 constexpr DWORD WC_ERR_INVALID_CHARS = 0x00000080;

@@ -8,7 +8,7 @@
 #include "platform/kernel.h"
 #include "platform/security.h"
 
-/// Releases a block with LocalFree (text from ConvertSidToStringSidW, GetHostErrorText,
+/// Releases a block with LocalFree (text from ConvertSidToStringSidW,
 /// PathAllocCanonicalize).
 struct LocalFreeDeleter {
   void operator()(void* block) const noexcept { LocalFree(block); }

@@ -7,7 +7,7 @@
 #include <boost/format.hpp>
 
 #include "platform/crt.h"
-#include "probe/console_text.h"
+#include "console/console_text.h"
 #include "probe/message_catalogue.h"
 
 void InstallJapaneseLocale() {

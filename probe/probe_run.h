@@ -1,9 +1,12 @@
-// The program's whole run.
+// The dialogue's whole run.
 #pragma once
 
-/// Installs the locale, reads the command line (`argc` arguments in `argv`, the program's name
-/// first), resolves the seven locations and each path given, then walks them with the user (or
-/// writes the report for scripts), and releases everything. Returns 0 for every run that reaches
-/// its end, 2 for an option it does not know. Errors it cannot handle (no UTF-8 locale, memory
-/// exhaustion) leave it as exceptions.
-int RunProbe(int argc, const wchar_t* const* argv);
+#include <string>
+#include <vector>
+
+/// Initialises the runtime, resolves the seven locations and then each of `givenPaths`, all
+/// before anything is written, then walks them with the user: a prompt, a wait for Enter, and
+/// the listing or a failure line for each; ends with the two closing lines and one more wait,
+/// and releases every folder and then the runtime. The console's locale must be installed.
+/// Errors it cannot handle (memory exhaustion) leave it as exceptions.
+void RunProbe(const std::vector<std::wstring>& givenPaths);

@@ -25,15 +25,14 @@ TEST(ProbeTargetList, TakesEachFolderOverAndReleasesThemFirstToLast) {
   for (int id = 1; id <= 3; ++id) {
     StorageFolderRef folder;
     folder.Attach(new RecordingFolder(id, &freed));
-    AddProbeTarget(list, L"label", std::move(folder), LocationPath{}, S_OK);
+    AddProbeTarget(list, L"label", std::move(folder));
     EXPECT_FALSE(folder);  // taken over, not copied
   }
-  AddProbeTarget(list, L"not obtained", StorageFolderRef(), {L"/gone", PathSource::kCommandLine}, E_ACCESSDENIED);
+  AddProbeTarget(list, L"not obtained", StorageFolderRef());
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0].label, L"label");
   EXPECT_FALSE(list[3].folder);
-  EXPECT_EQ(list[3].path.text, L"/gone");
-  EXPECT_EQ(list[3].failure, E_ACCESSDENIED);
+  EXPECT_EQ(list[3].label, L"not obtained");
   EXPECT_TRUE(freed.empty());
   ReleaseProbeTargets(list);
   EXPECT_EQ(freed, (std::vector<int>{1, 2, 3}));

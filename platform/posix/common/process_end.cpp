@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "access/errors.h"
+
 namespace platform_posix {
 
 const char* ProgramName() { return program_invocation_short_name; }
 
-bool IsProcessShortage(int error) {
-  return error == ENOMEM || error == EMFILE || error == ENFILE || error == EAGAIN || error == ENOBUFS;
-}
+bool IsProcessShortage(int error) { return engine::IsProcessShortage(error); }
 
 namespace {
 std::atomic<int> end_status{1};
@@ -22,10 +22,7 @@ std::atomic<int> end_status{1};
 
 void SetEndStatus(int status) { end_status.store(status); }
 
-const char* ErrorDescription(int error) {
-  const char* description = strerrordesc_np(error);
-  return description ? description : "Unknown error";
-}
+const char* ErrorDescription(int error) { return engine::ErrorDescription(error).data(); }
 
 void EndProcess(const char* what, int error) {
   if (error != 0) {

@@ -1,4 +1,4 @@
-// The kernel family's small services: the host's errors as text, text conversion, the process's
+// The kernel family's small services: the host's errors in result codes, text conversion, the process's
 // end for a fatal error or a platform exception, and LocalFree. Events live in kernel_events.cpp.
 #include "platform/kernel.h"
 
@@ -16,10 +16,6 @@
 
 namespace {
 
-PWSTR HandOut(const char* text) {
-  return platform_posix::CopyTextFor(platform_posix::Deallocator::LocalFree, platform_posix::WideFromHostBytes(text));
-}
-
 int Fail(DWORD error) {
   SetLastError(error);
   return 0;
@@ -27,16 +23,9 @@ int Fail(DWORD error) {
 
 }  // namespace
 
-BOOL GetHostErrorText(HRESULT code, PWSTR* name, PWSTR* message) {
-  if (!name || !message) return FALSE;
-  *name = *message = nullptr;
-  const int error = platform_posix::ErrnoFromHresult(code);
-  const char* symbol = error != 0 ? strerrorname_np(error) : nullptr;
-  if (!symbol) return FALSE;
-  *name = HandOut(symbol);
-  *message = HandOut(platform_posix::ErrorDescription(error));
-  return TRUE;
-}
+HRESULT HresultFromHostError(int error) { return platform_posix::HresultFromErrno(error); }
+
+int HostErrorFromHresult(HRESULT code) { return platform_posix::ErrnoFromHresult(code); }
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int length, char* out, int size,
                         const char* defaultChar, BOOL* usedDefault) {

@@ -1,32 +1,32 @@
-// The kernel family's small services: the host's errors as text, and text conversion.
+// The kernel family's small services: the host's errors in result codes, and text conversion.
 #include "platform/kernel.h"
 #include "platform/unique_allocation.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 namespace {
 
-TEST(HostErrorText, NamesTheHostsErrorBehindACode) {
+TEST(HostError, TravelsThereAndBackInTheResultCodes) {
   const struct {
     HRESULT code;
-    const wchar_t* name;  // null: no host error behind it
-    const wchar_t* message;
+    int error;  // 0: no host error behind it
   } cases[] = {
-      {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), L"ENOENT", L"No such file or directory"},
-      {E_ACCESSDENIED, L"EACCES", L"Permission denied"},
-      {HRESULT_FROM_WIN32(ERROR_DIRECTORY), L"ENOTDIR", L"Not a directory"},
-      {E_INVALIDARG, L"EINVAL", L"Invalid argument"},
-      {E_FAIL, nullptr, nullptr},
+      {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), ENOENT},
+      {E_ACCESSDENIED, EACCES},
+      {HRESULT_FROM_WIN32(ERROR_DIRECTORY), ENOTDIR},
+      {E_INVALIDARG, EINVAL},
+      {E_FAIL, 0},
   };
   for (const auto& c : cases) {
-    PWSTR name = reinterpret_cast<PWSTR>(1), message = reinterpret_cast<PWSTR>(1);
-    EXPECT_EQ(GetHostErrorText(c.code, &name, &message), c.name ? TRUE : FALSE);
-    const LocalAllocation<> ownedName(name), ownedMessage(message);
-    EXPECT_EQ(name ? std::wstring(name) : L"(null)", c.name ? c.name : L"(null)");
-    EXPECT_EQ(message ? std::wstring(message) : L"(null)", c.message ? c.message : L"(null)");
+    EXPECT_EQ(HostErrorFromHresult(c.code), c.error) << std::hex << c.code;
+    if (c.error != 0) {
+      EXPECT_EQ(HresultFromHostError(c.error), c.code) << c.error;
+    }
   }
+  EXPECT_EQ(HostErrorFromHresult(HresultFromHostError(EXDEV)), EXDEV);  // one without a row of its own
 }
 
 TEST(TextConversion, UnitsCarryingHostBytesGoBackAsThoseBytesOrFailWhenAskedTo) {

@@ -1,68 +1,23 @@
-// Reading one directory's direct entries, in one pass, without opening any of them.
+// Reading one directory's direct entries for the storage family, through the access engine's one
+// directory reader, so that the dialogue and the report list the same lines.
 #pragma once
 
 #include "platform/posix/common/layer_only.h"
 
-#include <cstdint>
-#include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
+#include "access/directory_reader.h"
 #include "platform/base_types.h"
 
 namespace platform_posix {
 
-/// The names of one kind of a directory's entries, sorted by their bytes. Names are kept
-/// compactly in chunks that never move (so growing never holds old and new storage at once),
-/// each followed by a zero byte, and indexed by 32-bit locations beside 8 bytes of the name (the
-/// first ones that not all names share), which settle most comparisons of the sort without
-/// reading the names themselves.
-class EntryNames {
- public:
-  EntryNames() = default;
-  EntryNames(EntryNames&&) noexcept = default;
-  EntryNames& operator=(EntryNames&&) noexcept = default;
-
-  std::size_t size() const { return keys_.size(); }
-  /// Name `i` in sort order (after Sort).
-  std::string_view operator[](std::size_t i) const { return At(keys_[i].location); }
-
-  /// Adds a name of `length` bytes (at most 255, as every host name is). Throws std::bad_alloc
-  /// when memory, or the 4 GiB a listing can index, is exhausted.
-  void Add(const char* name, std::size_t length);
-  /// Sorts the names by their bytes, reading no name past its zero byte.
-  void Sort();
-
- private:
-  static constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
-  struct Key {
-    explicit Key(std::uint32_t at) : prefix(0), location(at) {}
-    std::uint64_t prefix;    // 8 bytes of the name after those all names share, big-endian, zero-padded
-    std::uint32_t location;  // chunk index << 16 | offset in the chunk
-  };
-  const char* Pointer(std::uint32_t location) const {
-    return chunks_[location >> 16].get() + (location & 0xFFFFu);
-  }
-  std::string_view At(std::uint32_t location) const { return std::string_view(Pointer(location)); }
-
-  std::vector<std::unique_ptr<char[]>> chunks_;
-  std::size_t used_in_last_ = kChunkBytes;  // bytes used in the last chunk
-  std::vector<Key> keys_;
-};
-
-/// A directory's entries from one pass, split by kind.
-struct DirectoryEntries {
-  EntryNames subfolders;  // directories after following links
-  EntryNames files;       // every other entry, broken links included
-};
+using engine::DirectoryEntries;
+using engine::EntryNames;
 
 /// Reads the open directory `directory` (borrowed, its read position left alone) into
-/// `*entries`, each kind sorted. "." and ".." are left out. The scan opens that very directory
-/// anew through the descriptor, even if its path now names another, with a read position of its
-/// own: scans of one directory may run at once, interleaved, and each reads every entry. The
-/// file system's answer (FileSystemAnswer) when the directory can no longer be read: removed, or
-/// no longer readable and searchable by this process (permissions are checked again).
+/// `*entries`, as engine::ReadDirectoryAt reads "." of it: that very directory, even if its path
+/// now names another, with a read position of its own, its read and search rights checked again.
+/// The file system's answer (FileSystemAnswer) when it can no longer be read.
 HRESULT ScanDirectory(int directory, DirectoryEntries* entries);
 
 /// The same for the directory at host path `folder`, opened for this scan only.

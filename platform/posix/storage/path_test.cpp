@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/storage_access.h"
 #include "platform/unique_allocation.h"
 #include "tests/doubles/scratch_dir.h"
 
@@ -147,11 +146,6 @@ TEST(GetFullPathNameW, KeepsABackslashInTheCurrentDirectorysName) {
   EXPECT_EQ(PathAllocCanonicalize(full.path->c_str(), 0, &canonical), S_OK);
   const LocalAllocation<> owned(canonical);
   EXPECT_EQ(std::wstring(canonical ? canonical : L"(null)"), expected);
-
-  STORAGE_ITEM_ACCESS access;
-  ASSERT_EQ(TryStorageItemAccess(full.path->c_str(), &access), S_OK);
-  EXPECT_EQ(access.kind, StorageItemKind::kFile);
-  FreeStorageItemAccess(&access);
 }
 
 // A current directory that was removed has no path: nothing to join a relative path to.

@@ -1,0 +1,20 @@
+// Where access stops on the way to a path.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "access/host_calls.h"
+#include "access/path_access.h"
+
+namespace engine {
+
+/// Walks `path` (host bytes, absolute) from "/" one segment at a time, links followed, to the
+/// first segment that does not open (O_PATH). The point named is the segment that failed when it
+/// is a link, whatever the error (the folder holding it was searched, and the link is where the
+/// path went astray); else the last folder that opened when that folder could not be searched or
+/// was not a folder; else the segment that failed. None when every segment opens. Time and memory
+/// in proportion to the path's length; at most two descriptors held. Throws ProcessShortage.
+std::optional<StopPoint> FindWhereAccessStops(HostCalls& calls, std::string_view path);
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+// Reading one directory's direct entries, in one pass, without opening any of them.
+#pragma once
+
+#include "access/entry_names.h"
+#include "access/host_calls.h"
+
+namespace engine {
+
+/// A directory's entries from one pass, split by kind, each kind sorted by the names' bytes.
+struct DirectoryEntries {
+  EntryNames subfolders;  ///< directories after following links
+  EntryNames files;       ///< every other entry, broken links included
+};
+
+/// Opens `path` relative to `directory` (an open folder or AT_FDCWD) as a directory for reading
+/// and reads all its entries into `*entries`, "." and ".." left out. Opening "." of a held folder
+/// reads that very folder, with a read position of its own, whatever its path now names, and
+/// asks for its read and search rights again. No entry is opened to classify it: a link or an
+/// entry of unknown type is asked of the file system (fstatat), so a FIFO never blocks a read.
+/// Returns 0, or the errno of the open or the read that failed: a folder removed since it was
+/// opened reads as ENOENT, never as empty. A shortage is returned like any other errno: the
+/// caller decides what it ends.
+int ReadDirectoryAt(HostCalls& calls, int directory, const char* path, DirectoryEntries* entries);
+
+}  // namespace engine

@@ -1,0 +1,176 @@
+#include "access/path_access.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+
+#include <cerrno>
+
+#include "access/access_stop.h"
+#include "access/descriptor.h"
+#include "access/errors.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kDuring = "cannot try access to a path";
+constexpr int kReopen = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+Trial Allowed() { return {Answer::kAllowed, 0, Note::kNone}; }
+Trial NotTried(Note note) { return {Answer::kUnknown, 0, note}; }
+
+// The answer of opening `path` relative to `directory` with `flags` and closing it at once.
+Trial TryOpen(HostCalls& calls, int directory, const char* path, int flags) {
+  const Descriptor opened(calls, calls.OpenAt(directory, path, flags | kReopen));
+  return opened.ok() ? Allowed() : FailedTrial(opened.error());
+}
+
+Kind KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return Kind::kDirectory;
+  if (S_ISREG(mode)) return Kind::kFile;
+  if (S_ISFIFO(mode)) return Kind::kFifo;
+  if (S_ISSOCK(mode)) return Kind::kSocket;
+  if (S_ISCHR(mode)) return Kind::kCharacterDevice;
+  return Kind::kBlockDevice;
+}
+
+// Why an object of `kind` is never opened; kNone for a directory or a regular file.
+Note NeverOpened(Kind kind) {
+  switch (kind) {
+    case Kind::kFifo: return Note::kFifoNotOpened;
+    case Kind::kSocket: return Note::kSocketNotOpened;
+    case Kind::kCharacterDevice:
+    case Kind::kBlockDevice: return Note::kDeviceNotOpened;
+    default: return Note::kNone;
+  }
+}
+
+// True when /proc/self/fd is the kernel's own: only then does /proc/self/fd/N reopen the very
+// object open at N. A folder mounted or bound over /proc (a sandbox can put anything there) could
+// lead the reopen to a FIFO or a device instead.
+bool ProcIsTheKernels(HostCalls& calls) {
+  const Descriptor fds(calls, calls.OpenAt(AT_FDCWD, "/proc/self/fd", O_PATH | O_CLOEXEC));
+  struct statfs fs;
+  return fds.ok() && calls.Fstatfs(fds.get(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// The link /proc/self/fd/N of a descriptor (`self`): the kernel's name of the open object. None
+// when /proc cannot be used (not mounted, not the kernel's, or not this process's).
+std::optional<std::string> ReadLink(HostCalls& calls, const std::string& self) {
+  if (!ProcIsTheKernels(calls)) return std::nullopt;
+  std::string target;
+  if (calls.ReadLinkAt(AT_FDCWD, self.c_str(), &target) != 0 || target.empty()) return std::nullopt;
+  return target;
+}
+
+// Reading the directory at `path` (which `held` describes), opened by its path where /proc
+// cannot reopen it: only a directory can open (a FIFO put in its place is never opened), and one
+// that is not the object tried gives no answer.
+Trial TryReadDirectoryByPath(HostCalls& calls, const std::string& path, const struct stat& held) {
+  const Descriptor folder(calls, calls.OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | kReopen));
+  if (!folder.ok()) return FailedTrial(folder.error());
+  struct stat opened;
+  if (const int failed = calls.Fstat(folder.get(), &opened)) return FailedTrial(-failed);
+  if (opened.st_dev != held.st_dev || opened.st_ino != held.st_ino) return NotTried(Note::kReplaced);
+  return Allowed();
+}
+
+// Writing to the directory open at `fd`: an unnamed file made and dropped at once.
+Trial TryWriteDirectory(HostCalls& calls, int fd) {
+  const Descriptor file(calls, calls.OpenAt(fd, ".", O_TMPFILE | O_WRONLY | O_EXCL | O_CLOEXEC, 0600));
+  if (file.ok()) return Allowed();
+  const int error = file.error();
+  if (error == EOPNOTSUPP || error == EISDIR) return {Answer::kUnknown, error, Note::kNoUnnamedFiles};
+  return FailedTrial(error);
+}
+
+// Writing to the regular file open at `fd`, reopened through `self`.
+Trial TryWriteFile(HostCalls& calls, int fd, const std::string& self) {
+  struct statfs fs;
+  if (const int failed = calls.Fstatfs(fd, &fs)) return FailedTrial(-failed);
+  if (fs.f_type == OVERLAYFS_SUPER_MAGIC) return NotTried(Note::kOverlay);
+  if (fs.f_type == FUSE_SUPER_MAGIC) return NotTried(Note::kFuse);
+  return TryOpen(calls, AT_FDCWD, self.c_str(), O_WRONLY);
+}
+
+// The path opened as a folder and read into `*listing`.
+void ListFolder(HostCalls& calls, const std::string& path, FolderListing* listing) {
+  const Descriptor folder(calls, calls.OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | kReopen));
+  listing->open_error = FileSystemError(folder.error(), "cannot open a folder");
+  if (!folder.ok()) return;
+  listing->read_error = FileSystemError(ReadDirectoryAt(calls, folder.get(), ".", &listing->entries), "cannot read a folder");
+}
+
+// The list right of an object of `kind` from its listing; `unreached` for an object not reached.
+Trial ListTrial(Kind kind, const FolderListing& listing, const Trial& unreached) {
+  switch (kind) {
+    case Kind::kUnreached: return unreached;
+    case Kind::kDirectory: {
+      const int error = listing.open_error ? listing.open_error : listing.read_error;
+      return error ? FailedTrial(error) : Allowed();
+    }
+    default: return NotTried(Note::kNotAFolder);
+  }
+}
+
+}  // namespace
+
+Trial FailedTrial(int error) {
+  if (error != EAGAIN) FileSystemError(error, kDuring);
+  return {IsRefusal(error) ? Answer::kDenied : Answer::kUnknown, error, Note::kNone};
+}
+
+PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, FolderListing* listing) {
+  PathAccess access;
+  FolderListing own_listing;
+  FolderListing& listed = listing ? *listing : own_listing;
+  const Descriptor object(calls, calls.OpenAt(AT_FDCWD, path.c_str(), O_PATH | O_CLOEXEC));
+  if (!object.ok()) {
+    const Trial failed = FailedTrial(object.error());
+    if (wanted.read) access.read = failed;
+    if (wanted.write) access.write = failed;
+    if (wanted.list) access.list = failed;
+    if (listing) ListFolder(calls, path, listing);
+    access.stop = FindWhereAccessStops(calls, path);
+    return access;
+  }
+  struct stat status;
+  if (const int failed = calls.Fstat(object.get(), &status)) {
+    const Trial trial = FailedTrial(-failed);
+    if (wanted.read) access.read = trial;
+    if (wanted.write) access.write = trial;
+    if (wanted.list) access.list = trial;
+    if (listing) ListFolder(calls, path, listing);
+    return access;
+  }
+  access.kind = KindOf(status.st_mode);
+  const std::string self = "/proc/self/fd/" + std::to_string(object.get());
+  const std::optional<std::string> link = ReadLink(calls, self);
+  const bool proc_usable = link.has_value();
+  // An object removed while open has no name left: the link then only tells where it was.
+  if (link && link->front() == '/' && status.st_nlink > 0) access.resolved = *link;
+  if (wanted.list || listing) ListFolder(calls, path, &listed);
+  if (wanted.list) access.list = ListTrial(access.kind, listed, Trial{});
+  if (const Note note = NeverOpened(access.kind); note != Note::kNone) {
+    if (wanted.read) access.read = NotTried(note);
+    if (wanted.write) access.write = NotTried(note);
+    return access;
+  }
+  const bool directory = access.kind == Kind::kDirectory;
+  if (wanted.read) {
+    if (proc_usable) {
+      access.read = TryOpen(calls, AT_FDCWD, self.c_str(), O_RDONLY);
+    } else {
+      access.read = directory ? TryReadDirectoryByPath(calls, path, status) : NotTried(Note::kNoProc);
+    }
+  }
+  if (wanted.write) {
+    if (directory) {
+      access.write = TryWriteDirectory(calls, object.get());
+    } else {
+      access.write = proc_usable ? TryWriteFile(calls, object.get(), self) : NotTried(Note::kNoProc);
+    }
+  }
+  return access;
+}
+
+}  // namespace engine

@@ -1,0 +1,109 @@
+// What this process can do with the object at a path, found out by trying it, never by asking
+// for permission bits: a security module (Landlock, for one) refuses only the real request.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "access/directory_reader.h"
+#include "access/host_calls.h"
+
+namespace engine {
+
+/// What the object at a path is, links followed.
+enum class Kind {
+  kUnreached,  ///< the path could not be opened: missing, a broken or looping link, no search right
+  kDirectory,
+  kFile,  ///< a regular file
+  kFifo,
+  kSocket,
+  kCharacterDevice,
+  kBlockDevice,
+};
+
+/// The answer of one try.
+enum class Answer {
+  kAllowed,
+  kDenied,   ///< refused (IsRefusal)
+  kUnknown,  ///< it could not be told, or not without an effect on the object or another process
+};
+
+/// Why a right was not tried, or could not be told, where no errno says it all.
+enum class Note {
+  kNone,
+  kNotAsked,         ///< the caller did not ask for this right
+  kFifoNotOpened,    ///< opening a FIFO would wake a process waiting on its other end
+  kSocketNotOpened,  ///< a socket is connected to, not opened
+  kDeviceNotOpened,  ///< opening a device can act on the device
+  kNoProc,           ///< the kernel's /proc is not usable, and only it reopens the object
+  kReplaced,         ///< the path named another folder when it was opened again
+  kOverlay,          ///< on overlayfs, opening a file for writing copies the whole file up
+  kFuse,             ///< on FUSE, opening a file for writing is handed to the file system's server
+  kNoUnnamedFiles,   ///< the file system makes no unnamed file, and a named one would be seen
+  kNotAFolder,       ///< only a folder has entries to list
+  kNoPath,           ///< the caller had no path to try
+};
+
+/// One right as it was tried: the errno it met (0 for none: always so for kAllowed, never so for
+/// kDenied) and, for kUnknown, a note when the errno alone does not say why.
+struct Trial {
+  Answer answer = Answer::kUnknown;
+  int error = 0;
+  Note note = Note::kNotAsked;
+};
+
+/// The rights a caller wants tried.
+struct Rights {
+  bool read = true;
+  bool list = true;
+  bool write = true;
+};
+
+/// Where access stops on the way to an object not reached, and the errno met there.
+struct StopPoint {
+  std::string path;
+  int error = 0;
+};
+
+/// The path opened as a folder and listed, for a caller that shows the entries.
+struct FolderListing {
+  int open_error = 0;  ///< the errno of opening the path as a folder; 0 when it opened
+  int read_error = 0;  ///< the errno of reading its entries; 0 when they were read whole
+  DirectoryEntries entries;
+};
+
+/// What TryPath found.
+struct PathAccess {
+  Kind kind = Kind::kUnreached;
+  /// Where the object is, as the kernel names the open object (a link's target, not the link);
+  /// none when it was not reached, when /proc cannot name it, or when it has no name left
+  /// (removed while open).
+  std::optional<std::string> resolved;
+  /// For an object not reached: where access stops.
+  std::optional<StopPoint> stop;
+  Trial read, list, write;
+};
+
+/// Tries the rights `wanted` on the object at `path` (host bytes, absolute, links followed);
+/// a right not wanted is kUnknown with Note::kNotAsked. Everything starts from one O_PATH open
+/// and fstat; only a directory or a regular file is ever reopened, through /proc/self/fd when
+/// the kernel's /proc is usable:
+///  - read: opening it for reading anew; without /proc, a directory by its path again (as a
+///    directory only, and the same one), a regular file not at all;
+///  - list: the path opened as a folder and its entries read (into `*listing` when given, which
+///    also gets the folder's open and read errors even when list is not wanted); not a folder:
+///    unknown, kNotAFolder;
+///  - write: for a directory, an unnamed file (O_TMPFILE) made and dropped at once; for a regular
+///    file, opening it for writing without creating or truncating, never on overlayfs or FUSE.
+/// An object not reached has every wanted right as its failed open answered, and `stop` says
+/// where access stops. Holds at most three descriptors at a time and none when it returns.
+/// Throws ProcessShortage when the process runs short.
+PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, FolderListing* listing = nullptr);
+
+/// The answer of a try that failed with `error`: kDenied for a refusal, kUnknown for any other.
+/// Throws ProcessShortage for a shortage, except EAGAIN, which an open meets for a lease another
+/// process holds on the file.
+Trial FailedTrial(int error);
+
+}  // namespace engine

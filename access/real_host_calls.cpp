@@ -1,0 +1,47 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "access/host_calls.h"
+
+namespace engine {
+namespace {
+
+int Result(long value) { return value < 0 ? -errno : static_cast<int>(value); }
+
+class KernelCalls final : public HostCalls {
+ public:
+  int OpenAt(int directory, const char* path, int flags, mode_t mode) override {
+    return Result(openat(directory, path, flags, mode));
+  }
+  void Close(int fd) override { close(fd); }
+  int Fstat(int fd, struct stat* status) override { return Result(fstat(fd, status)); }
+  int FstatAt(int directory, const char* path, struct stat* status, int flags) override {
+    return Result(fstatat(directory, path, status, flags));
+  }
+  int Fstatfs(int fd, struct statfs* status) override { return Result(fstatfs(fd, status)); }
+  int ReadLinkAt(int directory, const char* path, std::string* target) override {
+    char buffer[PATH_MAX + 1];
+    const ssize_t length = readlinkat(directory, path, buffer, sizeof buffer);
+    if (length < 0) return -errno;
+    if (length > PATH_MAX) return -ENAMETOOLONG;
+    target->assign(buffer, static_cast<std::size_t>(length));
+    return 0;
+  }
+  long GetDents64(int fd, void* buffer, std::size_t size) override {
+    const ssize_t filled = getdents64(fd, buffer, size);
+    return filled < 0 ? -errno : filled;
+  }
+};
+
+}  // namespace
+
+HostCalls& RealHostCalls() {
+  static KernelCalls calls;
+  return calls;
+}
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+#include "cli/program_run.h"
+
+#include <iostream>
+
+#include <boost/format.hpp>
+
+#include "access/host_calls.h"
+#include "cli/command_line.h"
+#include "cli/exit_status.h"
+#include "cli/usage_words.h"
+#include "console/console_text.h"
+#include "platform/kernel.h"
+#include "probe/console_dialogue.h"
+#include "probe/probe_run.h"
+#include "report/report_words.h"
+#include "report/script_run.h"
+
+namespace {
+
+Mode ModeOf(const CommandLine& line) {
+  if (line.expectFile) return Mode::kExpect;
+  if (line.json) return Mode::kJson;
+  if (line.summary) return Mode::kSummary;
+  return Mode::kDialogue;
+}
+
+// Writes the usage error of `line` on standard error.
+void WriteUsageError(const CommandLine& line) {
+  switch (line.usage) {
+    case CommandLine::UsageError::kMissingArgument:
+      std::wcerr << boost::wformat(MissingArgumentFormat) % ProgramName % line.culprit;
+      break;
+    case CommandLine::UsageError::kConflict:
+      std::wcerr << boost::wformat(ConflictingOptionsFormat) % ProgramName % line.culprit % line.other;
+      break;
+    default:
+      std::wcerr << boost::wformat(UnknownOptionFormat) % ProgramName % ConsoleSafeText(line.culprit, true);
+      break;
+  }
+  std::wcerr.flush();
+}
+
+// Does what `line` asks, after the locale is installed.
+RunEnd Run(const CommandLine& line, Mode mode) {
+  switch (line.action) {
+    case CommandLine::Action::kHelp:
+      std::wcout << UsageText;
+      std::wcout.flush();
+      return RunEnd::kReachedEnd;
+    case CommandLine::Action::kVersion:
+      std::wcout << boost::wformat(VersionFormat) % ProgramName % StorageProbeVersion;
+      std::wcout.flush();
+      return RunEnd::kReachedEnd;
+    case CommandLine::Action::kUsageError:
+      WriteUsageError(line);
+      return RunEnd::kUsageError;
+    case CommandLine::Action::kProbe:
+      break;
+  }
+  if (mode == Mode::kDialogue) {
+    RunProbe(line.paths);
+    return RunEnd::kReachedEnd;
+  }
+  return RunScriptMode(engine::RealHostCalls(), {line.json, line.summary, line.expectFile, line.paths});
+}
+
+}  // namespace
+
+int RunProgram(int argc, const wchar_t* const* argv) {
+  const CommandLine line = ParseCommandLine(argc, argv);
+  const Mode mode = line.action == CommandLine::Action::kProbe ? ModeOf(line) : Mode::kDialogue;
+  // Every end the run cannot survive, from here on, ends with this mode's status for it.
+  SetFatalExitCode(static_cast<UINT>(ExitStatus(mode, RunEnd::kCannotGoOn)));
+  InstallJapaneseLocale();
+  const RunEnd end = Run(line, mode);
+  ReleaseJapaneseLocale();  // everything is written; nothing of the run is left held
+  return ExitStatus(mode, end);
+}

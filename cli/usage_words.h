@@ -1,0 +1,48 @@
+// The words of the command line: --help, --version and the usage errors.
+#pragma once
+
+/// --help: how to call the program, on standard output.
+inline constexpr wchar_t UsageText[] =
+    L"Usage: storage-probe [OPTION]... [PATH]...\n"
+    L"Show which locations this process can open, list, read and write: seven well-known\n"
+    L"locations, then each PATH given (a file or a folder; a relative one from the current\n"
+    L"directory), in order.\n"
+    L"\n"
+    L"By default each location's prompt waits for Enter; then the full path of every subfolder\n"
+    L"and then of every file in it is written, one per line.\n"
+    L"\n"
+    L"  --json           write one JSON report of every location instead, with no prompt and no\n"
+    L"                   wait: why a location was not obtained, and its read, list and write\n"
+    L"                   rights, each really tried\n"
+    L"  --summary        write one line per location instead: its rights as r l w and the first\n"
+    L"                   reason one is missing\n"
+    L"  --expect FILE    check the expectations in FILE (\"-\": standard input), one a line:\n"
+    L"                   allow|deny read|list|write PATH; write one line per broken one (with\n"
+    L"                   --json, put the verdicts in the report instead)\n"
+    L"  -h, --help       show this help and exit\n"
+    L"  -V, --version    show the version and exit\n"
+    L"  --               end of options: every argument after it is a PATH\n"
+    L"\n"
+    L"A location comes from its Windows-named variable when that is set and not empty\n"
+    L"(SystemRoot, ProgramFiles, TEMP, SystemDrive, USERPROFILE), else from where Linux keeps\n"
+    L"it: /usr, /opt, $TMPDIR or /tmp, the root directory, $HOME.\n"
+    L"\n"
+    L"Exit status:\n"
+    L"  0  the run reached its end, whatever it found (with --expect: every expectation held)\n"
+    L"  1  with --expect: an expectation is broken; otherwise: the run could not go on (one line\n"
+    L"     on standard error says why)\n"
+    L"  2  a usage error; with --expect: an expectations file that cannot be read or used, or a\n"
+    L"     run that could not go on\n"
+    L"\n"
+    L"Full documentation: man storage-probe\n";
+/// --version: the program's name and version, on standard output.
+inline constexpr wchar_t VersionFormat[] = L"%1% %2%\n";
+/// An option the program does not know, on standard error: %1% the program, %2% the option.
+inline constexpr wchar_t UnknownOptionFormat[] =
+    L"%1%: unrecognized option '%2%'\nTry '%1% --help' for more information.\n";
+/// An option given without the argument it needs: %1% the program, %2% the option.
+inline constexpr wchar_t MissingArgumentFormat[] =
+    L"%1%: option '%2%' requires an argument\nTry '%1% --help' for more information.\n";
+/// Two options that exclude each other: %1% the program, %2% and %3% the options.
+inline constexpr wchar_t ConflictingOptionsFormat[] =
+    L"%1%: options '%2%' and '%3%' cannot be used together\nTry '%1% --help' for more information.\n";

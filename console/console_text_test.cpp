@@ -1,0 +1,33 @@
+#include "console/console_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ConsoleSafeText, MarksWhatCouldSteerATerminalAndKeepsEverythingForAFile) {
+  const struct {
+    std::wstring text;
+    std::wstring to_terminal;
+  } cases[] = {
+      {L"/tmp/テンプ/%1%(x)", L"/tmp/テンプ/%1%(x)"},
+      {L"a\nb", L"a?b"},
+      {L"\x1b]0;title\a", L"?]0;title?"},
+      {L"tab\there\r", L"tab?here?"},
+      {L"del\x7f c1\x9b", L"del? c1?"},
+      {L"evil\x202Etxt.exe", L"evil?txt.exe"},                // right-to-left override
+      {L"\x202A\x202B\x202C\x202D", L"????"},                // embeddings and the pop
+      {L"\x2066x\x2067y\x2068z\x2069", L"?x?y?z?"},          // isolates
+      {L"line\x2028para\x2029", L"line?para?"},
+      {L"\x2029\x202F\x2065\x206A", L"?\x202F\x2065\x206A"},  // neighbours of the ranges stay
+      {L"odd\xDCFF byte\xDC9B", L"odd? byte?"},              // host bytes that are not UTF-8
+      {L"\xD7FF\xD800\xDFFF\xE000", L"\xD7FF??\xE000"},        // every lone surrogate, no neighbour
+      {L"\U0001F3B5", L"\U0001F3B5"},
+      {L"", L""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ConsoleSafeText(c.text, true), c.to_terminal);
+    EXPECT_EQ(ConsoleSafeText(c.text, false), c.text);
+  }
+}
+
+}  // namespace

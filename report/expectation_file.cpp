@@ -1,0 +1,56 @@
+#include "report/expectation_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "platform/crt.h"
+#include "platform/kernel.h"
+#include "report/report_words.h"
+
+namespace {
+
+constexpr std::size_t kLargestFile = std::size_t{16} << 20;
+
+std::wstring ErrorText(int error) {
+  wchar_t text[128];
+  _wcserror_s(text, sizeof text / sizeof text[0], error);
+  return text;
+}
+
+}  // namespace
+
+bool ReadExpectationFile(const std::wstring& name, std::wstring* text, std::wstring* problem) {
+  std::FILE* file = stdin;
+  if (name != L"-") {
+    if (const errno_t error = _wfopen_s(&file, name.c_str(), L"rb")) {
+      *problem = ErrorText(error);
+      return false;
+    }
+  }
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(file == stdin ? nullptr : file, std::fclose);
+  std::string bytes;
+  char block[65536];
+  for (;;) {
+    const std::size_t got = std::fread(block, 1, sizeof block, file);
+    bytes.append(block, got);
+    if (bytes.size() > kLargestFile) {
+      *problem = ExpectationsTooLarge;
+      return false;
+    }
+    if (got < sizeof block) break;
+  }
+  if (std::ferror(file)) {
+    *problem = ErrorText(errno);
+    return false;
+  }
+  if (bytes.empty()) {
+    text->clear();
+    return true;
+  }
+  const int length = static_cast<int>(bytes.size());
+  const int units = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, nullptr, 0);
+  text->assign(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, text->data(), units);
+  return true;
+}

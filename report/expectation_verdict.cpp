@@ -1,0 +1,40 @@
+#include "report/expectation_verdict.h"
+
+#include "report/report_words.h"
+
+namespace {
+
+const engine::Trial& TrialOf(Right right, const engine::PathAccess& access) {
+  switch (right) {
+    case Right::kRead: return access.read;
+    case Right::kList: return access.list;
+    case Right::kWrite: return access.write;
+  }
+  return access.read;
+}
+
+}  // namespace
+
+Verdict Judge(const Expectation& expectation, const engine::PathAccess& access) {
+  const engine::Trial& trial = TrialOf(expectation.right, access);
+  Verdict verdict;
+  switch (trial.answer) {
+    case engine::Answer::kAllowed:
+      verdict.held = expectation.allow;
+      verdict.why = AllowedWhy(expectation.right);
+      break;
+    case engine::Answer::kDenied:
+      verdict.held = !expectation.allow;
+      verdict.why = ErrorNameText(trial.error);
+      break;
+    case engine::Answer::kUnknown: {
+      const std::wstring name = ErrorNameText(trial.error);
+      const std::wstring message =
+          trial.note != engine::Note::kNone ? std::wstring(NoteText(trial.note)) : ErrorMessageText(trial.error);
+      verdict.held = false;
+      verdict.why = UnknownWhyPrefix + (name.empty() ? message : name + L": " + message);
+      break;
+    }
+  }
+  return verdict;
+}

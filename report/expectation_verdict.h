@@ -1,0 +1,20 @@
+// Whether an expectation holds, and why.
+#pragma once
+
+#include <string>
+
+#include "access/path_access.h"
+#include "report/expectations.h"
+
+/// What the probe found about one expectation.
+struct Verdict {
+  bool held = false;
+  std::wstring why;  ///< in English, for the line that says an expectation is broken
+};
+
+/// Judges `expectation` by `access`, what its path's object allowed. "allow" holds only when the
+/// right was allowed, "deny" only when it was refused; an answer that could not be told holds
+/// neither, since it cannot show that the expectation holds. The why is "it was read" (listed,
+/// could be written) for an allowed right, the error's name for a refused one, and "unknown: "
+/// and what is known for one that could not be told.
+Verdict Judge(const Expectation& expectation, const engine::PathAccess& access);

@@ -1,0 +1,91 @@
+#include "report/expectations.h"
+
+namespace {
+
+constexpr bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// The next word of `rest`, which loses it and the blanks after it.
+std::wstring_view NextWord(std::wstring_view& rest) {
+  std::size_t end = 0;
+  while (end < rest.size() && !IsBlank(rest[end])) ++end;
+  const std::wstring_view word = rest.substr(0, end);
+  while (end < rest.size() && IsBlank(rest[end])) ++end;
+  rest.remove_prefix(end);
+  return word;
+}
+
+// `word` quoted for a message, or "nothing" for none.
+std::wstring Found(std::wstring_view word) {
+  return word.empty() ? std::wstring(L"nothing") : L"'" + std::wstring(word) + L"'";
+}
+
+// Reads one line that is neither blank nor a comment; false with `*what` when it is malformed.
+bool ParseLine(std::wstring_view line, Expectation* expectation, std::wstring* what) {
+  std::wstring_view rest = line;
+  while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+  const std::wstring_view want = NextWord(rest);
+  if (want != L"allow" && want != L"deny") {
+    *what = L"expected 'allow' or 'deny', found " + Found(want);
+    return false;
+  }
+  const std::wstring_view right = NextWord(rest);
+  if (right == L"read") {
+    expectation->right = Right::kRead;
+  } else if (right == L"list") {
+    expectation->right = Right::kList;
+  } else if (right == L"write") {
+    expectation->right = Right::kWrite;
+  } else {
+    *what = L"expected 'read', 'list' or 'write' after '" + std::wstring(want) + L"', found " + Found(right);
+    return false;
+  }
+  if (rest.empty()) {
+    *what = L"expected a path after '" + std::wstring(want) + L" " + std::wstring(right) + L"'";
+    return false;
+  }
+  if (rest.find(L'\0') != std::wstring_view::npos) {
+    *what = L"a path cannot hold a zero byte";
+    return false;
+  }
+  expectation->allow = want == L"allow";
+  expectation->path = rest;
+  return true;
+}
+
+}  // namespace
+
+bool ParseExpectations(std::wstring_view text, std::vector<Expectation>* expectations, ExpectationError* error) {
+  std::size_t number = 0;
+  while (!text.empty()) {
+    ++number;
+    const std::size_t end = text.find(L'\n');
+    std::wstring_view line = text.substr(0, end);
+    text.remove_prefix(end == std::wstring_view::npos ? text.size() : end + 1);
+    if (line.ends_with(L'\r')) line.remove_suffix(1);
+    const std::size_t first = line.find_first_not_of(L" \t");
+    if (first == std::wstring_view::npos || line[first] == L'#') continue;
+    Expectation expectation;
+    expectation.line = number;
+    expectation.text = line;
+    if (!ParseLine(line, &expectation, &error->what)) {
+      error->line = number;
+      return false;
+    }
+    expectations->push_back(std::move(expectation));
+  }
+  if (expectations->empty()) {  // a file that checks nothing must not pass for one that holds
+    error->line = number;
+    error->what = L"no expectation in the file";
+    return false;
+  }
+  return true;
+}
+
+const wchar_t* RightName(Right right) {
+  switch (right) {
+    case Right::kRead: return L"read";
+    case Right::kList: return L"list";
+    case Right::kWrite: return L"write";
+  }
+  return L"";
+}

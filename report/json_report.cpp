@@ -1,0 +1,264 @@
+#include "report/json_report.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "report/expectation_verdict.h"
+#include "report/json_stream.h"
+#include "report/location_access.h"
+#include "report/report_words.h"
+
+namespace {
+
+using Layout = JsonStream::Layout;
+
+void WriteSource(JsonStream& json, const LocationPath& path) {
+  json.BeginObject(Layout::kOneLine);
+  json.Key("kind");
+  switch (path.source) {
+    case PathSource::kEnvironment:
+      json.Ascii("environment");
+      json.Key("variable");
+      break;
+    case PathSource::kNativeDefault:
+      json.Ascii("native-default");
+      json.Key("folder");
+      break;
+    case PathSource::kProfileLookup:
+      json.Ascii("profile-lookup");
+      json.Key("profile");
+      break;
+    case PathSource::kUserSetting:
+      json.Ascii("user-setting");
+      json.Key("folder");
+      break;
+    case PathSource::kCommandLine:
+      json.Ascii("command-line");
+      json.EndObject();
+      return;
+  }
+  json.Text(path.origin);
+  if (!path.hostVariable.empty()) {
+    json.Key("variable");
+    json.Text(path.hostVariable);
+  }
+  json.EndObject();
+}
+
+// The members "error" and "message": the host error's name (null for none) and `note`'s text,
+// else the error's description, else what the platform's `result` means.
+void WriteErrorAndMessage(JsonStream& json, int error, engine::Note note = engine::Note::kNone,
+                          HRESULT result = S_OK) {
+  const std::wstring name = ErrorNameText(error);
+  json.Key("error");
+  if (name.empty()) {
+    json.Null();
+  } else {
+    json.Text(name);
+  }
+  json.Key("message");
+  if (note != engine::Note::kNone) {
+    json.Text(NoteText(note));
+  } else if (error != 0) {
+    json.Text(ErrorMessageText(error));
+  } else {
+    json.Text(PlatformMessage(result));
+  }
+}
+
+// The members that say why: "error", "message" and "result", into the open object.
+void WriteWhy(JsonStream& json, const Why& why) {
+  WriteErrorAndMessage(json, why.error, engine::Note::kNone, why.result);
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(why.result));
+  json.Key("result");
+  json.Ascii(code);
+}
+
+// One kind of a folder's entries as an array of full paths: the folder's path, "/", the name.
+void WriteEntries(JsonStream& json, const char* key, const std::string& folder, const engine::EntryNames& names) {
+  json.Key(key);
+  json.BeginArray();
+  std::string line = folder;
+  if (line != "/") line.push_back('/');
+  const std::size_t prefix = line.size();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    line.resize(prefix);
+    line.append(names[i]);
+    json.HostText(line);
+  }
+  json.EndArray();
+}
+
+const char* KindName(engine::Kind kind) {
+  switch (kind) {
+    case engine::Kind::kDirectory: return "directory";
+    case engine::Kind::kFile: return "file";
+    case engine::Kind::kFifo: return "fifo";
+    case engine::Kind::kSocket: return "socket";
+    case engine::Kind::kCharacterDevice: return "char-device";
+    case engine::Kind::kBlockDevice: return "block-device";
+    case engine::Kind::kUnreached: break;
+  }
+  return nullptr;
+}
+
+// One right: {"allowed": true}, or false or null with the error met and a message.
+void WriteRight(JsonStream& json, const char* key, const engine::Trial& trial) {
+  json.Key(key);
+  json.BeginObject(Layout::kOneLine);
+  json.Key("allowed");
+  switch (trial.answer) {
+    case engine::Answer::kAllowed: json.Bool(true); break;
+    case engine::Answer::kDenied: json.Bool(false); break;
+    case engine::Answer::kUnknown: json.Null(); break;
+  }
+  if (trial.answer != engine::Answer::kAllowed) WriteErrorAndMessage(json, trial.error, trial.note);
+  json.EndObject();
+}
+
+// The members that say what a location is: its id, label, source and path texts.
+void WriteIdentity(JsonStream& json, const ProbedLocation& location) {
+  json.Key("id");
+  json.Ascii(location.id);
+  json.Key("label");
+  json.Text(location.label);
+  json.Key("source");
+  WriteSource(json, location.path);
+  json.Key("path");
+  if (PathWasFound(location)) {
+    json.Text(location.path.text);
+  } else {
+    json.Null();  // no path was found
+  }
+  json.Key("normalised");
+  if (location.normalised.empty()) {
+    json.Null();
+  } else {
+    json.Text(location.normalised);
+  }
+}
+
+// The members that say what the object is and where access to it stops.
+void WriteObject(JsonStream& json, const engine::PathAccess& access) {
+  json.Key("kind");
+  if (const char* kind = KindName(access.kind)) {
+    json.Ascii(kind);
+  } else {
+    json.Null();
+  }
+  json.Key("resolved");
+  if (access.resolved) {
+    json.HostText(*access.resolved);
+  } else {
+    json.Null();
+  }
+  if (access.stop) {
+    json.Key("stops_at");
+    json.BeginObject(Layout::kOneLine);
+    json.Key("path");
+    json.HostText(access.stop->path);
+    WriteErrorAndMessage(json, access.stop->error);
+    json.EndObject();
+  }
+}
+
+// Whether the location was obtained, then its listing, or why it was not obtained.
+void WriteListingOrReason(JsonStream& json, const ProbedLocation& location, const engine::FolderListing& listing) {
+  const bool obtained = WasObtained(location, listing);
+  json.Key("obtained");
+  json.Bool(obtained);
+  if (!obtained) {
+    json.Key("reason");
+    json.BeginObject(Layout::kOneLine);
+    WriteWhy(json, LookupFailure(location, listing));
+    json.EndObject();
+    return;
+  }
+  WriteEntries(json, "subfolders", *location.host, listing.entries.subfolders);
+  WriteEntries(json, "files", *location.host, listing.entries.files);
+  if (listing.read_error != 0) {
+    json.Key("listing_failure");
+    json.BeginObject(Layout::kOneLine);
+    json.Key("listing");
+    json.Ascii("subfolders");
+    WriteWhy(json, WhyOfError(listing.read_error));
+    json.EndObject();
+  }
+}
+
+engine::PathAccess WriteLocation(JsonStream& json, engine::HostCalls& calls, const ProbedLocation& location) {
+  json.BeginObject();
+  WriteIdentity(json, location);
+  engine::FolderListing listing;
+  const engine::PathAccess access = TryLocation(calls, location, engine::Rights{}, &listing);
+  WriteObject(json, access);
+  WriteListingOrReason(json, location, listing);
+  json.Key("access");
+  json.BeginObject();
+  WriteRight(json, "read", access.read);
+  WriteRight(json, "list", access.list);
+  WriteRight(json, "write", access.write);
+  json.EndObject();
+  json.EndObject();
+  return access;
+}
+
+// Each expectation as judged by the access found for its path; returns whether all held.
+bool WriteExpectations(JsonStream& json, const std::vector<Expectation>& expectations,
+                       const std::vector<engine::PathAccess>& accesses) {
+  bool allHeld = true;
+  json.Key("expectations");
+  json.BeginArray();
+  for (const Expectation& expectation : expectations) {
+    const Verdict verdict = Judge(expectation, accesses.at(expectation.target));
+    allHeld = allHeld && verdict.held;
+    json.BeginObject(Layout::kOneLine);
+    json.Key("line");
+    json.Integer(expectation.line);
+    json.Key("text");
+    json.Text(expectation.text);
+    json.Key("want");
+    json.Ascii(expectation.allow ? "allow" : "deny");
+    json.Key("right");
+    json.Text(RightName(expectation.right));
+    json.Key("path");
+    json.Text(expectation.path);
+    json.Key("held");
+    json.Bool(verdict.held);
+    json.Key("why");
+    json.Text(verdict.why);
+    json.EndObject();
+  }
+  json.EndArray();
+  return allHeld;
+}
+
+}  // namespace
+
+bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
+                     const std::vector<Expectation>* expectations) {
+  JsonStream json(*std::wcout.rdbuf());
+  json.BeginObject();
+  json.Key("schema");
+  json.Integer(1);
+  json.Key("program");
+  json.Text(ProgramName);
+  json.Key("version");
+  json.Text(StorageProbeVersion);
+  json.Key("locations");
+  json.BeginArray();
+  std::vector<engine::PathAccess> accesses;  // kept only for the expectations to be judged by
+  for (const ProbedLocation& location : locations) {
+    engine::PathAccess access = WriteLocation(json, calls, location);
+    if (expectations) accesses.push_back(std::move(access));
+  }
+  json.EndArray();
+  const bool allHeld = !expectations || WriteExpectations(json, *expectations, accesses);
+  json.EndObject();
+  json.EndDocument();
+  std::wcout.flush();
+  return allHeld;
+}

@@ -1,0 +1,34 @@
+// The report for scripts: every location, what it is, and why it was not obtained.
+#pragma once
+
+#include <vector>
+
+#include "access/host_calls.h"
+#include "report/expectations.h"
+#include "report/probed_location.h"
+
+/// Writes one JSON document of every location to standard output as it is made: each location,
+/// and each entry of its listings, goes out as soon as it is known, through the console's
+/// buffer, flushed once at the end; nothing holds the whole document, so its size is bounded by
+/// the disk alone. Each location is opened when its turn comes, through `calls`, and tried for
+/// every right; no folder is held from one location to the next. The document
+/// (doc/report.schema.json describes every member):
+///   {"schema": 1, "program": NAME, "version": V, "locations": [LOCATION...]}
+/// and each LOCATION, in probe order, has the members
+///   id, label, source, path, normalised, kind, resolved, [stops_at], obtained,
+///   then "subfolders" and "files" (and "listing_failure" when the listing failed) when obtained,
+///   or "reason" when not, and last "access": {"read": R, "list": R, "write": R}.
+/// "source" is {"kind": K, ...}: "environment" (with "variable"), "native-default" (with "folder",
+/// and "variable" when the host took the path from a variable of its own), "profile-lookup"
+/// (with "profile"), "user-setting" (with "folder") or "command-line". "path" is null only when
+/// no path was found; a given path is always its text, "" included. "kind" is null when the
+/// object was not reached, and "stops_at" then says where access stopped. R is {"allowed":
+/// true}, false with the refusal's "error" and "message", or null with the "error" met (or
+/// null) and a "message" saying why it could not be told. A TEXT is a JSON string when its bytes
+/// are UTF-8, else the array of its byte values, so that every name comes back byte for byte.
+/// With `expectations` (each naming its path's location), the document goes on after
+/// "locations" with "expectations": [{"line": N, "text": TEXT, "want": "allow" or "deny",
+/// "right": R, "path": TEXT, "held": BOOL, "why": TEXT}...]. Returns whether every expectation
+/// held (true without any).
+bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
+                     const std::vector<Expectation>* expectations = nullptr);

@@ -1,0 +1,82 @@
+#include "report/json_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+std::wstring AsValue(std::wstring_view text) {
+  std::wstringbuf out;
+  JsonStream json(out);
+  json.Text(text);
+  return out.str();
+}
+
+TEST(JsonStream, TextIsAStringWithWhatCouldSteerATerminalEscaped) {
+  const struct {
+    std::wstring text;
+    std::wstring json;
+  } cases[] = {
+      {L"/tmp/テンプ/%1%(x)", L"\"/tmp/テンプ/%1%(x)\""},
+      {L"", L"\"\""},
+      {L"say \"hi\" C:\\x", L"\"say \\\"hi\\\" C:\\\\x\""},
+      {L"a\nb\tc\rd\be\ff", L"\"a\\nb\\tc\\rd\\be\\ff\""},
+      {std::wstring(L"nul\0one\x01 esc\x1b", 13), L"\"nul\\u0000one\\u0001 esc\\u001b\""},
+      {L"del\x7f c1\x80\x9b\x9f", L"\"del\\u007f c1\\u0080\\u009b\\u009f\""},
+      {L"invoice\x202E" L"fdp.exe", L"\"invoice\\u202efdp.exe\""},   // right-to-left override
+      {L"\x202A\x202D\x2066\x2069", L"\"\\u202a\\u202d\\u2066\\u2069\""},  // embeddings, isolates
+      {L"line\x2028para\x2029", L"\"line\\u2028para\\u2029\""},
+      {L"\xA0\x202F\x2065\x206A\x2027", L"\"\xA0\x202F\x2065\x206A\x2027\""},  // neighbours stay
+      {L"\U0001F3B5", L"\"\U0001F3B5\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AsValue(c.text), c.json) << c.json;
+}
+
+TEST(JsonStream, TextThatIsNotUtf8IsTheArrayOfItsBytes) {
+  EXPECT_EQ(AsValue(L"/t/bad\xDCFF\xDC80-テ"), L"[47, 116, 47, 98, 97, 100, 255, 128, 45, 227, 131, 134]");
+  EXPECT_EQ(AsValue(L"a\xD800"), L"[97, 63]");     // a unit no host byte stands for: "?"
+  EXPECT_EQ(AsValue(L"\"\xDCFF"), L"[34, 255]");  // no escapes in an array
+}
+
+TEST(JsonStream, NestsWithCommasIndentsAndOneLineContainers) {
+  std::wstringbuf out;
+  JsonStream json(out);
+  json.BeginObject();
+  json.Key("empty");
+  json.BeginArray();
+  json.EndArray();
+  json.Key("source");
+  json.BeginObject(JsonStream::Layout::kOneLine);
+  json.Key("kind");
+  json.Ascii("native default");
+  json.Key("inner");
+  json.BeginArray();  // inside a one-line container, one line too
+  json.Null();
+  json.Bool(true);
+  json.EndArray();
+  json.EndObject();
+  json.Key("lines");
+  json.BeginArray();
+  json.Text(L"x");
+  json.BeginObject();
+  json.Key("k");
+  json.Bool(false);
+  json.EndObject();
+  json.EndArray();
+  json.EndObject();
+  json.EndDocument();
+  EXPECT_EQ(out.str(),
+            L"{\n"
+            L"  \"empty\": [],\n"
+            L"  \"source\": {\"kind\": \"native default\", \"inner\": [null, true]},\n"
+            L"  \"lines\": [\n"
+            L"    \"x\",\n"
+            L"    {\n"
+            L"      \"k\": false\n"
+            L"    }\n"
+            L"  ]\n"
+            L"}\n");
+}
+
+}  // namespace

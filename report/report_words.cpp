@@ -1,0 +1,55 @@
+#include "report/report_words.h"
+
+#include "access/errors.h"
+#include "platform/kernel.h"
+
+namespace {
+
+std::wstring Widened(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+}  // namespace
+
+const wchar_t* AllowedWhy(Right right) {
+  switch (right) {
+    case Right::kRead: return L"it was read";
+    case Right::kList: return L"it was listed";
+    case Right::kWrite: return L"it could be written";
+  }
+  return L"";
+}
+
+const wchar_t* NoteText(engine::Note note) {
+  using engine::Note;
+  switch (note) {
+    case Note::kNone: break;
+    case Note::kNotAsked: return L"not tried: not asked for";
+    case Note::kFifoNotOpened: return L"not tried: opening a FIFO would wake a process waiting on its other end";
+    case Note::kSocketNotOpened: return L"not tried: a socket is connected to, not opened";
+    case Note::kDeviceNotOpened: return L"not tried: opening a device can act on the device";
+    case Note::kNoProc:
+      return L"not tried: /proc is not usable here, and the object is only reopened through /proc/self/fd";
+    case Note::kReplaced: return L"cannot be told: the path named another folder when it was opened again";
+    case Note::kOverlay: return L"not tried: on overlayfs, opening a file for writing copies the whole file up";
+    case Note::kFuse:
+      return L"not tried: on a FUSE file system, opening a file for writing is handed to the file system's server";
+    case Note::kNoUnnamedFiles:
+      return L"cannot be told: this file system makes no unnamed files (O_TMPFILE), and a named one would be seen";
+    case Note::kNotAFolder: return L"not tried: only a folder has entries to list";
+    case Note::kNoPath: return L"not tried: no path was found";
+  }
+  return L"";
+}
+
+const wchar_t* PlatformMessage(HRESULT result) {
+  switch (result) {
+    case CO_E_NOTINITIALIZED: return L"the runtime is not initialised";
+    case REGDB_E_CLASSNOTREG: return L"the runtime has no such class";
+    case E_NOINTERFACE: return L"the runtime's class lacks the interface asked for";
+    case E_ILLEGAL_DELEGATE_ASSIGNMENT: return L"the runtime refused the completion handler";
+    default: return L"the runtime gave no host error";
+  }
+}
+
+std::wstring ErrorNameText(int error) { return Widened(engine::ErrorName(error)); }
+
+std::wstring ErrorMessageText(int error) { return Widened(engine::ErrorDescription(error)); }

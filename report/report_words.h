@@ -1,0 +1,44 @@
+// Every word the script modes show: the report's notes and messages, the verdict's lines, and
+// the messages about an expectations file. Messages are English whatever locale is installed.
+#pragma once
+
+#include <string>
+
+#include "access/path_access.h"
+#include "platform/base_types.h"
+#include "report/expectations.h"
+
+/// The program's version, as the build gives it.
+inline constexpr wchar_t StorageProbeVersion[] = L"" STORAGE_PROBE_VERSION;
+/// The program's name in its messages and its report.
+inline constexpr wchar_t ProgramName[] = L"storage-probe";
+
+/// An expectations file that cannot be read: %1% the program, %2% the file, %3% why.
+inline constexpr wchar_t UnreadableExpectationsFormat[] = L"%1%: %2%: %3%\n";
+/// Why an expectations file is refused when it is too large to be one.
+inline constexpr wchar_t ExpectationsTooLarge[] = L"larger than 16 MiB";
+/// A malformed line of an expectations file: %1% the file, %2% the line number, %3% what is wrong.
+inline constexpr wchar_t MalformedExpectationFormat[] = L"%1%:%2%: %3%\n";
+/// The name an expectations file read from standard input goes by in messages.
+inline constexpr wchar_t StandardInputName[] = L"(standard input)";
+/// An expectation that does not hold, on standard output: %1% "allow" or "deny", %2% the right,
+/// %3% the path, %4% why.
+inline constexpr wchar_t BrokenExpectationFormat[] = L"broken: %1% %2% %3%: %4%\n";
+
+/// The why of an expectation whose right was allowed: "it was read", "it was listed", "it could
+/// be written".
+const wchar_t* AllowedWhy(Right right);
+/// Put before what is known of a right that could not be told.
+inline constexpr wchar_t UnknownWhyPrefix[] = L"unknown: ";
+
+/// Why a right could not be told or was not tried, for a note of the engine's.
+const wchar_t* NoteText(engine::Note note);
+
+/// What a result code of the platform's means when no host error is behind it.
+const wchar_t* PlatformMessage(HRESULT result);
+
+/// The errno's symbolic name ("EACCES"); empty for 0 or an errno the host does not name.
+std::wstring ErrorNameText(int error);
+
+/// The host's English description of the errno ("Permission denied").
+std::wstring ErrorMessageText(int error);

@@ -1,0 +1,99 @@
+#include "report/summary_report.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <iostream>
+#include <string>
+
+#include "console/console_text.h"
+#include "platform/kernel.h"
+#include "report/location_access.h"
+#include "report/report_words.h"
+
+namespace {
+
+struct Row {
+  std::wstring id, rights, reason, path;
+};
+
+// The columns `text` takes on a terminal: two for a wide character (most of CJK), one for any
+// other (the text is terminal-safe already, so none takes none).
+std::size_t Columns(const std::wstring& text) {
+  std::size_t columns = 0;
+  for (const wchar_t c : text) columns += wcwidth(c) == 2 ? 2 : 1;
+  return columns;
+}
+
+wchar_t Letter(const engine::Trial& trial, wchar_t allowed) {
+  switch (trial.answer) {
+    case engine::Answer::kAllowed: return allowed;
+    case engine::Answer::kDenied: return L'-';
+    case engine::Answer::kUnknown: break;
+  }
+  return L'?';
+}
+
+// The name of what a right met, or "unknown" when it met no host error.
+std::wstring NameOf(const engine::Trial& trial) {
+  const std::wstring name = ErrorNameText(trial.error);
+  return name.empty() ? std::wstring(L"unknown") : name;
+}
+
+// Host bytes as wide text, each byte that is not UTF-8 kept as the unit that carries it.
+std::wstring Decoded(const std::string& bytes) {
+  const int length = static_cast<int>(bytes.size());
+  std::wstring text(bytes.size(), L'\0');
+  text.resize(static_cast<std::size_t>(
+      length == 0 ? 0 : MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, text.data(), length)));
+  return text;
+}
+
+// The first reason a right is missing, by the order the line promises.
+std::wstring ReasonOf(const ProbedLocation& location, const engine::PathAccess& access,
+                      const engine::FolderListing& listing, bool listable) {
+  if (access.stop) return ErrorNameText(access.stop->error) + L" at " + Decoded(access.stop->path);
+  if (!WasObtained(location, listing)) {
+    const std::wstring lookup = ErrorNameText(LookupFailure(location, listing).error);
+    if (!lookup.empty()) return lookup;
+  }
+  if (access.read.answer != engine::Answer::kAllowed) return NameOf(access.read);
+  if (listable && access.list.answer != engine::Answer::kAllowed) return NameOf(access.list);
+  if (access.write.answer != engine::Answer::kAllowed) return NameOf(access.write);
+  return L"-";
+}
+
+Row RowOf(engine::HostCalls& calls, const ProbedLocation& location) {
+  engine::FolderListing listing;
+  const engine::PathAccess access = TryLocation(calls, location, engine::Rights{}, &listing);
+  const bool listable = access.kind == engine::Kind::kDirectory || access.kind == engine::Kind::kUnreached;
+  Row row;
+  row.id.assign(location.id.begin(), location.id.end());
+  row.rights = {Letter(access.read, L'r'), L' ', listable ? Letter(access.list, L'l') : L'.', L' ',
+                Letter(access.write, L'w')};
+  row.reason = ReasonOf(location, access, listing, listable);
+  row.path = location.normalised;
+  if (row.path.empty()) row.path = location.path.text;
+  if (row.path.empty()) row.path = L"-";
+  return row;
+}
+
+}  // namespace
+
+void WriteSummaryReport(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations) {
+  std::vector<Row> rows;
+  rows.reserve(locations.size());
+  std::size_t idWidth = 0, reasonWidth = 0;
+  for (const ProbedLocation& location : locations) {
+    Row row = RowOf(calls, location);
+    row.reason = ConsoleSafeText(row.reason, true);
+    row.path = ConsoleSafeText(row.path, true);
+    idWidth = std::max(idWidth, row.id.size());
+    reasonWidth = std::max(reasonWidth, Columns(row.reason));
+    rows.push_back(std::move(row));
+  }
+  for (const Row& row : rows) {
+    std::wcout << row.id << std::wstring(idWidth - row.id.size() + 2, L' ') << row.rights << L"  " << row.reason
+               << std::wstring(reasonWidth - Columns(row.reason) + 2, L' ') << row.path << L'\n';
+  }
+  std::wcout.flush();
+}
