@@ -1,0 +1,271 @@
+// The engine's rules, tried on the fake host calls as any user: which answers refuse, which are
+// never tried, and what each try opens.
+#include "access/path_access.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include "access/access_stop.h"
+#include "access/errors.h"
+#include "tests/doubles/scripted_host_calls.h"
+
+namespace {
+
+using engine::Answer;
+using engine::Kind;
+using engine::Note;
+using engine::PathAccess;
+using engine::Rights;
+using engine::Trial;
+using Object = ScriptedHostCalls::Object;
+
+const char* NoteName(Note note) {
+  switch (note) {
+    case Note::kNone: return "";
+    case Note::kNotAsked: return "not-asked";
+    case Note::kFifoNotOpened: return "fifo";
+    case Note::kSocketNotOpened: return "socket";
+    case Note::kDeviceNotOpened: return "device";
+    case Note::kNoProc: return "no-proc";
+    case Note::kReplaced: return "replaced";
+    case Note::kOverlay: return "overlay";
+    case Note::kFuse: return "fuse";
+    case Note::kNoUnnamedFiles: return "no-unnamed-files";
+    case Note::kNotAFolder: return "not-a-folder";
+    case Note::kNoPath: return "no-path";
+  }
+  return "?";
+}
+
+// A right as "allowed", "denied EACCES", "unknown ENOENT", "unknown (overlay)".
+std::string Shown(const Trial& trial) {
+  std::string shown = trial.answer == Answer::kAllowed ? "allowed" : trial.answer == Answer::kDenied ? "denied" : "unknown";
+  if (trial.error != 0) shown += " " + std::string(engine::ErrorName(trial.error));
+  if (trial.note != Note::kNone) shown += " (" + std::string(NoteName(trial.note)) + ")";
+  return shown;
+}
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kUnreached: return "unreached";
+    case Kind::kDirectory: return "directory";
+    case Kind::kFile: return "file";
+    case Kind::kFifo: return "fifo";
+    case Kind::kSocket: return "socket";
+    case Kind::kCharacterDevice: return "char-device";
+    case Kind::kBlockDevice: return "block-device";
+  }
+  return "?";
+}
+
+// What a try found, on one line.
+std::string Shown(const PathAccess& access) {
+  std::string shown = KindName(access.kind);
+  if (access.resolved) shown += " at " + *access.resolved;
+  if (access.stop) shown += ", stops at " + access.stop->path + " " + std::string(engine::ErrorName(access.stop->error));
+  return shown + "; read " + Shown(access.read) + "; list " + Shown(access.list) + "; write " + Shown(access.write);
+}
+
+Object Directory(std::vector<std::pair<std::string, unsigned char>> entries = {}) {
+  Object object;
+  object.entries = std::move(entries);
+  return object;
+}
+Object OfMode(mode_t mode, long fs_type = 0xEF53) {
+  Object object;
+  object.mode = mode;
+  object.fs_type = fs_type;
+  return object;
+}
+
+struct Case {
+  const char* what;
+  std::function<void(ScriptedHostCalls&)> script;  // the objects at /s and the failures
+  std::string found;                               // what the try of /s finds
+};
+
+void ExpectEach(const std::vector<Case>& cases, Rights wanted = Rights{}) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHostCalls host;
+    host.Put("/", Directory());
+    c.script(host);
+    EXPECT_EQ(Shown(engine::TryPath(host, "/s", wanted)), c.found);
+    EXPECT_EQ(host.OpenNow(), 0u);
+    EXPECT_LE(host.MostOpen(), 3u);
+  }
+}
+
+TEST(TryPath, AnswersEachRightByWhatItsTryMet) {
+  ExpectEach({
+      {"a folder that allows everything", [](auto& h) { h.Put("/s", Directory()); },
+       "directory at /s; read allowed; list allowed; write allowed"},
+      {"a file that allows everything; listing it does not apply", [](auto& h) { h.Put("/s", OfMode(S_IFREG)); },
+       "file at /s; read allowed; list unknown (not-a-folder); write allowed"},
+      {"no read permission", [](auto& h) {
+         h.Put("/s", OfMode(S_IFREG));
+         h.Fail("openat /proc/self/fd/{/s} RDONLY", EACCES);
+       }, "file at /s; read denied EACCES; list unknown (not-a-folder); write allowed"},
+      {"a policy or an attribute refuses writing", [](auto& h) {
+         h.Put("/s", OfMode(S_IFREG));
+         h.Fail("openat /proc/self/fd/{/s} WRONLY", EPERM);
+       }, "file at /s; read allowed; list unknown (not-a-folder); write denied EPERM"},
+      {"a read-only file system refuses the unnamed file", [](auto& h) {
+         h.Put("/s", Directory());
+         h.Fail("openat /s/. TMPFILE", EROFS);
+       }, "directory at /s; read allowed; list allowed; write denied EROFS"},
+      {"a lease another process holds is no refusal and no shortage", [](auto& h) {
+         h.Put("/s", OfMode(S_IFREG));
+         h.Fail("openat /proc/self/fd/{/s} WRONLY", EAGAIN);
+       }, "file at /s; read allowed; list unknown (not-a-folder); write unknown EAGAIN"},
+      {"any other failure says nothing about the right", [](auto& h) {
+         h.Put("/s", OfMode(S_IFREG));
+         h.Fail("openat /proc/self/fd/{/s} RDONLY", EIO);
+       }, "file at /s; read unknown EIO; list unknown (not-a-folder); write allowed"},
+      {"a folder that cannot be listed", [](auto& h) {
+         h.Put("/s", Directory());
+         h.Fail("openat /s/. RDONLY DIR", EACCES);
+       }, "directory at /s; read allowed; list denied EACCES; write allowed"},
+      {"a folder whose entries cannot be read", [](auto& h) {
+         h.Put("/s", Directory());
+         h.Fail("getdents64 /s", EIO);
+       }, "directory at /s; read allowed; list unknown EIO; write allowed"},
+      {"a file system that makes no unnamed files", [](auto& h) {
+         h.Put("/s", Directory());
+         h.Fail("openat /s/. TMPFILE", EOPNOTSUPP);
+       }, "directory at /s; read allowed; list allowed; write unknown EOPNOTSUPP (no-unnamed-files)"},
+      {"overlayfs: writing would copy the file up", [](auto& h) { h.Put("/s", OfMode(S_IFREG, OVERLAYFS_SUPER_MAGIC)); },
+       "file at /s; read allowed; list unknown (not-a-folder); write unknown (overlay)"},
+      {"FUSE: writing would be handed to the server", [](auto& h) { h.Put("/s", OfMode(S_IFREG, FUSE_SUPER_MAGIC)); },
+       "file at /s; read allowed; list unknown (not-a-folder); write unknown (fuse)"},
+      {"a FIFO is never opened", [](auto& h) { h.Put("/s", OfMode(S_IFIFO)); },
+       "fifo at /s; read unknown (fifo); list unknown (not-a-folder); write unknown (fifo)"},
+      {"a socket is never opened", [](auto& h) { h.Put("/s", OfMode(S_IFSOCK)); },
+       "socket at /s; read unknown (socket); list unknown (not-a-folder); write unknown (socket)"},
+      {"a device is never opened", [](auto& h) { h.Put("/s", OfMode(S_IFCHR)); },
+       "char-device at /s; read unknown (device); list unknown (not-a-folder); write unknown (device)"},
+  });
+}
+
+// Only /proc/self/fd of the kernel's own /proc reopens the very object; without it a folder is
+// reopened by its path, as a folder only (a FIFO put in its place is never opened), and must
+// still be the same folder.
+TEST(TryPath, WithoutTheKernelsProcReadsAFolderByPathOnlyAsTheSameFolder) {
+  const auto no_proc = [](ScriptedHostCalls& h) {
+    h.Put("/proc/self/fd", OfMode(S_IFDIR, 0x01021994));  // a tmpfs mounted over /proc
+    h.Put("/fifo", OfMode(S_IFIFO));
+    h.Put("/other", Directory());
+  };
+  ExpectEach({
+      {"the same folder", [&](auto& h) { no_proc(h); h.Put("/s", Directory()); },
+       "directory; read allowed; list allowed; write allowed"},
+      {"a regular file is not reopened", [&](auto& h) { no_proc(h); h.Put("/s", OfMode(S_IFREG)); },
+       "file; read unknown (no-proc); list unknown (not-a-folder); write unknown (no-proc)"},
+      {"a FIFO put in the folder's place is not opened", [&](auto& h) {
+         no_proc(h);
+         h.Put("/s", Directory());
+         h.Redirect("openat /s RDONLY DIR", "/fifo");
+       }, "directory; read unknown ENOTDIR; list unknown ENOTDIR; write allowed"},
+      {"another folder put in its place gives no answer", [&](auto& h) {
+         no_proc(h);
+         h.Put("/s", Directory());
+         h.Redirect("openat /s RDONLY DIR", "/other");
+       }, "directory; read unknown (replaced); list allowed; write allowed"},
+  });
+  ScriptedHostCalls host;
+  no_proc(host);
+  host.Put("/s", OfMode(S_IFIFO));
+  engine::TryPath(host, "/s", Rights{});
+  for (const std::string& line : host.Log()) {
+    EXPECT_TRUE(line.rfind("openat /s ", 0) != 0 || line.rfind("openat /s PATH", 0) == 0 ||
+                line.rfind("openat /s RDONLY DIR", 0) == 0)
+        << line;  // the FIFO is opened only as O_PATH, or as a folder, which the kernel refuses
+  }
+}
+
+TEST(TryPath, TriesOnlyTheRightsAskedFor) {
+  ScriptedHostCalls host;
+  host.Put("/", Directory());
+  host.Put("/s", Directory());
+  EXPECT_EQ(Shown(engine::TryPath(host, "/s", Rights{false, true, false})),
+            "directory at /s; read unknown (not-asked); list allowed; write unknown (not-asked)");
+  EXPECT_FALSE(host.Asked("openat /s/. TMPFILE"));
+  EXPECT_FALSE(host.Asked("openat /proc/self/fd/{/s} RDONLY"));
+}
+
+TEST(TryPath, SaysWhereAccessStopsForAnObjectNotReached) {
+  ExpectEach({
+      {"a missing last segment: the segment itself", [](auto& h) { h.Put("/a", Directory()); h.Put("/a/b", Directory()); },
+       "unreached, stops at /s ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT"},
+  });
+  const struct {
+    const char* what;
+    std::function<void(ScriptedHostCalls&)> script;
+    std::string found;
+  } cases[] = {
+      {"a folder that cannot be searched stops access itself",
+       [](auto& h) {
+         h.Put("/a", Directory());
+         h.Put("/a/b", Directory());
+         h.Put("/a/b/c", OfMode(S_IFREG));
+         h.Fail("openat /a/b/c PATH", EACCES);
+         h.Fail("openat /a/b PATH", EACCES);
+       },
+       "unreached, stops at /a EACCES; read denied EACCES; list denied EACCES; write denied EACCES"},
+      {"a segment that is no folder stops access at the last folder",
+       [](auto& h) {
+         h.Put("/a", Directory());
+         h.Put("/a/b", OfMode(S_IFREG));
+         h.Fail("openat /a/b/c PATH", ENOTDIR);
+         h.Fail("openat /a/b/c PATH", ENOTDIR);
+       },
+       "unreached, stops at /a/b ENOTDIR; read unknown ENOTDIR; list unknown ENOTDIR; write unknown ENOTDIR"},
+      {"a link is named itself, whatever stopped the walk behind it",
+       [](auto& h) {
+         h.Put("/a", Directory());
+         h.PutLink("/a/b");
+         h.Fail("openat /a/b/c PATH", EACCES);
+         h.Fail("openat /a/b PATH", EACCES);
+       },
+       "unreached, stops at /a/b EACCES; read denied EACCES; list denied EACCES; write denied EACCES"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHostCalls host;
+    host.Put("/", Directory());
+    c.script(host);
+    EXPECT_EQ(Shown(engine::TryPath(host, "/a/b/c", Rights{})), c.found);
+    EXPECT_EQ(host.OpenNow(), 0u);
+  }
+}
+
+// The walk costs time in proportion to the path: each step appends one segment, never copies the
+// path walked so far. A path of 200,000 segments is walked to its first missing one.
+TEST(FindWhereAccessStops, WalksALongPathToItsFirstMissingSegment) {
+  ScriptedHostCalls host;
+  host.Put("/", Directory());
+  std::string path;
+  for (int i = 0; i < 200000; ++i) path += "/d";
+  host.Put("/d", Directory());
+  const auto stop = engine::FindWhereAccessStops(host, path);
+  ASSERT_TRUE(stop.has_value());
+  EXPECT_EQ(stop->path, "/d/d");  // the fake names only "/d"; "d" under it is missing
+  EXPECT_EQ(stop->error, ENOENT);
+}
+
+TEST(TryPath, EndsTheRunWhenTheProcessRunsShort) {
+  for (const int error : {EMFILE, ENFILE, ENOMEM}) {
+    ScriptedHostCalls host;
+    host.Put("/s", Directory());
+    host.Fail("openat /s PATH", error);
+    EXPECT_THROW(engine::TryPath(host, "/s", Rights{}), engine::ProcessShortage) << error;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include "tests/doubles/scripted_host_calls.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+std::string FlagsName(int flags) {
+  std::string name;
+  if ((flags & O_TMPFILE) == O_TMPFILE) {
+    name = "TMPFILE";
+  } else if (flags & O_PATH) {
+    name = "PATH";
+  } else if ((flags & O_ACCMODE) == O_WRONLY) {
+    name = "WRONLY";
+  } else if ((flags & O_ACCMODE) == O_RDWR) {
+    name = "RDWR";
+  } else {
+    name = "RDONLY";
+  }
+  if ((flags & O_DIRECTORY) && (flags & O_TMPFILE) != O_TMPFILE) name += " DIR";
+  return name;
+}
+
+}  // namespace
+
+ScriptedHostCalls::ScriptedHostCalls() {
+  Object fds;
+  fds.fs_type = PROC_SUPER_MAGIC;
+  Put("/proc/self/fd", fds);
+}
+
+ScriptedHostCalls::Object& ScriptedHostCalls::Put(const std::string& path, Object object) {
+  if (object.inode == 0) object.inode = objects_.size() + 1000;
+  return objects_[path] = std::move(object);
+}
+
+bool ScriptedHostCalls::Asked(const std::string& prefix) const {
+  for (const std::string& line : log_) {
+    if (line.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+// The name a call reaches: "/proc/self/fd/N" and "." of an open descriptor are the object open
+// there; any other path is its text, after the open folder's name when relative.
+std::string ScriptedHostCalls::Where(int directory, const std::string& path) const {
+  constexpr char kSelf[] = "/proc/self/fd/";
+  if (path.rfind(kSelf, 0) == 0) {
+    const auto at = open_.find(std::atoi(path.c_str() + sizeof kSelf - 1));
+    if (at != open_.end()) return "/proc/self/fd/{" + at->second + "}";
+  }
+  if (directory == AT_FDCWD) return path;
+  const auto at = open_.find(directory);
+  const std::string folder = at == open_.end() ? "?" : at->second;
+  if (path == ".") return folder + "/.";
+  return folder == "/" ? "/" + path : folder + "/" + path;
+}
+
+const ScriptedHostCalls::Object* ScriptedHostCalls::Find(const std::string& name) const {
+  std::string object = name;
+  if (object.rfind("/proc/self/fd/{", 0) == 0) object = object.substr(15, object.size() - 16);
+  if (object.size() > 2 && object.ends_with("/.")) object.resize(object.size() - 2);
+  const auto at = objects_.find(object);
+  return at == objects_.end() ? nullptr : &at->second;
+}
+
+int ScriptedHostCalls::Answer(const std::string& key, int result) {
+  const auto failure = failures_.find(key);
+  if (failure != failures_.end()) result = -failure->second;
+  log_.push_back(key + " = " + (result < 0 ? std::string(strerrorname_np(-result)) : std::to_string(result)));
+  return result;
+}
+
+int ScriptedHostCalls::OpenAt(int directory, const char* path, int flags, mode_t) {
+  std::string where = Where(directory, path);
+  const std::string key = "openat " + where + " " + FlagsName(flags);
+  if (const auto redirect = redirects_.find(key); redirect != redirects_.end()) where = redirect->second;
+  const Object* object = Find(where);
+  int result = object ? 0 : -ENOENT;
+  if (object && (flags & O_DIRECTORY) && (flags & O_TMPFILE) != O_TMPFILE && !S_ISDIR(object->mode)) result = -ENOTDIR;
+  if (result == 0) result = next_fd_;
+  result = Answer(key, result);
+  if (result < 0) return result;
+  ++next_fd_;
+  std::string name = where;
+  if (name.rfind("/proc/self/fd/{", 0) == 0) name = name.substr(15, name.size() - 16);
+  if (name.size() > 2 && name.ends_with("/.")) name.resize(name.size() - 2);
+  if ((flags & O_TMPFILE) == O_TMPFILE) name += "/(unnamed)";
+  open_[result] = name;
+  most_open_ = std::max(most_open_, open_.size());
+  return result;
+}
+
+void ScriptedHostCalls::Close(int fd) {
+  const auto at = open_.find(fd);
+  log_.push_back("close " + (at == open_.end() ? std::to_string(fd) + " (not open)" : at->second));
+  if (at != open_.end()) open_.erase(at);
+}
+
+int ScriptedHostCalls::Fstat(int fd, struct stat* status) {
+  const auto at = open_.find(fd);
+  const std::string name = at == open_.end() ? "?" : at->second;
+  const Object* object = Find(name);
+  const int result = Answer("fstat " + name, object ? 0 : -EBADF);
+  if (result == 0) {
+    *status = {};
+    status->st_mode = object->mode;
+    status->st_nlink = object->links;
+    status->st_ino = object->inode;
+    status->st_dev = 1;
+  }
+  return result;
+}
+
+int ScriptedHostCalls::FstatAt(int directory, const char* path, struct stat* status, int flags) {
+  const std::string where = Where(directory, path);
+  const bool follow = !(flags & AT_SYMLINK_NOFOLLOW);
+  const Object* object = Find(where);
+  const bool link = links_.count(where) != 0;
+  int result = object || (link && !follow) ? 0 : -ENOENT;
+  result = Answer("fstatat " + where + (follow ? "" : " NOFOLLOW"), result);
+  if (result == 0) {
+    *status = {};
+    status->st_mode = link && !follow ? (S_IFLNK | 0777) : object->mode;
+  }
+  return result;
+}
+
+int ScriptedHostCalls::Fstatfs(int fd, struct statfs* status) {
+  const auto at = open_.find(fd);
+  const std::string name = at == open_.end() ? "?" : at->second;
+  const Object* object = Find(name);
+  const int result = Answer("fstatfs " + name, object ? 0 : -EBADF);
+  if (result == 0) {
+    *status = {};
+    status->f_type = object->fs_type;
+  }
+  return result;
+}
+
+int ScriptedHostCalls::ReadLinkAt(int directory, const char* path, std::string* target) {
+  const std::string where = Where(directory, path);
+  const bool self = where.rfind("/proc/self/fd/{", 0) == 0;
+  const int result = Answer("readlinkat " + where, self ? 0 : -EINVAL);
+  if (result == 0) *target = where.substr(15, where.size() - 16);
+  return result;
+}
+
+long ScriptedHostCalls::GetDents64(int fd, void* buffer, std::size_t size) {
+  const auto at = open_.find(fd);
+  const std::string name = at == open_.end() ? "?" : at->second;
+  const Object* object = Find(name);
+  if (listed_[fd] || !object) return Answer("getdents64 " + name, object ? 0 : -EBADF);
+  const int result = Answer("getdents64 " + name, 1);
+  if (result < 0) return result;
+  listed_[fd] = true;
+  // The records the kernel writes: inode, offset, length, type, the name and its zero byte,
+  // each record a multiple of 8 bytes long.
+  auto* out = static_cast<char*>(buffer);
+  std::size_t filled = 0;
+  for (const auto& [entry, type] : object->entries) {
+    const std::size_t length = (19 + entry.size() + 1 + 7) / 8 * 8;
+    if (filled + length > size) break;
+    char* record = out + filled;
+    std::memset(record, 0, length);
+    const auto record_length = static_cast<unsigned short>(length);
+    std::memcpy(record + 16, &record_length, sizeof record_length);
+    record[18] = static_cast<char>(type);
+    std::memcpy(record + 19, entry.c_str(), entry.size() + 1);
+    filled += length;
+  }
+  return static_cast<long>(filled);
+}

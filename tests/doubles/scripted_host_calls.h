@@ -1,0 +1,71 @@
+// A fake of the access engine's host calls: it answers each call from a script of objects and
+// failures, and records every call it was asked, as a disk interface's logging fake does. It
+// never resolves a path: a path names an object only when the script names it so, literally.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "access/host_calls.h"
+
+class ScriptedHostCalls final : public engine::HostCalls {
+ public:
+  /// What the fake knows of an object, found by the exact text it is opened by.
+  struct Object {
+    mode_t mode = S_IFDIR | 0755;
+    nlink_t links = 1;
+    long fs_type = 0xEF53;  ///< ext4
+    ino_t inode = 0;        ///< 0: a number of its own
+    std::vector<std::pair<std::string, unsigned char>> entries;  ///< names and d_type, for getdents64
+  };
+
+  /// /proc/self/fd is the kernel's unless the script says otherwise.
+  ScriptedHostCalls();
+
+  /// Puts `object` at `path`. Reopening an open object through "/proc/self/fd/N" or "." of it
+  /// reaches the object open at N: that is the kernel's promise the engine relies on.
+  Object& Put(const std::string& path, Object object);
+  /// Makes every call whose key (as Log shows it, without the result) is `key` fail with `error`.
+  void Fail(const std::string& key, int error) { failures_[key] = error; }
+  /// Makes every open whose key is `key` reach the object at `other` instead: a path swapped for
+  /// another object between two opens.
+  void Redirect(const std::string& key, const std::string& other) { redirects_[key] = other; }
+  /// Makes the object at `path` a link for fstatat without AT_SYMLINK_NOFOLLOW.
+  void PutLink(const std::string& path) { links_.insert(path); }
+
+  /// Every call in order, as "openat /srv/x PATH = 3", "fstat /srv/x = 0", …, descriptors named
+  /// by the object they hold.
+  const std::vector<std::string>& Log() const { return log_; }
+  /// Whether a call whose key starts with `prefix` was made.
+  bool Asked(const std::string& prefix) const;
+  /// Descriptors open now, and the most open at once.
+  std::size_t OpenNow() const { return open_.size(); }
+  std::size_t MostOpen() const { return most_open_; }
+
+  int OpenAt(int directory, const char* path, int flags, mode_t mode) override;
+  void Close(int fd) override;
+  int Fstat(int fd, struct stat* status) override;
+  int FstatAt(int directory, const char* path, struct stat* status, int flags) override;
+  int Fstatfs(int fd, struct statfs* status) override;
+  int ReadLinkAt(int directory, const char* path, std::string* target) override;
+  long GetDents64(int fd, void* buffer, std::size_t size) override;
+
+ private:
+  std::string Where(int directory, const std::string& path) const;
+  int Answer(const std::string& key, int result);
+  const Object* Find(const std::string& name) const;
+
+  std::map<std::string, Object> objects_;
+  std::map<std::string, int> failures_;
+  std::set<std::string> links_;
+  std::map<std::string, std::string> redirects_;
+  std::map<int, std::string> open_;  // descriptor → the object's name
+  std::map<int, bool> listed_;       // descriptors whose entries were handed out
+  std::size_t most_open_ = 0;
+  int next_fd_ = 100;
+  std::vector<std::string> log_;
+};
