@@ -29,14 +29,35 @@ TEST(JsonStream, TextIsAStringWithWhatCouldSteerATerminalEscaped) {
       {L"line\x2028para\x2029", L"\"line\\u2028para\\u2029\""},
       {L"\xA0\x202F\x2065\x206A\x2027", L"\"\xA0\x202F\x2065\x206A\x2027\""},  // neighbours stay
       {L"\U0001F3B5", L"\"\U0001F3B5\""},
+      {L"\x1f\x20~\x7e", L"\"\\u001f ~~\""},        // the last control character and the first that is not
+      {L"\U0010FFFF", L"\"\U0010FFFF\""},              // the last code point is text
   };
   for (const auto& c : cases) EXPECT_EQ(AsValue(c.text), c.json) << c.json;
+}
+
+TEST(JsonStream, HostBytesAreAStringWhenUtf8ElseTheArrayOfTheBytes) {
+  const struct {
+    std::string bytes;
+    std::wstring json;
+  } cases[] = {
+      {"/t/\xE3\x83\x86\x1f", L"\"/t/\x30C6\\u001f\""},
+      {"", L"\"\""},
+      {"/t/bad\xFF", L"[47, 116, 47, 98, 97, 100, 255]"},
+      {"\xED\xA0\x80", L"[237, 160, 128]"},  // an encoded surrogate is no UTF-8
+  };
+  for (const auto& c : cases) {
+    std::wstringbuf out;
+    JsonStream json(out);
+    json.HostText(c.bytes);
+    EXPECT_EQ(out.str(), c.json) << c.bytes;
+  }
 }
 
 TEST(JsonStream, TextThatIsNotUtf8IsTheArrayOfItsBytes) {
   EXPECT_EQ(AsValue(L"/t/bad\xDCFF\xDC80-テ"), L"[47, 116, 47, 98, 97, 100, 255, 128, 45, 227, 131, 134]");
   EXPECT_EQ(AsValue(L"a\xD800"), L"[97, 63]");     // a unit no host byte stands for: "?"
   EXPECT_EQ(AsValue(L"\"\xDCFF"), L"[34, 255]");  // no escapes in an array
+  EXPECT_EQ(AsValue(std::wstring(1, static_cast<wchar_t>(0x110000))), L"[63]");  // past the last code point
 }
 
 TEST(JsonStream, NestsWithCommasIndentsAndOneLineContainers) {

@@ -1,0 +1,68 @@
+#include "report/json_report.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <iostream>
+#include <sstream>
+
+#include "tests/doubles/scripted_host_calls.h"
+
+namespace {
+
+using Object = ScriptedHostCalls::Object;
+
+ProbedLocation Given(const std::string& path) {
+  const std::wstring text(path.begin(), path.end());
+  return ProbedLocation{"path", text, {text, PathSource::kCommandLine}, text, path, S_OK};
+}
+
+std::wstring Report(ScriptedHostCalls& host, const std::vector<ProbedLocation>& locations) {
+  std::wstringbuf out;
+  std::wstreambuf* const console = std::wcout.rdbuf(&out);
+  WriteJsonReport(host, locations);
+  std::wcout.rdbuf(console);
+  return out.str();
+}
+
+// The listing holds the subfolders (links to folders among them) and then every other entry,
+// each group sorted by the names' bytes; no entry is opened to tell which it is.
+TEST(JsonReport, ListsSubfoldersThenFilesEachSorted) {
+  ScriptedHostCalls host;
+  Object folder;
+  folder.entries = {{"zfile", 8}, {"b-dir", 4}, {"link", 10}, {"a-fifo", 1}, {".", 4}, {"..", 4}, {"odd", 0}};
+  host.Put("/s", folder);
+  host.Put("/s/link", Object());  // a link to a folder, as fstatat follows it
+  const std::wstring report = Report(host, {Given("/s")});
+  EXPECT_NE(report.find(L"      \"obtained\": true,\n      \"subfolders\": [\n        \"/s/b-dir\",\n"
+                        L"        \"/s/link\"\n      ],\n      \"files\": [\n        \"/s/a-fifo\",\n"
+                        L"        \"/s/odd\",\n        \"/s/zfile\"\n      ],\n      \"access\""),
+            std::wstring::npos)
+      << report;
+  EXPECT_FALSE(host.Asked("openat /s/a-fifo"));
+  EXPECT_FALSE(host.Asked("fstatat /s/a-fifo"));
+}
+
+// An empty folder and a failed listing never look alike; a folder that does not open says why.
+TEST(JsonReport, SaysWhyAListingFailedOrAFolderWasNotObtained) {
+  ScriptedHostCalls host;
+  host.Put("/s", Object());
+  host.Put("/t", Object());
+  host.Fail("getdents64 /s", EIO);
+  host.Fail("openat /t RDONLY DIR", EACCES);
+  const std::wstring report = Report(host, {Given("/s"), Given("/t")});
+  EXPECT_NE(report.find(L"\"subfolders\": [],\n      \"files\": [],\n      \"listing_failure\": {\"listing\": "
+                        L"\"subfolders\", \"error\": \"EIO\", \"message\": \"Input/output error\", \"result\": "
+                        L"\"0x8007045D\"},\n"),
+            std::wstring::npos)
+      << report;
+  EXPECT_NE(report.find(L"\"obtained\": false,\n      \"reason\": {\"error\": \"EACCES\", \"message\": \"Permission "
+                        L"denied\", \"result\": \"0x80070005\"},\n"),
+            std::wstring::npos)
+      << report;
+  EXPECT_NE(report.find(L"\"list\": {\"allowed\": false, \"error\": \"EACCES\", \"message\": \"Permission denied\"}"),
+            std::wstring::npos)
+      << report;
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "report/summary_report.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+#include "tests/doubles/scripted_host_calls.h"
+
+namespace {
+
+using Object = ScriptedHostCalls::Object;
+
+// A given path as the script modes find it, already normalised.
+ProbedLocation Given(const std::string& path) {
+  const std::wstring text(path.begin(), path.end());
+  return ProbedLocation{"path", text, {text, PathSource::kCommandLine}, text, path, S_OK};
+}
+
+// What the summary writes for `locations`, tried on `host`.
+std::wstring Summary(ScriptedHostCalls& host, const std::vector<ProbedLocation>& locations) {
+  std::wstringbuf out;
+  std::wstreambuf* const console = std::wcout.rdbuf(&out);
+  WriteSummaryReport(host, locations);
+  std::wcout.rdbuf(console);
+  return out.str();
+}
+
+Object OfMode(mode_t mode, long fs_type = 0xEF53) {
+  Object object;
+  object.mode = mode;
+  object.fs_type = fs_type;
+  return object;
+}
+
+// The reason is the first that applies: where access stops, why the lookup failed, then the first
+// right not allowed in the order read, list, write; "." where listing does not apply.
+TEST(SummaryReport, GivesTheRightsAndTheFirstReasonOneIsMissing) {
+  const struct {
+    const char* what;
+    std::function<void(ScriptedHostCalls&)> script;
+    std::wstring line;
+  } cases[] = {
+      {"everything allowed", [](auto& h) { h.Put("/s", Object()); }, L"path  r l w  -  /s\n"},
+      {"a file is not listed, and its lookup as a folder says why", [](auto& h) { h.Put("/s", OfMode(S_IFREG)); }, L"path  r . w  ENOTDIR  /s\n"},
+      {"the read right refused", [](auto& h) {
+         h.Put("/s", Object());
+         h.Fail("openat /proc/self/fd/{/s} RDONLY", EACCES);
+       }, L"path  - l w  EACCES  /s\n"},
+      {"the folder cannot be opened for its listing", [](auto& h) {
+         h.Put("/s", Object());
+         h.Fail("openat /s RDONLY DIR", EACCES);
+       }, L"path  r - w  EACCES  /s\n"},
+      {"the listing fails once the folder is open", [](auto& h) {
+         h.Put("/s", Object());
+         h.Fail("getdents64 /s", EIO);
+       }, L"path  r ? w  EIO  /s\n"},
+      {"the write right refused", [](auto& h) {
+         h.Put("/s", Object());
+         h.Fail("openat /s/. TMPFILE", EROFS);
+       }, L"path  r l -  EROFS  /s\n"},
+      {"a write not tried comes after the lookup", [](auto& h) { h.Put("/s", OfMode(S_IFREG, OVERLAYFS_SUPER_MAGIC)); },
+       L"path  r . ?  ENOTDIR  /s\n"},
+      {"an object not reached", [](auto& h) { h.Put("/", Object()); }, L"path  ? ? ?  ENOENT at /s  /s\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHostCalls host;
+    c.script(host);
+    EXPECT_EQ(Summary(host, {Given("/s")}), c.line);
+  }
+}
+
+// A location with no path is not tried: its source's reason, else "-", and its text as found.
+TEST(SummaryReport, ShowsWhyALocationHasNoPathWithoutTryingIt) {
+  ScriptedHostCalls host;
+  ProbedLocation refused{"temp", L"Temp", {L"C:\\Temp", PathSource::kEnvironment, L"TEMP"}, L"", std::nullopt, E_INVALIDARG};
+  ProbedLocation none{"music", L"Music", {L"", PathSource::kNativeDefault, L"Music"}, L"", std::nullopt,
+                      HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)};
+  EXPECT_EQ(Summary(host, {refused, none}), L"temp   ? ? ?  EINVAL  C:\\Temp\nmusic  ? ? ?  ENOENT  -\n");
+  EXPECT_TRUE(host.Log().empty());
+}
+
+}  // namespace
