@@ -47,10 +47,12 @@ Note NeverOpened(Kind kind) {
 // True when /proc/self/fd is the kernel's own: only then does /proc/self/fd/N reopen the very
 // object open at N. A folder mounted or bound over /proc (a sandbox can put anything there) could
 // lead the reopen to a FIFO or a device instead.
+// A shortage met on the way ends the run: it says nothing about /proc.
 bool ProcIsTheKernels(HostCalls& calls) {
   const Descriptor fds(calls, calls.OpenAt(AT_FDCWD, "/proc/self/fd", O_PATH | O_CLOEXEC));
+  if (FileSystemError(fds.error(), kDuring) != 0) return false;
   struct statfs fs;
-  return fds.ok() && calls.Fstatfs(fds.get(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+  return calls.Fstatfs(fds.get(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
 // The link /proc/self/fd/N of a descriptor (`self`): the kernel's name of the open object. None
@@ -58,7 +60,8 @@ bool ProcIsTheKernels(HostCalls& calls) {
 std::optional<std::string> ReadLink(HostCalls& calls, const std::string& self) {
   if (!ProcIsTheKernels(calls)) return std::nullopt;
   std::string target;
-  if (calls.ReadLinkAt(AT_FDCWD, self.c_str(), &target) != 0 || target.empty()) return std::nullopt;
+  if (FileSystemError(-calls.ReadLinkAt(AT_FDCWD, self.c_str(), &target), kDuring) != 0) return std::nullopt;
+  if (target.empty()) return std::nullopt;
   return target;
 }
 

@@ -259,12 +259,18 @@ TEST(FindWhereAccessStops, WalksALongPathToItsFirstMissingSegment) {
   EXPECT_EQ(stop->error, ENOENT);
 }
 
+// A shortage of the process is never an answer about the path, nor about /proc: it ends the run,
+// wherever the engine meets it.
 TEST(TryPath, EndsTheRunWhenTheProcessRunsShort) {
-  for (const int error : {EMFILE, ENFILE, ENOMEM}) {
-    ScriptedHostCalls host;
-    host.Put("/s", Directory());
-    host.Fail("openat /s PATH", error);
-    EXPECT_THROW(engine::TryPath(host, "/s", Rights{}), engine::ProcessShortage) << error;
+  for (const char* call : {"openat /s PATH", "openat /proc/self/fd PATH", "readlinkat /proc/self/fd/{/s}",
+                           "openat /proc/self/fd/{/s} RDONLY", "openat /s RDONLY DIR", "openat /s/. RDONLY DIR",
+                           "openat /s/. TMPFILE"}) {
+    for (const int error : {EMFILE, ENFILE, ENOMEM}) {
+      ScriptedHostCalls host;
+      host.Put("/s", Directory());
+      host.Fail(call, error);
+      EXPECT_THROW(engine::TryPath(host, "/s", Rights{}), engine::ProcessShortage) << call << " " << error;
+    }
   }
 }
 

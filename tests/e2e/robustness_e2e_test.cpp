@@ -208,6 +208,68 @@ TEST_F(RobustnessE2eTest, ManyFoldersAreAllListedOrTheRunEndsBeforeTheFirstPromp
   }
 }
 
+// The script modes hold no folder open in advance: each path is opened when its turn comes, so
+// thousands of folders are answered under a limit of 1,024 descriptors, which the dialogue could
+// not hold at once.
+TEST_F(RobustnessE2eTest, TheScriptModesAnswerThousandsOfFoldersUnderASmallLimit) {
+  const ProbeScratch scratch;
+  RunOptions options;
+  options.environment = scratch.Environment();
+  options.wrapper = {"/usr/bin/prlimit", "--nofile=1024:1024"};
+  for (int i = 0; i < 2000; ++i) {
+    const std::string folder = scratch.MakeDir("given/" + std::to_string(i));
+    options.arguments.push_back(folder);
+  }
+  options.deadline = 120s;
+  for (const char* mode : {"--summary", "--json"}) {
+    SCOPED_TRACE(mode);
+    RunOptions run = options;
+    run.arguments.insert(run.arguments.begin(), mode);
+    const RunResult result = RunProgram(STORAGE_PROBE_BINARY, run);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.exit_status, 0);
+    const std::string last = scratch / "given/1999";
+    const std::string shown = std::string(mode) == "--json" ? "\"obtained\": true" : "r l w  -";
+    std::size_t obtained = 0;
+    for (std::size_t at = result.output.find(shown); at != std::string::npos; at = result.output.find(shown, at + 1)) {
+      ++obtained;
+    }
+    EXPECT_EQ(obtained, 2000u);  // every folder given; none of the seven is here
+    EXPECT_NE(result.output.find(last), std::string::npos);
+  }
+}
+
+// A shortage of the process met while a path is tried ends the run with one line naming it, and
+// the status of the mode for an end it cannot survive: never an answer about the path.
+TEST_F(RobustnessE2eTest, AShortageWhileTryingAPathEndsTheScriptModes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's runtime needs descriptors of its own";
+#endif
+  const std::string file = scratch_.MakeFile("file", "content");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string expectations;
+    int status;
+  } cases[] = {
+      {{"--summary"}, "", 1},
+      {{"--json"}, "", 1},
+      {{"--expect", "-"}, "allow read " + file + "\n", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    RunOptions options;
+    options.environment = Environment({{"SystemRoot", scratch_ / "home"}});
+    options.arguments = c.arguments;
+    options.input = c.expectations;
+    options.wrapper = {"/usr/bin/prlimit", "--nofile=4"};
+    const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, FatalLine("cannot try access to a path: Too many open files"));
+    EXPECT_EQ(result.exit_status, c.status);
+  }
+}
+
 // On a terminal, whatever bytes are typed, each wait takes one character and the next one blocks
 // until more is typed: neither an invalid byte nor a non-blocking terminal ends the waits.
 TEST_F(RobustnessE2eTest, TypedBytesNeverEndTheWaitsOnATerminal) {
