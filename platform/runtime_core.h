@@ -30,12 +30,3 @@ HRESULT RoGetActivationFactory(HSTRING classId, REFIID iid, void** factory);
 
 /// Supplies the factory for one class: fills `*factory` with one reference.
 using PFNGETACTIVATIONFACTORY = HRESULT (*)(HSTRING classId, IActivationFactory** factory);
-using RO_REGISTRATION_COOKIE = std::uintptr_t;
-
-/// Registers factory callbacks for `count` class names, ahead of the layer's own classes, until
-/// revoked. The names are copied. E_INVALIDARG for a null array or an empty name.
-HRESULT RoRegisterActivationFactories(HSTRING* classIds, PFNGETACTIVATIONFACTORY* callbacks, UINT32 count,
-                                      RO_REGISTRATION_COOKIE* cookie);
-
-/// Withdraws a registration; an unknown cookie is ignored.
-void RoRevokeActivationFactories(RO_REGISTRATION_COOKIE cookie);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/live_objects.h"
+#include "platform/posix/common/live_objects.h"
 #include "probe/console_dialogue.h"
 #include "platform/runtime_core.h"
 #include "tests/doubles/scoped_environment.h"

@@ -1,20 +1,52 @@
 #!/usr/bin/env bash
-# Fails when the program's folders blur the architecture:
-#   - a program source (probe/, locations/, storage/) includes a host header (any <….h>: the C++
-#     standard library's own headers have no ".h") or anything under platform/posix/, or holds
-#     conditional compilation (#if, #ifdef, …), which is where host knowledge would hide;
-#   - a program folder includes a folder above it: probe/ may include locations/ and storage/,
-#     which include neither each other nor probe/, so the include graph has no cycle;
-#   - a folder of the layer (platform/posix/) includes one above it: common/ is the floor, the
-#     families (kernel/, crt/, runtime/, security/) stand on it alone, and storage/ on common/
-#     and runtime/, whose asynchronous operations it uses; so the layer has no cycle either.
+# Fails when the source folders blur the architecture. The program has four parts over the
+# platform layer and the access engine:
+#   - the dialogue (probe/, locations/, storage/, console/) is written against the platform's
+#     public headers (platform/*.h) and the C++ standard library only: no host header (any <….h>:
+#     the standard library's own headers have no ".h"), nothing under platform/posix/, and no
+#     conditional compilation (#if, #ifdef, …), which is where host knowledge would hide; probe/
+#     may include locations/, storage/ and console/, which include none of the program's folders;
+#   - the script modes (report/) stand on the engine (access/), locations/, console/ and the
+#     platform's public headers, with no host header either;
+#   - the command line (cli/) chooses between probe/ and report/, writes with console/, takes the
+#     engine's host calls (access/host_calls.h) and nothing else of it, and is included by nothing;
+#   - the engine (access/) is native Linux code over host headers and includes nothing else of
+#     the tree: it never reaches up into the layer or the program.
+# The layer (platform/posix/) keeps its own folders one way: common/ is the floor, the families
+# (kernel/, crt/, runtime/, security/) stand on it alone, and storage/ on common/ and runtime/,
+# whose asynchronous operations it uses; any of them may use the engine, none the program. The
+# public headers (platform/*.h) include one another only. So the include graph has no cycle.
 # Tests beside the code may use the host to build their fixtures and are not checked.
 # Usage: check_boundary.sh [SOURCE_ROOT]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
-# Which program folders each folder may include besides itself.
-declare -A may_include=([probe]="locations storage" [locations]="" [storage]="")
+# Who may include whom, besides its own folder. An entry is a folder of the tree, "platform" for
+# the platform's public headers (platform/*.h), one file (folder/name.h) when only that file of
+# a folder is allowed, or "host" for host headers (<….h>).
+declare -A may_include=(
+  # the dialogue
+  [probe]="locations storage console platform"
+  [locations]="platform"
+  [storage]="platform"
+  [console]="platform"
+  # the script modes
+  [report]="access locations console platform"
+  # the command line
+  [cli]="probe report console access/host_calls.h platform"
+  # the engine
+  [access]="host"
+  # the platform: its public headers, then the layer's folders
+  [platform]=""
+  [platform/posix/common]="host platform access"
+  [platform/posix/kernel]="host platform platform/posix/common access"
+  [platform/posix/crt]="host platform platform/posix/common access"
+  [platform/posix/runtime]="host platform platform/posix/common access"
+  [platform/posix/security]="host platform platform/posix/common access"
+  [platform/posix/storage]="host platform platform/posix/common platform/posix/runtime access"
+)
+# The folders where host knowledge would hide behind conditional compilation.
+no_conditionals="probe locations storage console report cli"
 
 status=0
 report() {
@@ -22,45 +54,83 @@ report() {
   status=1
 }
 
-for folder in probe locations storage; do
-  while IFS= read -r -d '' file; do
-    while IFS= read -r hit; do
-      report "$file:${hit%%:*}" "host header: ${hit#*:}"
-    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*\.h>' "$file" || true)
-    while IFS= read -r hit; do
-      report "$file:${hit%%:*}" "the layer's implementation: ${hit#*:}"
-    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/posix/' "$file" || true)
-    while IFS= read -r hit; do
-      report "$file:${hit%%:*}" "conditional compilation: ${hit#*:}"
-    done < <(grep -nE '^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif)([^a-z]|$)' "$file" || true)
-    while IFS= read -r hit; do
-      included=$(sed -E 's/.*"([a-z_]+)\/.*/\1/' <<<"${hit#*:}")
-      [ "$included" = "$folder" ] && continue
-      [[ " ${may_include[$folder]} " == *" $included "* ]] && continue
-      report "$file:${hit%%:*}" "$folder/ may not include $included/: ${hit#*:}"
-    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(probe|locations|storage)/' "$file" || true)
-  done < <(find "$folder" -type f \( -name '*.h' -o -name '*.cpp' \) ! -name '*_test.cpp' -print0 | sort -z)
-done
+# The folder of the table a file belongs to, in $part: platform/posix/<family>, "platform" for a
+# public header, otherwise the top folder.
+part_of() {
+  case "$1" in
+    platform/*/*/*) part=${1#platform/*/*/}; part=${1%/"$part"} ;;
+    platform/*/*) part=${1%/*} ;;
+    */*) part=${1%%/*} ;;
+    *) part=. ;;
+  esac
+}
 
-# Which folders of the layer each folder may include besides itself.
-declare -A layer_may_include=([common]="" [kernel]="common" [crt]="common" [runtime]="common"
-                              [security]="common" [storage]="common runtime")
-for folder in "${!layer_may_include[@]}"; do
-  while IFS= read -r -d '' file; do
+# In $included, a path of the tree without its "." and ".." steps.
+plain() {
+  case "$1" in
+    *./*) included=$(realpath -ms --relative-to=. "$1") ;;
+    *) included=$1 ;;
+  esac
+}
+
+# The files a folder of the table answers for: the public headers lie beside the layer's folder.
+files_of() {
+  if [ "$1" = platform ]; then
+    find platform -maxdepth 1 -type f ! -name '*_test.cpp' -print0 | sort -z
+  else
+    find "$1" -type f ! -name '*_test.cpp' -print0 | sort -z
+  fi
+}
+
+for folder in $(printf '%s\n' "${!may_include[@]}" | sort); do
+  allowed=" ${may_include[$folder]} "
+  mapfile -d '' files < <(files_of "$folder")
+  [ "${#files[@]}" -eq 0 ] && continue
+  if [[ " $no_conditionals " == *" $folder "* ]]; then
     while IFS= read -r hit; do
-      included=$(sed -E 's/.*"platform\/posix\/([a-z_]+)\/.*/\1/' <<<"${hit#*:}")
-      [ "$included" = "$folder" ] && continue
-      [[ " ${layer_may_include[$folder]} " == *" $included "* ]] && continue
-      report "$file:${hit%%:*}" "platform/posix/$folder/ may not include $included/: ${hit#*:}"
-    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/posix/' "$file" || true)
-  done < <(find "platform/posix/$folder" -type f \( -name '*.h' -o -name '*.cpp' \) ! -name '*_test.cpp' -print0 | sort -z)
+      file=${hit%%:*} hit=${hit#*:}
+      report "$file:${hit%%:*}" "conditional compilation: ${hit#*:}"
+    done < <(grep -HnE '^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif|elifdef|elifndef)([^a-z]|$)' "${files[@]}" || true)
+  fi
+  while IFS= read -r hit; do
+    file=${hit%%:*} hit=${hit#*:}
+    line=${hit#*:}
+    [[ "$line" =~ include[[:space:]]*([<\"])([^>\"]*) ]] || continue
+    name=${BASH_REMATCH[2]}
+    # A name is looked up beside the including file first (a quoted include), then from the top
+    # of the tree; what is found in neither is the host's or the standard library's.
+    part_of "$name"
+    if [ "${BASH_REMATCH[1]}" = '"' ] && [ -e "${file%/*}/$name" ]; then
+      plain "${file%/*}/$name"
+    elif [ -e "$name" ] || [[ " ${!may_include[*]} " == *" $part "* ]]; then
+      plain "$name"
+    else
+      if [[ "$name" == *.h ]] && [[ "$allowed" != *" host "* ]]; then
+        report "$file:${hit%%:*}" "host header: $line"
+      fi
+      continue
+    fi
+    part_of "$included"
+    [ "$part" = "$folder" ] && continue
+    [[ "$allowed" == *" $part "* || "$allowed" == *" $included "* ]] && continue
+    if [[ "$part" == platform/posix* && "$folder" != platform/posix/* ]]; then
+      report "$file:${hit%%:*}" "the layer's implementation: $line"
+    else
+      report "$file:${hit%%:*}" "$folder/ may not include $part/: $line"
+    fi
+  done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "${files[@]}" || true)
 done
 while IFS= read -r -d '' file; do
+  part_of "$file"
+  [[ " ${!may_include[*]} " == *" $part "* ]] && continue
   report "$file" "outside every folder of the layer"
-done < <(find platform/posix -maxdepth 1 -type f -print0)
+done < <(find platform -mindepth 2 -type f ! -name '*_test.cpp' -print0 | sort -z)
 
 if [ "$status" -eq 0 ]; then
-  echo "program folders: public platform headers only, no host #if, includes one way"
-  echo "layer folders: common/ below the families, storage/ above runtime/, no include upward"
+  echo "the dialogue (probe/, locations/, storage/, console/): public platform headers only, no host header or #if, includes one way"
+  echo "the script modes (report/): the engine, locations/, console/ and public platform headers, no host header"
+  echo "the command line (cli/): probe/, report/, console/, the engine's host calls and public platform headers, included by nothing"
+  echo "the engine (access/): host headers only, includes nothing else of the tree"
+  echo "layer folders: common/ below the families, storage/ above runtime/, the engine beneath, no include upward"
 fi
 exit "$status"

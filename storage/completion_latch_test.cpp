@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "platform/live_objects.h"
+#include "platform/posix/common/live_objects.h"
 #include "storage/folder_lookup_handler.h"
 #include "storage/folder_resolution.h"
 #include "tests/doubles/runtime_scope.h"

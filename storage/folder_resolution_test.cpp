@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/live_objects.h"
+#include "platform/posix/common/live_objects.h"
 #include "tests/doubles/runtime_scope.h"
 #include "tests/doubles/scoped_environment.h"
 #include "tests/doubles/scratch_dir.h"

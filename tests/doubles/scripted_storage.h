@@ -8,6 +8,7 @@
 
 #include "platform/com_ptr.h"
 #include "platform/implements.h"
+#include "platform/posix/runtime/class_registration.h"
 #include "platform/runtime_core.h"
 #include "platform/storage.h"
 #include "tests/doubles/scripted_folder.h"

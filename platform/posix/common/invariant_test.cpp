@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/com_ptr.h"
-#include "platform/live_objects.h"
+#include "platform/posix/common/live_objects.h"
 #include "platform/posix/common/live_object.h"
 #include "platform/posix/common/runtime_object.h"
 #include "platform/posix/common/worker.h"

@@ -1,4 +1,4 @@
-#include "platform/live_objects.h"
+#include "platform/posix/common/live_objects.h"
 
 #include <atomic>
 

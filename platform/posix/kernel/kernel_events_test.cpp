@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "platform/live_objects.h"
+#include "platform/posix/common/live_objects.h"
 
 namespace {
 

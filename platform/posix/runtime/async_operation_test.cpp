@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/live_objects.h"
+#include "platform/posix/common/live_objects.h"
 #include "platform/posix/common/worker.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "platform/com_ptr.h"
 #include "platform/posix/runtime/builtin_classes.h"
+#include "platform/posix/runtime/class_registration.h"
 #include "platform/posix/common/worker.h"
 
 namespace {

@@ -1,3 +1,4 @@
+#include "platform/posix/runtime/class_registration.h"
 #include "platform/runtime_core.h"
 
 #include <gtest/gtest.h>

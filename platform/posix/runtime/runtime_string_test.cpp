@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/live_objects.h"
+#include "platform/posix/common/live_objects.h"
 
 namespace {
 

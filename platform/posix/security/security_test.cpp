@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/live_objects.h"
+#include "platform/posix/common/live_objects.h"
 #include "platform/security.h"
 #include "platform/unique_allocation.h"
 #include "tests/doubles/scoped_environment.h"

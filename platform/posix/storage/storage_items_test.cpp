@@ -7,7 +7,7 @@
 
 #include "platform/com_ptr.h"
 #include "platform/implements.h"
-#include "platform/live_objects.h"
+#include "platform/posix/common/live_objects.h"
 #include "platform/posix/common/worker.h"
 #include "tests/doubles/scratch_dir.h"
 

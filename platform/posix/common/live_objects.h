@@ -1,5 +1,8 @@
-// The layer's count of its own live objects, so that a run can be shown to leave none behind.
+// The layer's count of its own live objects, so that a test can show a run leaves none behind.
+// The program never asks for it.
 #pragma once
+
+#include "platform/posix/common/layer_only.h"
 
 #include <cstddef>
 
