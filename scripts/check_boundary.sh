@@ -128,8 +128,8 @@ done < <(find platform -mindepth 2 -type f ! -name '*_test.cpp' -print0 | sort -
 
 if [ "$status" -eq 0 ]; then
   echo "the dialogue (probe/, locations/, storage/, console/): public platform headers only, no host header or #if, includes one way"
-  echo "the script modes (report/): the engine, locations/, console/ and public platform headers, no host header"
-  echo "the command line (cli/): probe/, report/, console/, the engine's host calls and public platform headers, included by nothing"
+  echo "the script modes (report/): the engine, locations/, console/ and public platform headers, no host header or #if"
+  echo "the command line (cli/): probe/, report/, console/, the engine's host calls and public platform headers, no #if, included by nothing"
   echo "the engine (access/): host headers only, includes nothing else of the tree"
   echo "layer folders: common/ below the families, storage/ above runtime/, the engine beneath, no include upward"
 fi
