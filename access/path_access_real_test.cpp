@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tests/doubles/scratch_dir.h"
+#include "tests/doubles/skip_for.h"
 
 namespace {
 
@@ -266,7 +267,7 @@ TEST(TryPath, DeniesWritingToAnImmutableFileOrFolder) {
   const std::string folder = dir.MakeDir("folder");
   const Immutable fixed_file(file);
   const Immutable fixed_folder(folder);
-  if (!fixed_file.made() || !fixed_folder.made()) GTEST_SKIP() << "no immutable flag here";
+  if (!fixed_file.made() || !fixed_folder.made()) SKIP_FOR(Precondition::kChattr, "this file system refused the flag");
   EXPECT_EQ(Try(file), (Found{Kind::kFile, file, std::nullopt, 0, kAllowed, Denied(EPERM)}));
   EXPECT_EQ(Try(folder), (Found{Kind::kDirectory, folder, std::nullopt, 0, kAllowed, Denied(EPERM)}));
 }

@@ -16,6 +16,7 @@
 
 #include "tests/e2e/probe_fixture.h"
 #include "tests/e2e/report_summary.h"
+#include "tests/doubles/skip_for.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST_F(AccessE2eTest, WritingIsTriedNotAskedForAndLeavesTheFolderAsItWas) {
       check.wrapper = row.wrapper;
       check.arguments = {"-w", temp};
       const RunResult permission = RunProgram("/usr/bin/test", check);
-      if (permission.exit_status == 77) GTEST_SKIP() << "no Landlock on this kernel";
+      if (permission.exit_status == 77) SKIP_FOR(Precondition::kLandlock, "this kernel has none");
       EXPECT_EQ(permission.exit_status, 0) << "the permission check says the folder is writable";
     }
     const FolderState before = StateOf(temp);
@@ -167,7 +168,7 @@ TEST_F(AccessE2eTest, WritingIsTriedNotAskedForAndLeavesTheFolderAsItWas) {
 
 // /proc has no unnamed files: root's write there cannot be told; another user is refused.
 TEST_F(AccessE2eTest, AFolderWithoutUnnamedFilesCannotBeToldWritable) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "to make files only root can read");
   RunOptions options;
   options.environment = Environment();
   options.arguments = {"/proc"};
@@ -180,7 +181,7 @@ TEST_F(AccessE2eTest, AFolderWithoutUnnamedFilesCannotBeToldWritable) {
 // Each kind of object, tried only as far as is safe, as an unprivileged user (root reads
 // anything). A FIFO is never opened: its writer, blocked until a reader comes, stays blocked.
 TEST_F(AccessE2eTest, EachKindOfObjectIsTriedOnlyAsFarAsItIsSafe) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "to run as another user");
   const std::string readable = scratch_.MakeFile("data/readable", "open to all");
   chmod(readable.c_str(), 0666);
   const std::string closed = scratch_.MakeFile("data/closed", "secret");
@@ -263,7 +264,7 @@ TEST_F(AccessE2eTest, ALeaseOnTheFileLeavesItsWriteUnknownAndTheRunGoesOn) {
   if (taken != 'y') {
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
-    GTEST_SKIP() << "this file system takes no lease";
+    SKIP_FOR(Precondition::kLeases, "this file system takes none");
   }
   RunOptions options;
   options.environment = Environment();
@@ -279,9 +280,9 @@ TEST_F(AccessE2eTest, ALeaseOnTheFileLeavesItsWriteUnknownAndTheRunGoesOn) {
 // /proc/self/fd/N leads to a FIFO whose writer waits for a reader, and the file tried must not be
 // reopened through it.
 TEST_F(AccessE2eTest, AProcThatIsNotTheKernelsIsNeverFollowed) {
-  if (kNeedsTheKernelsProc) GTEST_SKIP() << kSanitizerNeedsProc;
-  if (access(kBwrap, X_OK) != 0) GTEST_SKIP() << "bubblewrap is not installed";
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount over /proc without a user namespace";
+  if (kNeedsTheKernelsProc) SKIP_FOR(Precondition::kSanitizerRuntime, kSanitizerNeedsProc);
+  if (access(kBwrap, X_OK) != 0) SKIP_FOR(Precondition::kBubblewrap, "bubblewrap is not installed");
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "to mount over /proc without a user namespace");
   const std::string file = scratch_.MakeFile("plain", "content");
   const std::string fifo = scratch_ / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
@@ -292,7 +293,7 @@ TEST_F(AccessE2eTest, AProcThatIsNotTheKernelsIsNeverFollowed) {
     options.wrapper.insert(options.wrapper.end(), {"--symlink", fifo, "/proc/self/fd/" + std::to_string(fd)});
   }
   const RunResult refused = RunProgram("/bin/true", options);
-  if (refused.exit_status != 0) GTEST_SKIP() << "this machine refuses the mount namespace: " << refused.errors;
+  if (refused.exit_status != 0) SKIP_FOR(Precondition::kNamespaces, refused.errors);
 
   BlockedFifoWriter writer(fifo);
   ASSERT_TRUE(writer.started());
@@ -308,8 +309,8 @@ TEST_F(AccessE2eTest, AProcThatIsNotTheKernelsIsNeverFollowed) {
 // mapped stops access at its first missing segment, a read-only folder refuses writing, and a
 // file cannot be reopened to try it, so its rights are unknown, never refused.
 TEST_F(AccessE2eTest, InASandboxAccessStopsWhereTheSandboxEnds) {
-  if (kNeedsProc) GTEST_SKIP() << kSanitizerNeedsProc;
-  if (access(kBwrap, X_OK) != 0) GTEST_SKIP() << "bubblewrap is not installed";
+  if (kNeedsProc) SKIP_FOR(Precondition::kSanitizerRuntime, kSanitizerNeedsProc);
+  if (access(kBwrap, X_OK) != 0) SKIP_FOR(Precondition::kBubblewrap, "bubblewrap is not installed");
   scratch_.MakeFile("data/file", "content");
   const std::vector<std::string> bwrap = {
       kBwrap, "--unshare-all", "--die-with-parent", "--clearenv",
@@ -326,7 +327,7 @@ TEST_F(AccessE2eTest, InASandboxAccessStopsWhereTheSandboxEnds) {
   if (geteuid() == 0) options.wrapper.insert(options.wrapper.begin(), {"/usr/bin/setpriv", "--reuid=65534",
                                                                          "--regid=65534", "--clear-groups"});
   const RunResult refused = RunProgram("/bin/true", options);
-  if (refused.exit_status != 0) GTEST_SKIP() << "this machine refuses the sandbox: " << refused.errors;
+  if (refused.exit_status != 0) SKIP_FOR(Precondition::kBubblewrap, "this machine refuses the sandbox: " << refused.errors);
 
   options.arguments = {"--json", "/data", "/data/file"};
   options.input_stays_open = true;

@@ -9,6 +9,7 @@
 
 #include "tests/e2e/probe_fixture.h"
 #include "tests/e2e/report_summary.h"
+#include "tests/doubles/skip_for.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr char kProcWrite[] =
 class ExpectE2eTest : public ProbeFixture {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root: some rows run as another user, and /proc is root's to try";
+    if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "some rows run as another user, and /proc is root's to try");
     dir_ = scratch_.MakeDir("open dir");  // a space in the name, as a path in a line may hold
     file_ = scratch_.MakeFile("open dir/file", "shared");
     secret_ = scratch_.MakeFile("secret", "key");

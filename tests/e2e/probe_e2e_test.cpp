@@ -14,6 +14,7 @@
 
 #include "tests/e2e/probe_fixture.h"
 #include "tests/e2e/transcript.h"
+#include "tests/doubles/skip_for.h"
 
 namespace {
 
@@ -44,14 +45,14 @@ TEST_F(ProbeE2eTest, OutputIsUtf8WhateverLocaleTheCallerHas) {
 
 TEST_F(ProbeE2eTest, WithoutAUtf8LocaleItSaysSoAndWritesNothing) {
   // The C library's locales are hidden behind an empty folder in a mount namespace of the run's own.
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to hide the installed locales";
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "to hide the installed locales");
   const std::string empty = scratch_.MakeDir("no-locales");
   RunOptions options;
   options.environment = Environment();
   options.wrapper = {"/usr/bin/unshare", "--mount", "--", "/bin/sh", "-c",
                      "mount --bind \"$0\" /usr/lib/locale && exec \"$1\"", empty};
   const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
-  if (result.errors.find("unshare") != std::string::npos) GTEST_SKIP() << result.errors;
+  if (result.errors.find("unshare") != std::string::npos) SKIP_FOR(Precondition::kNamespaces, result.errors);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
   EXPECT_NE(result.errors.find("no UTF-8 locale"), std::string::npos) << result.errors;
@@ -264,7 +265,7 @@ TEST_F(ProbeE2eTest, AFolderChangedBeforeEnterIsListedAsTheOneObtained) {
 }
 
 TEST_F(ProbeE2eTest, AnUnprivilegedUserSeesOnlyWhatItCanOpen) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "to switch to an unprivileged user");
   const std::string binary = BinaryForAnyUser();
   const std::string locked = scratch_.MakeDir("locked");
   chmod(locked.c_str(), 0700);  // root's alone

@@ -9,6 +9,7 @@
 
 #include "tests/e2e/probe_fixture.h"
 #include "tests/e2e/report_summary.h"
+#include "tests/doubles/skip_for.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ TEST_F(ReportE2eTest, EachSourceIsReportedAsItWasFound) {
 // With no home at all (no HOME, no account entry), the three locations under it say alike that
 // there is no such folder.
 TEST_F(ReportE2eTest, WithoutAnyHomeTheFoldersUnderItAreMissing) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user with no account entry";
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "to run as a user with no account entry");
   const std::string summary =
       Summary(Report({}, {{"HOME", "<unset>"}, {"USERPROFILE", "<unset>"}},
                      {"/usr/bin/setpriv", "--reuid=54321", "--regid=54321", "--clear-groups"}));

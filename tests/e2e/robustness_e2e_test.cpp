@@ -13,6 +13,7 @@
 
 #include "tests/e2e/probe_fixture.h"
 #include "tests/e2e/transcript.h"
+#include "tests/doubles/skip_for.h"
 
 namespace {
 
@@ -131,9 +132,9 @@ TEST(HostileSourcesE2eTest, EachSourceGivesTheTrueReportWithoutHanging) {
 // first prompt (every location here exists), with one line naming the cause.
 TEST_F(RobustnessE2eTest, AShortageOfTheProcessEndsTheRunAndSaysWhy) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a sanitizer's runtime needs threads and descriptors of its own";
+  SKIP_FOR(Precondition::kSanitizerRuntime, "it needs threads and descriptors of its own");
 #endif
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user of its own under a process limit";
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "to run as a user of its own under a process limit");
   const std::string temp = scratch_.MakeDir("temp");
   const struct {
     const char* what;
@@ -244,7 +245,7 @@ TEST_F(RobustnessE2eTest, TheScriptModesAnswerThousandsOfFoldersUnderASmallLimit
 // the status of the mode for an end it cannot survive: never an answer about the path.
 TEST_F(RobustnessE2eTest, AShortageWhileTryingAPathEndsTheScriptModes) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a sanitizer's runtime needs descriptors of its own";
+  SKIP_FOR(Precondition::kSanitizerRuntime, "it needs descriptors of its own");
 #endif
   const std::string file = scratch_.MakeFile("file", "content");
   const struct {

@@ -10,6 +10,7 @@
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/report_summary.h"
 #include "tests/e2e/transcript.h"
+#include "tests/doubles/skip_for.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::vector<std::string> SandboxCommand(const ScratchDir& scratch, const std::st
 class SandboxE2eTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (access(kBwrap, X_OK) != 0) GTEST_SKIP() << "bubblewrap is not installed";
+    if (access(kBwrap, X_OK) != 0) SKIP_FOR(Precondition::kBubblewrap, "bubblewrap is not installed");
     scratch_.MakeDir("windows/system32");
     scratch_.MakeFile("windows/win.ini");
     scratch_.MakeDir("temp/cache");
@@ -64,7 +65,7 @@ class SandboxE2eTest : public testing::Test {
     options_.wrapper = SandboxCommand(scratch_, binary);
     const RunResult probe = RunProgram("/bin/true", options_);
     if (probe.exit_status != 0) {
-      GTEST_SKIP() << "this machine refuses the sandbox (user namespaces?): " << probe.errors;
+      SKIP_FOR(Precondition::kBubblewrap, "this machine refuses the sandbox (user namespaces?): " << probe.errors);
     }
   }
 
