@@ -1,5 +1,9 @@
 #include "report/expectations.h"
 
+#include <boost/format.hpp>
+
+#include "report/report_words.h"
+
 namespace {
 
 constexpr bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -16,7 +20,7 @@ std::wstring_view NextWord(std::wstring_view& rest) {
 
 // `word` quoted for a message, or "nothing" for none.
 std::wstring Found(std::wstring_view word) {
-  return word.empty() ? std::wstring(L"nothing") : L"'" + std::wstring(word) + L"'";
+  return word.empty() ? std::wstring(NothingFound) : (boost::wformat(FoundWordFormat) % std::wstring(word)).str();
 }
 
 // Reads one line that is neither blank nor a comment; false with `*what` when it is malformed.
@@ -25,7 +29,7 @@ bool ParseLine(std::wstring_view line, Expectation* expectation, std::wstring* w
   while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
   const std::wstring_view want = NextWord(rest);
   if (want != L"allow" && want != L"deny") {
-    *what = L"expected 'allow' or 'deny', found " + Found(want);
+    *what = (boost::wformat(ExpectedWantFormat) % Found(want)).str();
     return false;
   }
   const std::wstring_view right = NextWord(rest);
@@ -36,15 +40,15 @@ bool ParseLine(std::wstring_view line, Expectation* expectation, std::wstring* w
   } else if (right == L"write") {
     expectation->right = Right::kWrite;
   } else {
-    *what = L"expected 'read', 'list' or 'write' after '" + std::wstring(want) + L"', found " + Found(right);
+    *what = (boost::wformat(ExpectedRightFormat) % std::wstring(want) % Found(right)).str();
     return false;
   }
   if (rest.empty()) {
-    *what = L"expected a path after '" + std::wstring(want) + L" " + std::wstring(right) + L"'";
+    *what = (boost::wformat(ExpectedPathFormat) % std::wstring(want) % std::wstring(right)).str();
     return false;
   }
   if (rest.find(L'\0') != std::wstring_view::npos) {
-    *what = L"a path cannot hold a zero byte";
+    *what = ZeroBytePath;
     return false;
   }
   expectation->allow = want == L"allow";
@@ -75,7 +79,7 @@ bool ParseExpectations(std::wstring_view text, std::vector<Expectation>* expecta
   }
   if (expectations->empty()) {  // a file that checks nothing must not pass for one that holds
     error->line = number;
-    error->what = L"no expectation in the file";
+    error->what = NoExpectation;
     return false;
   }
   return true;

@@ -19,6 +19,20 @@ inline constexpr wchar_t UnreadableExpectationsFormat[] = L"%1%: %2%: %3%\n";
 inline constexpr wchar_t ExpectationsTooLarge[] = L"larger than 16 MiB";
 /// A malformed line of an expectations file: %1% the file, %2% the line number, %3% what is wrong.
 inline constexpr wchar_t MalformedExpectationFormat[] = L"%1%:%2%: %3%\n";
+/// What is wrong with a malformed line: %1% the first word found (FoundWordFormat, or
+/// NothingFound).
+inline constexpr wchar_t ExpectedWantFormat[] = L"expected 'allow' or 'deny', found %1%";
+/// %1% the first word, %2% the second word found.
+inline constexpr wchar_t ExpectedRightFormat[] = L"expected 'read', 'list' or 'write' after '%1%', found %2%";
+/// %1% and %2% the first two words.
+inline constexpr wchar_t ExpectedPathFormat[] = L"expected a path after '%1% %2%'";
+inline constexpr wchar_t ZeroBytePath[] = L"a path cannot hold a zero byte";
+/// A file that checks nothing never passes for one that holds.
+inline constexpr wchar_t NoExpectation[] = L"no expectation in the file";
+/// A word found where another was expected: %1% the word.
+inline constexpr wchar_t FoundWordFormat[] = L"'%1%'";
+/// Where a word was expected and the line ended.
+inline constexpr wchar_t NothingFound[] = L"nothing";
 /// The name an expectations file read from standard input goes by in messages.
 inline constexpr wchar_t StandardInputName[] = L"(standard input)";
 /// An expectation that does not hold, on standard output: %1% "allow" or "deny", %2% the right,
