@@ -76,6 +76,24 @@ void AppendAvailable(int fd, std::string* out, bool* open) {
   }
 }
 
+// In the child: standard input, output and error from the pipes' ends given, or the files and the
+// closed output `options` ask for.
+void SetUpChildStreams(int input, int output, int errors, const RunOptions& options) {
+  dup2(input, 0);
+  dup2(output, 1);
+  dup2(errors, 2);
+  if (!options.output_file.empty()) {
+    const int file = open(options.output_file.c_str(), O_WRONLY);
+    if (file < 0 || dup2(file, 1) < 0) _exit(125);
+  } else if (options.output_closed) {
+    close(1);
+  }
+  if (!options.errors_file.empty()) {
+    const int file = open(options.errors_file.c_str(), O_WRONLY);
+    if (file < 0 || dup2(file, 2) < 0) _exit(125);
+  }
+}
+
 }  // namespace
 
 RunResult RunProgram(const std::string& program, const RunOptions& options) {
@@ -89,19 +107,7 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
   }
   const pid_t pid = fork();
   if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    if (!options.output_file.empty()) {
-      const int file = open(options.output_file.c_str(), O_WRONLY);
-      if (file < 0 || dup2(file, 1) < 0) _exit(125);
-    } else if (options.output_closed) {
-      close(1);
-    }
-    if (!options.errors_file.empty()) {
-      const int file = open(options.errors_file.c_str(), O_WRONLY);
-      if (file < 0 || dup2(file, 2) < 0) _exit(125);
-    }
+    SetUpChildStreams(in[0], out[1], err[1], options);
     Exec(program, options);
   }
   close(in[0]);
