@@ -196,9 +196,8 @@ class StorageFolder final : public RuntimeObject<IStorageFolder, IStorageItem> {
 };
 
 // Descriptors a lookup must leave free under the soft limit. A listing opens its folder anew
-// through the folder's descriptor (and a listing of a subfolder opens that by path), the access
-// tries of the report hold at most two at a time, and the run may open a few more files of its
-// own after the last lookup; 16 covers these with room to spare.
+// through the folder's descriptor (and a listing of a subfolder opens that by path), and the run
+// may open a few more files of its own after the last lookup; 16 covers these with room to spare.
 // With fewer left, the shortage would first show after the user had been asked to press Enter, so
 // the lookup ends the run instead, before the first prompt.
 constexpr rlim_t kDescriptorReserve = 16;
