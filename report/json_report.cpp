@@ -48,9 +48,8 @@ void WriteSource(JsonStream& json, const LocationPath& path) {
 }
 
 // The members "error" and "message": the host error's name (null for none) and `note`'s text,
-// else the error's description, else what the platform's `result` means.
-void WriteErrorAndMessage(JsonStream& json, int error, engine::Note note = engine::Note::kNone,
-                          HRESULT result = S_OK) {
+// else the error's description, else that no host error is behind it.
+void WriteErrorAndMessage(JsonStream& json, int error, engine::Note note = engine::Note::kNone) {
   const std::wstring name = ErrorNameText(error);
   json.Key("error");
   if (name.empty()) {
@@ -64,13 +63,13 @@ void WriteErrorAndMessage(JsonStream& json, int error, engine::Note note = engin
   } else if (error != 0) {
     json.Text(ErrorMessageText(error));
   } else {
-    json.Text(PlatformMessage(result));
+    json.Text(NoHostErrorMessage);
   }
 }
 
 // The members that say why: "error", "message" and "result", into the open object.
 void WriteWhy(JsonStream& json, const Why& why) {
-  WriteErrorAndMessage(json, why.error, engine::Note::kNone, why.result);
+  WriteErrorAndMessage(json, why.error);
   char code[16];
   std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(why.result));
   json.Key("result");

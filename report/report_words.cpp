@@ -1,7 +1,6 @@
 #include "report/report_words.h"
 
 #include "access/errors.h"
-#include "platform/kernel.h"
 
 namespace {
 
@@ -38,16 +37,6 @@ const wchar_t* NoteText(engine::Note note) {
     case Note::kNoPath: return L"not tried: no path was found";
   }
   return L"";
-}
-
-const wchar_t* PlatformMessage(HRESULT result) {
-  switch (result) {
-    case CO_E_NOTINITIALIZED: return L"the runtime is not initialised";
-    case REGDB_E_CLASSNOTREG: return L"the runtime has no such class";
-    case E_NOINTERFACE: return L"the runtime's class lacks the interface asked for";
-    case E_ILLEGAL_DELEGATE_ASSIGNMENT: return L"the runtime refused the completion handler";
-    default: return L"the runtime gave no host error";
-  }
 }
 
 std::wstring ErrorNameText(int error) { return Widened(engine::ErrorName(error)); }

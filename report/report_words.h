@@ -5,7 +5,6 @@
 #include <string>
 
 #include "access/path_access.h"
-#include "platform/base_types.h"
 #include "report/expectations.h"
 
 /// The program's version, as the build gives it.
@@ -48,8 +47,9 @@ inline constexpr wchar_t UnknownWhyPrefix[] = L"unknown: ";
 /// Why a right could not be told or was not tried, for a note of the engine's.
 const wchar_t* NoteText(engine::Note note);
 
-/// What a result code of the platform's means when no host error is behind it.
-const wchar_t* PlatformMessage(HRESULT result);
+/// The message of a failure no host error is behind (a location whose source gave no path and
+/// no reason).
+inline constexpr wchar_t NoHostErrorMessage[] = L"the runtime gave no host error";
 
 /// The errno's symbolic name ("EACCES"); empty for 0 or an errno the host does not name.
 std::wstring ErrorNameText(int error);
