@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/doubles/scratch_dir.h"
+#include "tests/doubles/scripted_host_calls.h"
 
 namespace {
 
@@ -205,6 +206,50 @@ TEST(DirectoryReader, FailsWithTheReasonWhenTheFolderCannotBeRead) {
   EXPECT_EQ(error, ENOENT);
   Scan(dir / "file", false, &error);
   EXPECT_EQ(error, ENOTDIR);
+}
+
+// The reader's rules on the fake: an entry whose type the file system does not give, and a link,
+// are classified by fstatat, which follows links without opening anything; a folder removed since
+// it was opened, or one whose entries cannot be read, fails with the errno that says so.
+TEST(DirectoryReader, ClassifiesByTypeAndSaysWhyAFolderCannotBeRead) {
+  using Object = ScriptedHostCalls::Object;
+  const auto folder_with = [](ScriptedHostCalls& host, nlink_t links) {
+    Object folder;
+    folder.links = links;
+    folder.entries = {{"dir", 4}, {"file", 8}, {"link-to-dir", 10}, {"broken", 10}, {"unknown-dir", 0}, {"fifo", 1}};
+    host.Put("/s", folder);
+    host.Put("/s/link-to-dir", Object());
+    host.Put("/s/unknown-dir", Object());
+  };
+  ScriptedHostCalls host;
+  folder_with(host, 2);
+  DirectoryEntries entries;
+  ASSERT_EQ(engine::ReadDirectoryAt(host, AT_FDCWD, "/s", &entries), 0);
+  EXPECT_EQ(Names(entries.subfolders), (std::vector<std::string>{"dir", "link-to-dir", "unknown-dir"}));
+  EXPECT_EQ(Names(entries.files), (std::vector<std::string>{"broken", "fifo", "file"}));
+  EXPECT_FALSE(host.Asked("fstatat /s/fifo"));
+  EXPECT_FALSE(host.Asked("openat /s/fifo"));
+  EXPECT_EQ(host.OpenNow(), 0u);
+
+  const struct {
+    const char* what;
+    nlink_t links;
+    const char* failing;
+    int error;
+  } failures[] = {
+      {"removed since it was opened", 0, nullptr, ENOENT},
+      {"its entries cannot be read", 2, "getdents64 /s", EIO},
+      {"it cannot be opened", 2, "openat /s RDONLY DIR", EACCES},
+  };
+  for (const auto& c : failures) {
+    SCOPED_TRACE(c.what);
+    ScriptedHostCalls failing;
+    folder_with(failing, c.links);
+    if (c.failing) failing.Fail(c.failing, c.error);
+    DirectoryEntries none;
+    EXPECT_EQ(engine::ReadDirectoryAt(failing, AT_FDCWD, "/s", &none), c.error);
+    EXPECT_EQ(failing.OpenNow(), 0u);
+  }
 }
 
 }  // namespace
