@@ -44,6 +44,13 @@ const wchar_t* AllowedWhy(Right right);
 /// Put before what is known of a right that could not be told.
 inline constexpr wchar_t UnknownWhyPrefix[] = L"unknown: ";
 
+/// The summary's reason where access stops: %1% the error's name, %2% the path.
+inline constexpr wchar_t StopsAtFormat[] = L"%1% at %2%";
+/// The summary's reason for a right that could not be told and met no host error.
+inline constexpr wchar_t UnknownReason[] = L"unknown";
+/// The summary's mark for a reason or a path there is none of.
+inline constexpr wchar_t NoneMark[] = L"-";
+
 /// Why a right could not be told or was not tried, for a note of the engine's.
 const wchar_t* NoteText(engine::Note note);
 

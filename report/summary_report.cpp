@@ -5,6 +5,8 @@
 #include <iostream>
 #include <string>
 
+#include <boost/format.hpp>
+
 #include "console/console_text.h"
 #include "platform/kernel.h"
 #include "report/location_access.h"
@@ -36,7 +38,7 @@ wchar_t Letter(const engine::Trial& trial, wchar_t allowed) {
 // The name of what a right met, or "unknown" when it met no host error.
 std::wstring NameOf(const engine::Trial& trial) {
   const std::wstring name = ErrorNameText(trial.error);
-  return name.empty() ? std::wstring(L"unknown") : name;
+  return name.empty() ? std::wstring(UnknownReason) : name;
 }
 
 // Host bytes as wide text, each byte that is not UTF-8 kept as the unit that carries it.
@@ -51,7 +53,7 @@ std::wstring Decoded(const std::string& bytes) {
 // The first reason a right is missing, by the order the line promises.
 std::wstring ReasonOf(const ProbedLocation& location, const engine::PathAccess& access,
                       const engine::FolderListing& listing, bool listable) {
-  if (access.stop) return ErrorNameText(access.stop->error) + L" at " + Decoded(access.stop->path);
+  if (access.stop) return (boost::wformat(StopsAtFormat) % ErrorNameText(access.stop->error) % Decoded(access.stop->path)).str();
   if (!WasObtained(location, listing)) {
     const std::wstring lookup = ErrorNameText(LookupFailure(location, listing).error);
     if (!lookup.empty()) return lookup;
@@ -59,7 +61,7 @@ std::wstring ReasonOf(const ProbedLocation& location, const engine::PathAccess& 
   if (access.read.answer != engine::Answer::kAllowed) return NameOf(access.read);
   if (listable && access.list.answer != engine::Answer::kAllowed) return NameOf(access.list);
   if (access.write.answer != engine::Answer::kAllowed) return NameOf(access.write);
-  return L"-";
+  return NoneMark;
 }
 
 Row RowOf(engine::HostCalls& calls, const ProbedLocation& location) {
@@ -73,7 +75,7 @@ Row RowOf(engine::HostCalls& calls, const ProbedLocation& location) {
   row.reason = ReasonOf(location, access, listing, listable);
   row.path = location.normalised;
   if (row.path.empty()) row.path = location.path.text;
-  if (row.path.empty()) row.path = L"-";
+  if (row.path.empty()) row.path = NoneMark;
   return row;
 }
 
