@@ -37,7 +37,8 @@ std::optional<StopPoint> FindWhereAccessStops(HostCalls& calls, std::string_view
       // A folder that cannot be searched, or that is no folder, stops access itself; anything
       // else is the segment's own fault.
       struct stat entry;
-      const bool link = calls.FstatAt(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
+      const bool link =
+          calls.FstatAt(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
       if (link || (error != EACCES && error != EPERM && error != ENOTDIR)) Append(reached, name);
       break;
     }

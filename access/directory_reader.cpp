@@ -47,7 +47,8 @@ bool IsDotOrDotDot(const char* name) {
 }  // namespace
 
 int ReadDirectoryAt(HostCalls& calls, int directory, const char* path, DirectoryEntries* entries) {
-  const Descriptor folder(calls, calls.OpenAt(directory, path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const Descriptor folder(calls, calls.OpenAt(directory, path, kFlags));
   if (!folder.ok()) return folder.error();
   // A directory removed since it was opened has no links left and reads as empty: it can no
   // longer be read, which is what the caller is told.

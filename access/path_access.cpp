@@ -100,7 +100,8 @@ void ListFolder(HostCalls& calls, const std::string& path, FolderListing* listin
   const Descriptor folder(calls, calls.OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | kReopen));
   listing->open_error = FileSystemError(folder.error(), "cannot open a folder");
   if (!folder.ok()) return;
-  listing->read_error = FileSystemError(ReadDirectoryAt(calls, folder.get(), ".", &listing->entries), "cannot read a folder");
+  const int unread = ReadDirectoryAt(calls, folder.get(), ".", &listing->entries);
+  listing->read_error = FileSystemError(unread, "cannot read a folder");
 }
 
 // The list right of an object of `kind` from its listing; `unreached` for an object not reached.

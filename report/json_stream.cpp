@@ -122,7 +122,8 @@ void JsonStream::HostText(std::string_view bytes) {
   const int length = static_cast<int>(bytes.size());
   // Each byte decodes to one unit at most.
   decoded_.resize(bytes.size());
-  const int units = length == 0 ? 0 : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, decoded_.data(), length);
+  const int units =
+      length == 0 ? 0 : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, decoded_.data(), length);
   if (length != 0 && units == 0) return PutByteValues(bytes);
   PutString(std::wstring_view(decoded_.data(), static_cast<std::size_t>(units)));
 }
