@@ -23,7 +23,9 @@ constexpr unsigned char kTypeUnknown = 0;
 constexpr unsigned char kTypeDirectory = 4;
 constexpr unsigned char kTypeLink = 10;
 
-constexpr std::size_t kBufferBytes = std::size_t{1} << 16;
+// As large as the C library's own directory stream reads: fewer calls gain nothing measurable, and
+// the buffer is part of every listing's peak memory.
+constexpr std::size_t kBufferBytes = std::size_t{1} << 15;
 
 // Whether an entry is a directory after following links. The record's own type answers where the
 // file system gives it; a link or an unknown type is asked of the file system without opening
