@@ -4,9 +4,11 @@
 
 bool SteersTerminal(wchar_t c) {
   const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
-  // Bidirectional embeddings, overrides and isolates, and the line and paragraph separators.
-  const bool reordersOrBreaksLine =
-      (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+  // Every bidirectional control (the Arabic letter mark, the left-to-right and right-to-left marks,
+  // the embeddings, overrides and isolates), and the line and paragraph separators.
+  const bool bidirectional =
+      c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  const bool reordersOrBreaksLine = bidirectional || c == 0x2028 || c == 0x2029;
   return control || reordersOrBreaksLine;
 }
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 /// True for a character a terminal must not receive from a name: a control character
-/// (U+0000–U+001F, U+007F–U+009F) or one that reorders or breaks a line (U+202A–U+202E,
-/// U+2066–U+2069, U+2028, U+2029).
+/// (U+0000–U+001F, U+007F–U+009F) or one that reorders or breaks a line (every bidirectional
+/// control: U+061C, U+200E, U+200F, U+202A–U+202E, U+2066–U+2069; and U+2028, U+2029).
 bool SteersTerminal(wchar_t c);
 
 /// True when standard output is a terminal (asked once, at the first call).

@@ -19,6 +19,8 @@ TEST(ConsoleSafeText, MarksWhatCouldSteerATerminalAndKeepsEverythingForAFile) {
       {L"\x2066x\x2067y\x2068z\x2069", L"?x?y?z?"},          // isolates
       {L"line\x2028para\x2029", L"line?para?"},
       {L"\x2029\x202F\x2065\x206A", L"?\x202F\x2065\x206A"},  // neighbours of the ranges stay
+      {L"a\x061C" L"b\x200E" L"c\x200F", L"a?b?c?"},           // the bidirectional marks
+      {L"\x061B\x061D\x200D\x2010", L"\x061B\x061D\x200D\x2010"},  // and their neighbours
       {L"odd\xDCFF byte\xDC9B", L"odd? byte?"},              // host bytes that are not UTF-8
       {L"\xD7FF\xD800\xDFFF\xE000", L"\xD7FF??\xE000"},        // every lone surrogate, no neighbour
       {L"\U0001F3B5", L"\U0001F3B5"},

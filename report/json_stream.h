@@ -34,7 +34,7 @@ class JsonStream {
   /// bytes are UTF-8), else the array of its bytes as the platform converts them (a unit that
   /// carries a host byte gives that byte), so that every host name comes back byte for byte.
   /// Inside a string, '"', '\', every control character (U+0000–U+001F, U+007F–U+009F) and every
-  /// character that reorders or breaks a line (U+202A–U+202E, U+2066–U+2069, U+2028, U+2029) is
+  /// character that reorders or breaks a line (U+061C, U+200E, U+200F, U+202A–U+202E, U+2066–U+2069, U+2028, U+2029) is
   /// escaped: exact for a reader, and harmless when the document is shown on a terminal.
   void Text(std::wstring_view text);
   /// Host bytes (a path) as the next value: a JSON string, escaped as Text escapes it, when they

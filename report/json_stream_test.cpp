@@ -28,6 +28,8 @@ TEST(JsonStream, TextIsAStringWithWhatCouldSteerATerminalEscaped) {
       {L"\x202A\x202D\x2066\x2069", L"\"\\u202a\\u202d\\u2066\\u2069\""},  // embeddings, isolates
       {L"line\x2028para\x2029", L"\"line\\u2028para\\u2029\""},
       {L"\xA0\x202F\x2065\x206A\x2027", L"\"\xA0\x202F\x2065\x206A\x2027\""},  // neighbours stay
+      {L"\x061C\x200E\x200F", L"\"\\u061c\\u200e\\u200f\""},                 // the bidirectional marks
+      {L"\x061B\x061D\x200D\x2010", L"\"\x061B\x061D\x200D\x2010\""},        // and their neighbours
       {L"\U0001F3B5", L"\"\U0001F3B5\""},
       {L"\x1f\x20~\x7e", L"\"\\u001f ~~\""},        // the last control character and the first that is not
       {L"\U0010FFFF", L"\"\U0010FFFF\""},              // the last code point is text
