@@ -18,11 +18,15 @@ struct Row {
   std::wstring id, rights, reason, path;
 };
 
-// The columns `text` takes on a terminal: two for a wide character (most of CJK), one for any
-// other (the text is terminal-safe already, so none takes none).
+// The columns `text` takes on a terminal: two for a wide character (most of CJK), none for a
+// zero-width one (a combining mark, as a name in NFD holds), one for any other (the text is
+// terminal-safe already, and a character the locale cannot measure is taken as one).
 std::size_t Columns(const std::wstring& text) {
   std::size_t columns = 0;
-  for (const wchar_t c : text) columns += wcwidth(c) == 2 ? 2 : 1;
+  for (const wchar_t c : text) {
+    const int width = wcwidth(c);
+    columns += width == 2 ? 2 : width == 0 ? 0 : 1;
+  }
   return columns;
 }
 
@@ -54,7 +58,9 @@ std::wstring Decoded(const std::string& bytes) {
 std::wstring ReasonOf(const ProbedLocation& location, const engine::PathAccess& access,
                       const engine::FolderListing& listing, bool listable) {
   if (access.stop) return (boost::wformat(StopsAtFormat) % ErrorNameText(access.stop->error) % Decoded(access.stop->path)).str();
-  if (!WasObtained(location, listing)) {
+  // Only a folder, or a path not reached, is looked up as a folder: that a file is no folder is
+  // no reason it lacks a right.
+  if (listable && !WasObtained(location, listing)) {
     const std::wstring lookup = ErrorNameText(LookupFailure(location, listing).error);
     if (!lookup.empty()) return lookup;
   }

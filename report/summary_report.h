@@ -8,8 +8,9 @@
 
 /// Writes one line per location, in probe order, columns aligned: its id, its rights as "r l w"
 /// (the letter when allowed, "-" when refused, "?" when it could not be told, "." when it does not
-/// apply, as listing a file), the first reason ("ENOENT at /opt" where access stops, else why its
-/// lookup failed, else the first right not allowed; "-" for none), and its path last (the form
+/// apply, as listing a file), the first reason ("ENOENT at /opt" where access stops, else why a
+/// folder's lookup failed, else the first right not allowed; "-" for none; a file's reason is never
+/// that it is no folder), and its path last (the form
 /// its lookup opened, else as found, else "-"). Every text is shown as a terminal may receive it.
 /// Each location is opened and tried through `calls` when its turn comes; waits for nothing.
 void WriteSummaryReport(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations);

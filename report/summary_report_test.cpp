@@ -47,7 +47,12 @@ TEST(SummaryReport, GivesTheRightsAndTheFirstReasonOneIsMissing) {
     std::wstring line;
   } cases[] = {
       {"everything allowed", [](auto& h) { h.Put("/s", Object()); }, L"path  r l w  -  /s\n"},
-      {"a file is not listed, and its lookup as a folder says why", [](auto& h) { h.Put("/s", OfMode(S_IFREG)); }, L"path  r . w  ENOTDIR  /s\n"},
+      {"a file is not listed, and that it is no folder is no reason", [](auto& h) { h.Put("/s", OfMode(S_IFREG)); },
+       L"path  r . w  -  /s\n"},
+      {"a file's first refused right is its reason", [](auto& h) {
+         h.Put("/s", OfMode(S_IFREG));
+         h.Fail("openat /proc/self/fd/{/s} WRONLY", EROFS);
+       }, L"path  r . -  EROFS  /s\n"},
       {"the read right refused", [](auto& h) {
          h.Put("/s", Object());
          h.Fail("openat /proc/self/fd/{/s} RDONLY", EACCES);
@@ -64,8 +69,8 @@ TEST(SummaryReport, GivesTheRightsAndTheFirstReasonOneIsMissing) {
          h.Put("/s", Object());
          h.Fail("openat /s/. TMPFILE", EROFS);
        }, L"path  r l -  EROFS  /s\n"},
-      {"a write not tried comes after the lookup", [](auto& h) { h.Put("/s", OfMode(S_IFREG, OVERLAYFS_SUPER_MAGIC)); },
-       L"path  r . ?  ENOTDIR  /s\n"},
+      {"a write not tried", [](auto& h) { h.Put("/s", OfMode(S_IFREG, OVERLAYFS_SUPER_MAGIC)); },
+       L"path  r . ?  unknown  /s\n"},
       {"an object not reached", [](auto& h) { h.Put("/", Object()); }, L"path  ? ? ?  ENOENT at /s  /s\n"},
   };
   for (const auto& c : cases) {

@@ -167,15 +167,18 @@ TEST_F(ExpectE2eTest, TheSummaryShowsEachLocationOnOneLine) {
 TEST_F(ExpectE2eTest, TheSummaryShowsNamesAsOnATerminalAndAlignsWideOnes) {
   RunOptions options;
   options.environment = Environment();
-  options.arguments = {"--summary", scratch_ / "日本語/x", scratch_ / "a\x1b\x9b\xE3\x81" "b/x"};
+  options.arguments = {"--summary", scratch_ / "日本語/x", scratch_ / "a\x1b\x9b\xE3\x81" "b/x", scratch_ / "cafe\xCC\x81/x"};
   const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
   EXPECT_EQ(result.exit_status, 0);
   const std::string music = "ENOENT at " + scratch_ / "home/Music";  // the widest reason
   const std::string wide = "ENOENT at " + scratch_ / "日本語";          // 3 characters, 6 columns, 9 bytes
   const std::string odd = "ENOENT at " + scratch_ / "a????b";
+  const std::string decomposed = "ENOENT at " + scratch_ / "cafe\xCC\x81";  // a combining mark: 2 bytes, no column
   EXPECT_TRUE(result.output.ends_with(
       "path           ? ? ?  " + wide + std::string(music.size() - (wide.size() - 3) + 2, ' ') + scratch_ / "日本語/x" +
-      "\npath           ? ? ?  " + odd + std::string(music.size() - odd.size() + 2, ' ') + scratch_ / "a????b/x" + "\n"))
+      "\npath           ? ? ?  " + odd + std::string(music.size() - odd.size() + 2, ' ') + scratch_ / "a????b/x" +
+      "\npath           ? ? ?  " + decomposed + std::string(music.size() - (decomposed.size() - 2) + 2, ' ') +
+      scratch_ / "cafe\xCC\x81/x" + "\n"))
       << result.output;
 }
 
