@@ -32,7 +32,7 @@ enum class Answer {
 /// Why a right was not tried, or could not be told, where no errno says it all.
 enum class Note {
   kNone,
-  kNotAsked,         ///< the caller did not ask for this right
+  kNotAsked,         ///< the caller did not ask for this right (no expectation asks for it)
   kFifoNotOpened,    ///< opening a FIFO would wake a process waiting on its other end
   kSocketNotOpened,  ///< a socket is connected to, not opened
   kDeviceNotOpened,  ///< opening a device can act on the device

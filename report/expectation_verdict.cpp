@@ -15,6 +15,19 @@ const engine::Trial& TrialOf(Right right, const engine::PathAccess& access) {
 
 }  // namespace
 
+std::map<std::size_t, engine::Rights> RightsAsked(const std::vector<Expectation>& expectations) {
+  std::map<std::size_t, engine::Rights> asked;
+  for (const Expectation& expectation : expectations) {
+    engine::Rights& rights = asked.try_emplace(expectation.target, engine::Rights{false, false, false}).first->second;
+    switch (expectation.right) {
+      case Right::kRead: rights.read = true; break;
+      case Right::kList: rights.list = true; break;
+      case Right::kWrite: rights.write = true; break;
+    }
+  }
+  return asked;
+}
+
 Verdict Judge(const Expectation& expectation, const engine::PathAccess& access) {
   const engine::Trial& trial = TrialOf(expectation.right, access);
   Verdict verdict;

@@ -1,7 +1,10 @@
 // Whether an expectation holds, and why.
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "access/path_access.h"
 #include "report/expectations.h"
@@ -11,6 +14,9 @@ struct Verdict {
   bool held = false;
   std::wstring why;  ///< in English, for the line that says an expectation is broken
 };
+
+/// The rights the expectations ask of each location they name, by the location's index.
+std::map<std::size_t, engine::Rights> RightsAsked(const std::vector<Expectation>& expectations);
 
 /// Judges `expectation` by `access`, what its path's object allowed. "allow" holds only when the
 /// right was allowed, "deny" only when it was refused; an answer that could not be told holds

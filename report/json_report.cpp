@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -188,11 +189,12 @@ void WriteListingOrReason(JsonStream& json, const ProbedLocation& location, cons
   }
 }
 
-engine::PathAccess WriteLocation(JsonStream& json, engine::HostCalls& calls, const ProbedLocation& location) {
+engine::PathAccess WriteLocation(JsonStream& json, engine::HostCalls& calls, const ProbedLocation& location,
+                                 engine::Rights wanted) {
   json.BeginObject();
   WriteIdentity(json, location);
   engine::FolderListing listing;
-  const engine::PathAccess access = TryLocation(calls, location, engine::Rights{}, &listing);
+  const engine::PathAccess access = TryLocation(calls, location, wanted, &listing);
   WriteObject(json, access);
   WriteListingOrReason(json, location, listing);
   json.Key("access");
@@ -249,9 +251,14 @@ bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>
   json.Text(StorageProbeVersion);
   json.Key("locations");
   json.BeginArray();
+  // An expected path is tried only for the rights its lines ask; every other location for all.
+  const std::map<std::size_t, engine::Rights> asked =
+      expectations ? RightsAsked(*expectations) : std::map<std::size_t, engine::Rights>();
   std::vector<engine::PathAccess> accesses;  // kept only for the expectations to be judged by
-  for (const ProbedLocation& location : locations) {
-    engine::PathAccess access = WriteLocation(json, calls, location);
+  for (std::size_t i = 0; i < locations.size(); ++i) {
+    const auto rights = asked.find(i);
+    engine::PathAccess access =
+        WriteLocation(json, calls, locations[i], rights == asked.end() ? engine::Rights{} : rights->second);
     if (expectations) accesses.push_back(std::move(access));
   }
   json.EndArray();

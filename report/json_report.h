@@ -26,7 +26,9 @@
 /// true}, false with the refusal's "error" and "message", or null with the "error" met (or
 /// null) and a "message" saying why it could not be told. A TEXT is a JSON string when its bytes
 /// are UTF-8, else the array of its byte values, so that every name comes back byte for byte.
-/// With `expectations` (each naming its path's location), the document goes on after
+/// With `expectations` (each naming its path's location), an expected path is tried only for the
+/// rights its lines ask (the others are null, "not tried: no expectation asks for it"), and the
+/// document goes on after
 /// "locations" with "expectations": [{"line": N, "text": TEXT, "want": "allow" or "deny",
 /// "right": R, "path": TEXT, "held": BOOL, "why": TEXT}...]. Returns whether every expectation
 /// held (true without any).

@@ -65,4 +65,35 @@ TEST(JsonReport, SaysWhyAListingFailedOrAFolderWasNotObtained) {
       << report;
 }
 
+// With expectations, an expected path is tried only for the rights its lines ask: a read-only
+// policy opens nothing for writing. A path given on the command line keeps all three.
+TEST(JsonReport, TriesAnExpectedPathOnlyForTheRightsAsked) {
+  ScriptedHostCalls host;
+  Object file;
+  file.mode = S_IFREG | 0644;
+  host.Put("/f", file);
+  std::vector<ProbedLocation> locations = {Given("/f"), Given("/f")};
+  locations[1].id = "expected";
+  Expectation expectation;
+  expectation.line = 1;
+  expectation.text = L"allow read /f";
+  expectation.path = L"/f";
+  expectation.target = 1;
+  const std::vector<Expectation> expectations = {expectation};
+  std::wstringbuf out;
+  std::wstreambuf* const console = std::wcout.rdbuf(&out);
+  EXPECT_TRUE(WriteJsonReport(host, locations, &expectations));
+  std::wcout.rdbuf(console);
+  const std::wstring report = out.str();
+  const std::wstring untried = L"{\"allowed\": null, \"error\": null, \"message\": \"not tried: no expectation asks for it\"}";
+  const std::size_t expected = report.find(L"\"id\": \"expected\"");
+  ASSERT_NE(expected, std::wstring::npos) << report;
+  EXPECT_NE(report.find(L"\"write\": " + untried, expected), std::wstring::npos) << report;
+  EXPECT_NE(report.find(L"\"list\": " + untried, expected), std::wstring::npos) << report;
+  EXPECT_EQ(report.find(L"\"write\": " + untried), report.find(L"\"write\": " + untried, expected));
+  std::size_t opened_for_writing = 0;
+  for (const std::string& line : host.Log()) opened_for_writing += line.rfind("openat /proc/self/fd/{/f} WRONLY", 0) == 0;
+  EXPECT_EQ(opened_for_writing, 1u);  // for the path given, never for the expected one
+}
+
 }  // namespace

@@ -21,7 +21,7 @@ const wchar_t* NoteText(engine::Note note) {
   using engine::Note;
   switch (note) {
     case Note::kNone: break;
-    case Note::kNotAsked: return L"not tried: not asked for";
+    case Note::kNotAsked: return L"not tried: no expectation asks for it";
     case Note::kFifoNotOpened: return L"not tried: opening a FIFO would wake a process waiting on its other end";
     case Note::kSocketNotOpened: return L"not tried: a socket is connected to, not opened";
     case Note::kDeviceNotOpened: return L"not tried: opening a device can act on the device";

@@ -47,20 +47,6 @@ void AddExpectedLocations(std::vector<ProbedLocation>& locations, std::vector<Ex
   }
 }
 
-// The rights each expected location's lines ask for, by location.
-std::map<std::size_t, engine::Rights> RightsAsked(const std::vector<Expectation>& expectations) {
-  std::map<std::size_t, engine::Rights> asked;
-  for (const Expectation& expectation : expectations) {
-    engine::Rights& rights = asked.try_emplace(expectation.target, engine::Rights{false, false, false}).first->second;
-    switch (expectation.right) {
-      case Right::kRead: rights.read = true; break;
-      case Right::kList: rights.list = true; break;
-      case Right::kWrite: rights.write = true; break;
-    }
-  }
-  return asked;
-}
-
 // Tries each expected path for the rights its lines ask and writes one line for each expectation
 // that does not hold; returns whether all held.
 bool WriteBrokenExpectations(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
