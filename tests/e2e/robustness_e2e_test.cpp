@@ -3,15 +3,20 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include "tests/e2e/probe_fixture.h"
+#include "tests/e2e/report_summary.h"
 #include "tests/e2e/transcript.h"
 #include "tests/doubles/skip_for.h"
 
@@ -25,24 +30,92 @@ using RobustnessE2eTest = ProbeFixture;
 // The line on standard error that ends a run for `cause`.
 std::string FatalLine(const std::string& cause) { return "storage-probe: " + cause + "\n"; }
 
+// True while thread `tid` of this process is asleep inside open(2).
+bool BlockedInOpen(pid_t tid) {
+  const std::string call = ScratchDir::ReadFile("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  const std::string state = ScratchDir::ReadFile("/proc/self/task/" + std::to_string(tid) + "/stat");
+  const std::size_t end = state.rfind(')');
+  return call.rfind(std::to_string(SYS_openat) + " ", 0) == 0 && end != std::string::npos &&
+         state.compare(end, 4, ") S ") == 0;
+}
+
+// A thread of the test that opens a FIFO for writing, and so waits in open(2) until a reader
+// opens it. On destruction it is let go (by such a reader) and joined.
+class WaitingWriter {
+ public:
+  explicit WaitingWriter(std::string fifo) : fifo_(std::move(fifo)), thread_([this] { Write(); }) {
+    while (tid_ == 0) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!BlockedInOpen(tid_) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    blocked_ = BlockedInOpen(tid_);
+  }
+  ~WaitingWriter() {
+    const int reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    thread_.join();
+    if (reader >= 0) close(reader);
+  }
+  WaitingWriter(const WaitingWriter&) = delete;
+  WaitingWriter& operator=(const WaitingWriter&) = delete;
+
+  /// True when the writer came to wait in open(2).
+  bool blocked() const { return blocked_; }
+  /// True when the writer is still waiting, some time after anything that could have let it go.
+  bool StillWaiting() const {
+    std::this_thread::sleep_for(200ms);  // time for a woken writer to return
+    return !opened_ && BlockedInOpen(tid_);
+  }
+
+ private:
+  void Write() {
+    tid_ = static_cast<pid_t>(syscall(SYS_gettid));
+    const int fd = open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+    opened_ = true;
+    if (fd >= 0) close(fd);
+  }
+
+  const std::string fifo_;
+  std::atomic<pid_t> tid_{0};
+  std::atomic<bool> opened_{false};
+  bool blocked_ = false;
+  std::thread thread_;  // last: it starts once every member it uses is made
+};
+
 // One hostile source of a location: a tiny fixture in `scratch`, the variables to run with, and
 // the transcript a true report gives.
 struct HostileSource {
   const char* what;
   bool as_nobody;
   std::function<std::map<std::string, std::string>(const ScratchDir&, std::string* expected)> prepare;
+  // A FIFO in the scratch folder that a writer of the test waits to open while the program runs;
+  // the program leaves the writer waiting. None when null.
+  const char* waiting_fifo = nullptr;
+  // The report of --json gives the Music folder as the default one, $HOME/Music, and not as the
+  // user's setting. Not checked when false.
+  bool default_music_in_report = false;
 };
 
 const HostileSource kHostileSources[] = {
-    {"a FIFO where user-dirs.dirs should be", false,
+    // Opening it to read would block, and even opened without blocking it would let the writer go.
+    {"a FIFO where user-dirs.dirs should be, a writer waiting on it", false,
      [](const ScratchDir& s, std::string* expected) {
        s.MakeFile("home/Music/track.flac");
        s.MakeDir("config");
-       mkfifo((s / "config/user-dirs.dirs").c_str(), 0644);  // opening it to read would block
+       mkfifo((s / "config/user-dirs.dirs").c_str(), 0644);
        *expected = AllFailing(kSystemRoot, kTemp) +
                    Section(kMusic, s / "home/Music", {s / "home/Music/track.flac"}) + AllFailing(kSystemDrive);
        return std::map<std::string, std::string>{{"XDG_CONFIG_HOME", s / "config"}};
-     }},
+     },
+     "config/user-dirs.dirs", true},
+    {"a link to a FIFO where user-dirs.dirs should be, a writer waiting on it", false,
+     [](const ScratchDir& s, std::string* expected) {
+       s.MakeDir("home/Music");
+       s.MakeDir("home/.config");
+       mkfifo((s / "fifo").c_str(), 0644);
+       symlink((s / "fifo").c_str(), (s / "home/.config/user-dirs.dirs").c_str());
+       *expected = AllFailing(kSystemRoot, kTemp) + Section(kMusic, s / "home/Music", {}) + AllFailing(kSystemDrive);
+       return std::map<std::string, std::string>{};
+     },
+     "fifo", true},
     {"a link to an endless device where user-dirs.dirs should be", false,
      [](const ScratchDir& s, std::string* expected) {
        s.MakeDir("home/Music");
@@ -50,7 +123,16 @@ const HostileSource kHostileSources[] = {
        symlink("/dev/zero", (s / "home/.config/user-dirs.dirs").c_str());  // reading it never ends
        *expected = AllFailing(kSystemRoot, kTemp) + Section(kMusic, s / "home/Music", {}) + AllFailing(kSystemDrive);
        return std::map<std::string, std::string>{};
-     }},
+     },
+     nullptr, true},
+    {"a folder where user-dirs.dirs should be", false,
+     [](const ScratchDir& s, std::string* expected) {
+       s.MakeDir("home/Music");
+       s.MakeDir("home/.config/user-dirs.dirs");
+       *expected = AllFailing(kSystemRoot, kTemp) + Section(kMusic, s / "home/Music", {}) + AllFailing(kSystemDrive);
+       return std::map<std::string, std::string>{};
+     },
+     nullptr, true},
     {"XDG_MUSIC_DIR after the first MiB of user-dirs.dirs", false,
      [](const ScratchDir& s, std::string* expected) {
        s.MakeDir("home/Music");
@@ -120,11 +202,38 @@ TEST(HostileSourcesE2eTest, EachSourceGivesTheTrueReportWithoutHanging) {
     options.environment = scratch.Environment(source.prepare(scratch, &expected));
     options.drop_root = source.as_nobody;
     options.deadline = 30s;
+    std::optional<WaitingWriter> writer;
+    if (source.waiting_fifo) {
+      writer.emplace(scratch / source.waiting_fifo);
+      ASSERT_TRUE(writer->blocked()) << "the writer never came to wait in open";
+    }
     const RunResult result = RunProgram(source.as_nobody ? scratch.BinaryForAnyUser() : STORAGE_PROBE_BINARY, options);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.output, expected + kClosing);
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(result.exit_status, 0);
+    if (writer) {
+      EXPECT_TRUE(writer->StillWaiting()) << "the dialogue let the writer go";
+    }
+    if (source.default_music_in_report) {
+      RunOptions json = options;
+      json.arguments = {"--json"};
+      json.input_stays_open = true;  // the report waits for nothing
+      const RunResult report = RunProgram(STORAGE_PROBE_BINARY, json);
+      EXPECT_FALSE(report.timed_out);
+      EXPECT_EQ(report.errors, "");
+      EXPECT_EQ(report.exit_status, 0);
+      const RunResult summary = SummariseReport(report.output);
+      EXPECT_EQ(summary.exit_status, 0) << summary.errors;
+      const std::string music = scratch / "home/Music";
+      EXPECT_TRUE(LocationIn(summary.output, "ミュージックフォルダ")
+                      .starts_with("ミュージックフォルダ\n  source: native-default folder=Music\n  path: " + music +
+                                   "\n  normalised: " + music + "\n  obtained: yes\n"))
+          << summary.output;
+    }
+    if (writer && source.default_music_in_report) {
+      EXPECT_TRUE(writer->StillWaiting()) << "the report let the writer go";
+    }
   }
 }
 

@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "access/errors.h"
+#include "access/proc_self.h"
 #include "platform/posix/common/host_home.h"
 #include "platform/posix/common/process_end.h"
+#include "platform/posix/common/unique_descriptor.h"
 
 namespace platform_posix {
 namespace {
@@ -65,6 +68,43 @@ std::optional<std::string> ParseLine(std::string_view line, std::string_view hom
   return relative_to_home ? std::string(home) + value : value;
 }
 
+constexpr const char* kDuring = "cannot open the user directories file";
+
+// `fd` when it is open; otherwise ends the process when the failure is a shortage of the
+// process, which says nothing about the file.
+int Opened(int fd) {
+  if (fd < 0 && IsProcessShortage(errno)) EndProcess(kDuring, errno);
+  return fd;
+}
+
+// True when /proc/self/fd is the kernel's own, by the engine's one rule: only then does
+// /proc/self/fd/N reopen the very object open at N.
+bool ProcIsTheKernels() {
+  try {
+    return engine::ProcIsTheKernels(engine::RealHostCalls());
+  } catch (const engine::ProcessShortage& shortage) {
+    EndProcess(kDuring, shortage.error());
+  }
+}
+
+// The file at `path` (links followed) opened for reading when it is a regular file; negative
+// otherwise. The path is opened O_PATH, which runs no open of a FIFO or a device, and only once
+// the object open there is known to be a regular file is that very object reopened for reading,
+// through /proc/self/fd: a reopen by path could meet another object put there since. Without the
+// kernel's own /proc nothing is opened for reading.
+int OpenRegularFile(const std::string& path) {
+  const UniqueDescriptor object(Opened(open(path.c_str(), O_PATH | O_CLOEXEC)));
+  if (object.get() < 0) return -1;
+  struct stat st;
+  if (fstat(object.get(), &st) != 0) {
+    if (IsProcessShortage(errno)) EndProcess(kDuring, errno);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode) || !ProcIsTheKernels()) return -1;
+  const std::string self = "/proc/self/fd/" + std::to_string(object.get());
+  return Opened(open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+}
+
 }  // namespace
 
 std::optional<std::string> MusicDirFromUserDirs(std::string_view text, std::string_view home) {
@@ -80,17 +120,9 @@ std::optional<std::string> MusicDirFromUserDirs(std::string_view text, std::stri
 }
 
 std::optional<std::string> MusicDirFromUserDirsFile(const std::string& path, std::string_view home) {
-  // Non-blocking, so that a FIFO cannot hold the open; then only a regular file is read.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (IsProcessShortage(errno)) EndProcess("cannot open the user directories file", errno);
-    return std::nullopt;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return std::nullopt;
-  }
+  const UniqueDescriptor file(OpenRegularFile(path));
+  if (file.get() < 0) return std::nullopt;
+  const int fd = file.get();
   // Read line by line to the end, however long the file. Each byte is looked at once for a line
   // end, and only the current line is held, up to kLongestUserDirsLine bytes: a longer line names
   // no folder, and its bytes are dropped as they come, up to its line end.
@@ -120,7 +152,6 @@ std::optional<std::string> MusicDirFromUserDirsFile(const std::string& path, std
       rest.remove_prefix(end + 1);
     }
   }
-  close(fd);
   if (!too_long) {
     if (auto value = ParseLine(line, home)) found = std::move(value);
   }

@@ -1,19 +1,29 @@
 #include "platform/posix/storage/known_folders_music.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "tests/doubles/scoped_environment.h"
 #include "tests/doubles/scratch_dir.h"
+#include "tests/doubles/skip_for.h"
 
 namespace {
 
@@ -52,17 +62,190 @@ TEST(MusicDirFromUserDirs, HomeFormNeedsAHome) {
   EXPECT_EQ(MusicDirFromUserDirs("XDG_MUSIC_DIR=\"/abs\"\n", ""), "/abs");
 }
 
-// Only a regular file is read, and it never blocks: each of these would hang or read forever if
-// it were opened and read like a file.
-TEST(MusicDirFromUserDirsFile, AnythingButARegularFileNamesNoFolder) {
-  ScratchDir dir;
-  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
-  ASSERT_EQ(symlink("/dev/zero", (dir / "endless").c_str()), 0);
-  ASSERT_EQ(symlink("fifo", (dir / "link-to-fifo").c_str()), 0);
-  dir.MakeDir("folder");
-  for (const char* name : {"fifo", "endless", "link-to-fifo", "folder", "missing"}) {
-    EXPECT_EQ(MusicDirFromUserDirsFile(dir / name, "/home/u"), std::nullopt) << name;
+// The thread id of the caller, for /proc/self/task.
+pid_t ThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+// True while thread `tid` is asleep inside open(2).
+bool BlockedInOpen(pid_t tid) {
+  const std::string call = ScratchDir::ReadFile("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  const std::string state = ScratchDir::ReadFile("/proc/self/task/" + std::to_string(tid) + "/stat");
+  const std::size_t end = state.rfind(')');
+  return call.rfind(std::to_string(SYS_openat) + " ", 0) == 0 && end != std::string::npos &&
+         state.compare(end, 4, ") S ") == 0;
+}
+
+// A thread that opens a FIFO for writing, and so waits in open(2) until a reader opens it. On
+// destruction it is let go (by such a reader) and joined.
+class WaitingWriter {
+ public:
+  explicit WaitingWriter(std::string fifo) : fifo_(std::move(fifo)), thread_([this] { Write(); }) {
+    while (tid_ == 0) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!BlockedInOpen(tid_) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    blocked_ = BlockedInOpen(tid_);
   }
+  ~WaitingWriter() {
+    const int reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    thread_.join();
+    if (reader >= 0) close(reader);
+  }
+  WaitingWriter(const WaitingWriter&) = delete;
+  WaitingWriter& operator=(const WaitingWriter&) = delete;
+
+  /// True when the writer came to wait in open(2).
+  bool blocked() const { return blocked_; }
+  /// True when the writer is still waiting, some time after anything that could have let it go.
+  bool StillWaiting() const {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for a woken writer to return
+    return !opened_ && BlockedInOpen(tid_);
+  }
+
+ private:
+  void Write() {
+    tid_ = ThreadId();
+    const int fd = open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+    opened_ = true;
+    if (fd >= 0) close(fd);
+  }
+
+  const std::string fifo_;
+  std::atomic<pid_t> tid_{0};
+  std::atomic<bool> opened_{false};
+  bool blocked_ = false;
+  std::thread thread_;  // last: it starts once every member it uses is made
+};
+
+// A pseudo-terminal whose terminal end nobody has opened yet. Opening that end (even without
+// blocking) and closing it again leaves the other end hung up: a witness that the device was opened.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() : master_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    char name[128];
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0 &&
+        ptsname_r(master_, name, sizeof name) == 0) {
+      terminal_ = name;
+    }
+  }
+  ~PseudoTerminal() {
+    if (master_ >= 0) close(master_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  /// The terminal end's path; empty when no pseudo-terminal could be made.
+  const std::string& terminal() const { return terminal_; }
+  /// True once the terminal end has been opened and closed again.
+  bool HungUp() const {
+    pollfd end{master_, POLLIN, 0};
+    return poll(&end, 1, 0) == 1 && (end.revents & POLLHUP) != 0;
+  }
+
+ private:
+  int master_;
+  std::string terminal_;
+};
+
+// Only a regular file, reached through links or not, is read. Nothing else is ever opened, not
+// even without blocking: opening a FIFO lets go a writer waiting for a reader, and opening a
+// device runs its driver (a terminal's other end reads as hung up once it is closed again). Such
+// a file names no folder, as a missing one does, and the Music folder is the default one.
+TEST(MusicDirFromUserDirsFile, OnlyARegularFileIsEverOpened) {
+  enum class Settings { kFile, kLinkToFile, kFifo, kLinkToFifo, kLinkToTerminal, kLinkToZero, kFolder, kMissing };
+  const std::string text = "XDG_MUSIC_DIR=\"$HOME/Tunes\"\n";
+  const struct {
+    const char* what;
+    Settings settings;
+    std::optional<std::string> named;
+  } cases[] = {
+      {"a regular file", Settings::kFile, "/home/u/Tunes"},
+      {"a link to a regular file", Settings::kLinkToFile, "/home/u/Tunes"},
+      {"a FIFO a writer waits on", Settings::kFifo, std::nullopt},
+      {"a link to a FIFO a writer waits on", Settings::kLinkToFifo, std::nullopt},
+      {"a link to a terminal nobody opened", Settings::kLinkToTerminal, std::nullopt},
+      {"a link to an endless device", Settings::kLinkToZero, std::nullopt},
+      {"a folder", Settings::kFolder, std::nullopt},
+      {"no file", Settings::kMissing, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir config;
+    const std::string settings = config / "user-dirs.dirs";
+    std::optional<WaitingWriter> writer;
+    std::optional<PseudoTerminal> terminal;
+    switch (c.settings) {
+      case Settings::kFile: config.MakeFile("user-dirs.dirs", text); break;
+      case Settings::kLinkToFile:
+        config.MakeFile("real/user-dirs.dirs", text);
+        ASSERT_EQ(symlink("real/user-dirs.dirs", settings.c_str()), 0);
+        break;
+      case Settings::kFifo:
+        ASSERT_EQ(mkfifo(settings.c_str(), 0644), 0);
+        writer.emplace(settings);
+        break;
+      case Settings::kLinkToFifo:
+        ASSERT_EQ(mkfifo((config / "fifo").c_str(), 0644), 0);
+        ASSERT_EQ(symlink("fifo", settings.c_str()), 0);
+        writer.emplace(config / "fifo");
+        break;
+      case Settings::kLinkToTerminal:
+        terminal.emplace();
+        ASSERT_FALSE(terminal->terminal().empty()) << "no pseudo-terminal";
+        ASSERT_EQ(symlink(terminal->terminal().c_str(), settings.c_str()), 0);
+        break;
+      case Settings::kLinkToZero: ASSERT_EQ(symlink("/dev/zero", settings.c_str()), 0); break;
+      case Settings::kFolder: config.MakeDir("user-dirs.dirs"); break;
+      case Settings::kMissing: break;
+    }
+    if (writer) {
+      ASSERT_TRUE(writer->blocked()) << "the writer never came to wait in open";
+    }
+    ScopedEnvironment environment;
+    environment.Set("HOME", "/home/u");
+    environment.Set("XDG_CONFIG_HOME", config.path());
+
+    EXPECT_EQ(MusicDirFromUserDirsFile(settings, "/home/u"), c.named);
+    bool set_by_user = !c.named;
+    EXPECT_EQ(MusicFolderPath(&set_by_user), c.named.value_or("/home/u/Music"));
+    EXPECT_EQ(set_by_user, c.named.has_value());
+
+    if (writer) {
+      EXPECT_TRUE(writer->StillWaiting()) << "the lookup let the writer go";
+    }
+    if (terminal) {
+      EXPECT_FALSE(terminal->HungUp()) << "the lookup opened the terminal";
+    }
+  }
+}
+
+// Without the kernel's own /proc the file is never read, even a regular one: only
+// /proc/self/fd/N reopens the very object that was checked, and a reopen by its path could meet
+// a FIFO or a device put there since. A thread of its own mount namespace hides /proc.
+TEST(MusicDirFromUserDirsFile, WithoutTheKernelsProcNoFileIsRead) {
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "to mount over /proc");
+  ScratchDir dir;
+  const std::string settings = dir.MakeFile("user-dirs.dirs", "XDG_MUSIC_DIR=\"/srv/audio\"\n");
+  std::optional<std::string> with_proc, without_proc, with_a_false_proc;
+  int unavailable = 0;  // why no mount namespace could be made
+  std::thread([&] {
+    with_proc = MusicDirFromUserDirsFile(settings, "/home/u");
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      unavailable = errno;
+      return;
+    }
+    without_proc = MusicDirFromUserDirsFile(settings, "/home/u");  // nothing under /proc
+    if (mkdir("/proc/self", 0755) != 0 || mkdir("/proc/self/fd", 0755) != 0) {
+      unavailable = errno;
+      return;
+    }
+    with_a_false_proc = MusicDirFromUserDirsFile(settings, "/home/u");  // /proc/self/fd, not the kernel's
+  }).join();
+  if (unavailable != 0) SKIP_FOR(Precondition::kNamespaces, std::strerror(unavailable));
+  EXPECT_EQ(with_proc, "/srv/audio");
+  EXPECT_EQ(without_proc, std::nullopt);
+  EXPECT_EQ(with_a_false_proc, std::nullopt);
 }
 
 // Lines of any length are read up to a limit: a longer line assigns nothing, even a valid
