@@ -8,6 +8,7 @@
 #include "access/access_stop.h"
 #include "access/descriptor.h"
 #include "access/errors.h"
+#include "access/proc_self.h"
 
 namespace engine {
 namespace {
@@ -44,21 +45,10 @@ Note NeverOpened(Kind kind) {
   }
 }
 
-// True when /proc/self/fd is the kernel's own: only then does /proc/self/fd/N reopen the very
-// object open at N. A folder mounted or bound over /proc (a sandbox can put anything there) could
-// lead the reopen to a FIFO or a device instead.
-// A shortage met on the way ends the run: it says nothing about /proc.
-bool ProcIsTheKernels(HostCalls& calls) {
-  const Descriptor fds(calls, calls.OpenAt(AT_FDCWD, "/proc/self/fd", O_PATH | O_CLOEXEC));
-  if (FileSystemError(fds.error(), kDuring) != 0) return false;
-  struct statfs fs;
-  return calls.Fstatfs(fds.get(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
-}
-
-// The link /proc/self/fd/N of a descriptor (`self`): the kernel's name of the open object. None
-// when /proc cannot be used (not mounted, not the kernel's, or not this process's).
+// The link /proc/self/fd/N of a descriptor (`self`), with the kernel's /proc: the kernel's name of
+// the open object. None when the name is 4,096 bytes or longer (the kernel cannot hand it out,
+// though the object can still be reopened there).
 std::optional<std::string> ReadLink(HostCalls& calls, const std::string& self) {
-  if (!ProcIsTheKernels(calls)) return std::nullopt;
   std::string target;
   if (FileSystemError(-calls.ReadLinkAt(AT_FDCWD, self.c_str(), &target), kDuring) != 0) return std::nullopt;
   if (target.empty()) return std::nullopt;
@@ -86,13 +76,19 @@ Trial TryWriteDirectory(HostCalls& calls, int fd) {
   return FailedTrial(error);
 }
 
-// Writing to the regular file open at `fd`, reopened through `self`.
+// Writing to the regular file open at `fd`, reopened through `self`. A file that may only be
+// appended to (the append-only attribute, or a policy that allows only appending) refuses a plain
+// open for writing with EPERM: writing to it is then tried as appending.
 Trial TryWriteFile(HostCalls& calls, int fd, const std::string& self) {
   struct statfs fs;
   if (const int failed = calls.Fstatfs(fd, &fs)) return FailedTrial(-failed);
   if (fs.f_type == OVERLAYFS_SUPER_MAGIC) return NotTried(Note::kOverlay);
   if (fs.f_type == FUSE_SUPER_MAGIC) return NotTried(Note::kFuse);
-  return TryOpen(calls, AT_FDCWD, self.c_str(), O_WRONLY);
+  const Trial written = TryOpen(calls, AT_FDCWD, self.c_str(), O_WRONLY);
+  if (written.answer != Answer::kDenied || written.error != EPERM) return written;
+  const Trial appended = TryOpen(calls, AT_FDCWD, self.c_str(), O_WRONLY | O_APPEND);
+  if (appended.answer != Answer::kAllowed) return written;
+  return {Answer::kAllowed, 0, Note::kAppendOnly};
 }
 
 // The path opened as a folder and read into `*listing`.
@@ -147,9 +143,9 @@ PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, Fol
     return access;
   }
   access.kind = KindOf(status.st_mode);
-  const std::string self = "/proc/self/fd/" + std::to_string(object.get());
-  const std::optional<std::string> link = ReadLink(calls, self);
-  const bool proc_usable = link.has_value();
+  const std::string self = SelfPath(object.get());
+  const bool proc_usable = ProcIsTheKernels(calls);
+  const std::optional<std::string> link = proc_usable ? ReadLink(calls, self) : std::nullopt;
   // An object removed while open has no name left: the link then only tells where it was.
   if (link && link->front() == '/' && status.st_nlink > 0) access.resolved = *link;
   if (wanted.list || listing) ListFolder(calls, path, &listed);

@@ -43,10 +43,12 @@ enum class Note {
   kNoUnnamedFiles,   ///< the file system makes no unnamed file, and a named one would be seen
   kNotAFolder,       ///< only a folder has entries to list
   kNoPath,           ///< the caller had no path to try
+  kAppendOnly,       ///< (allowed) the file may only be appended to: a plain open for writing was refused
 };
 
 /// One right as it was tried: the errno it met (0 for none: always so for kAllowed, never so for
-/// kDenied) and, for kUnknown, a note when the errno alone does not say why.
+/// kDenied) and, for kUnknown, a note when the errno alone does not say why; an allowed write
+/// that only appending could make notes kAppendOnly.
 struct Trial {
   Answer answer = Answer::kUnknown;
   int error = 0;
@@ -77,8 +79,8 @@ struct FolderListing {
 struct PathAccess {
   Kind kind = Kind::kUnreached;
   /// Where the object is, as the kernel names the open object (a link's target, not the link);
-  /// none when it was not reached, when /proc cannot name it, or when it has no name left
-  /// (removed while open).
+  /// none when it was not reached, when /proc cannot name it, when it has no name left (removed
+  /// while open), or when its name is 4,096 bytes or longer.
   std::optional<std::string> resolved;
   /// For an object not reached: where access stops.
   std::optional<StopPoint> stop;
@@ -95,7 +97,8 @@ struct PathAccess {
 ///    also gets the folder's open and read errors even when list is not wanted); not a folder:
 ///    unknown, kNotAFolder;
 ///  - write: for a directory, an unnamed file (O_TMPFILE) made and dropped at once; for a regular
-///    file, opening it for writing without creating or truncating, never on overlayfs or FUSE.
+///    file, opening it for writing without creating or truncating (and, when that is refused with
+///    EPERM, for appending), never on overlayfs or FUSE.
 /// An object not reached has every wanted right as its failed open answered, and `stop` says
 /// where access stops. Holds at most three descriptors at a time and none when it returns.
 /// Throws ProcessShortage when the process runs short.

@@ -234,29 +234,31 @@ TEST(TryPath, TriesWritingToAFileWithoutChangingIt) {
   EXPECT_EQ(after.st_mtim.tv_nsec, 987654321);
 }
 
-// Makes a file or folder immutable for as long as it lives, so that even root may not change it;
-// its flag is taken back on destruction, so that the scratch folder can be removed.
-class Immutable {
+// Sets an attribute flag on a file or folder (immutable: even root may not change it; append-only:
+// it may only be appended to) for as long as it lives; the flag is taken back on destruction, so
+// that the scratch folder can be removed.
+class Attribute {
  public:
-  explicit Immutable(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  Attribute(const std::string& path, int flag) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)), flag_(flag) {
     int flags = 0;
     made_ = fd_ >= 0 && ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 &&
-            (flags |= FS_IMMUTABLE_FL, ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0);
+            (flags |= flag_, ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0);
   }
-  ~Immutable() {
+  ~Attribute() {
     int flags = 0;
     if (made_ && ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags &= ~FS_IMMUTABLE_FL;
+      flags &= ~flag_;
       ioctl(fd_, FS_IOC_SETFLAGS, &flags);
     }
     if (fd_ >= 0) close(fd_);
   }
-  Immutable(const Immutable&) = delete;
-  Immutable& operator=(const Immutable&) = delete;
+  Attribute(const Attribute&) = delete;
+  Attribute& operator=(const Attribute&) = delete;
   bool made() const { return made_; }
 
  private:
   int fd_;
+  int flag_;
   bool made_ = false;
 };
 
@@ -265,11 +267,24 @@ TEST(TryPath, DeniesWritingToAnImmutableFileOrFolder) {
   ScratchDir dir;
   const std::string file = dir.MakeFile("file", "content");
   const std::string folder = dir.MakeDir("folder");
-  const Immutable fixed_file(file);
-  const Immutable fixed_folder(folder);
+  const Attribute fixed_file(file, FS_IMMUTABLE_FL);
+  const Attribute fixed_folder(folder, FS_IMMUTABLE_FL);
   if (!fixed_file.made() || !fixed_folder.made()) SKIP_FOR(Precondition::kChattr, "this file system refused the flag");
   EXPECT_EQ(Try(file), (Found{Kind::kFile, file, std::nullopt, 0, kAllowed, Denied(EPERM)}));
   EXPECT_EQ(Try(folder), (Found{Kind::kDirectory, folder, std::nullopt, 0, kAllowed, Denied(EPERM)}));
+}
+
+// A file that may only be appended to refuses a plain open for writing with EPERM; it can still be
+// written, by appending, and nothing is written to find it out.
+TEST(TryPath, AllowsWritingToAnAppendOnlyFileByAppending) {
+  ScratchDir dir;
+  const std::string file = dir.MakeFile("log", "kept");
+  const Attribute append_only(file, FS_APPEND_FL);
+  if (!append_only.made()) SKIP_FOR(Precondition::kChattr, "this file system refused the flag");
+  const engine::PathAccess access = engine::TryPath(engine::RealHostCalls(), file, engine::Rights{true, false, true});
+  EXPECT_EQ(access.write.answer, Answer::kAllowed);
+  EXPECT_EQ(access.write.note, engine::Note::kAppendOnly);
+  EXPECT_EQ(ScratchDir::ReadFile(file), "kept");
 }
 
 // A file removed while it is open is reached (through its descriptor's link) but has no name

@@ -39,6 +39,7 @@ const char* NoteName(Note note) {
     case Note::kNoUnnamedFiles: return "no-unnamed-files";
     case Note::kNotAFolder: return "not-a-folder";
     case Note::kNoPath: return "no-path";
+    case Note::kAppendOnly: return "append-only";
   }
   return "?";
 }
@@ -112,10 +113,6 @@ TEST(TryPath, AnswersEachRightByWhatItsTryMet) {
          h.Put("/s", OfMode(S_IFREG));
          h.Fail("openat /proc/self/fd/{/s} RDONLY", EACCES);
        }, "file at /s; read denied EACCES; list unknown (not-a-folder); write allowed"},
-      {"a policy or an attribute refuses writing", [](auto& h) {
-         h.Put("/s", OfMode(S_IFREG));
-         h.Fail("openat /proc/self/fd/{/s} WRONLY", EPERM);
-       }, "file at /s; read allowed; list unknown (not-a-folder); write denied EPERM"},
       {"a read-only file system refuses the unnamed file", [](auto& h) {
          h.Put("/s", Directory());
          h.Fail("openat /s/. TMPFILE", EROFS);
@@ -124,6 +121,23 @@ TEST(TryPath, AnswersEachRightByWhatItsTryMet) {
          h.Put("/s", OfMode(S_IFREG));
          h.Fail("openat /proc/self/fd/{/s} WRONLY", EAGAIN);
        }, "file at /s; read allowed; list unknown (not-a-folder); write unknown EAGAIN"},
+      {"a file that may only be appended to", [](auto& h) {
+         h.Put("/s", OfMode(S_IFREG));
+         h.Fail("openat /proc/self/fd/{/s} WRONLY", EPERM);
+       }, "file at /s; read allowed; list unknown (not-a-folder); write allowed (append-only)"},
+      {"a policy or an attribute refuses writing and appending: the first answer stands", [](auto& h) {
+         h.Put("/s", OfMode(S_IFREG));
+         h.Fail("openat /proc/self/fd/{/s} WRONLY", EPERM);
+         h.Fail("openat /proc/self/fd/{/s} WRONLY APPEND", EPERM);
+       }, "file at /s; read allowed; list unknown (not-a-folder); write denied EPERM"},
+      {"a refusal of writing other than EPERM is not tried as appending", [](auto& h) {
+         h.Put("/s", OfMode(S_IFREG));
+         h.Fail("openat /proc/self/fd/{/s} WRONLY", EACCES);
+       }, "file at /s; read allowed; list unknown (not-a-folder); write denied EACCES"},
+      {"a name the kernel cannot hand out: the object is still tried", [](auto& h) {
+         h.Put("/s", OfMode(S_IFREG));
+         h.Fail("readlinkat /proc/self/fd/{/s}", ENAMETOOLONG);
+       }, "file; read allowed; list unknown (not-a-folder); write allowed"},
       {"any other failure says nothing about the right", [](auto& h) {
          h.Put("/s", OfMode(S_IFREG));
          h.Fail("openat /proc/self/fd/{/s} RDONLY", EIO);

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -10,6 +11,15 @@ void SetUsageError(CommandLine& line, CommandLine::UsageError error, std::wstrin
   line.usage = error;
   line.culprit = culprit;
   line.other = other;
+}
+
+// Keeps `file` as the next expectations file; standard input, read to its end by the first "-",
+// has nothing left for a second one, so that is a usage error rather than an empty file.
+void AddExpectFile(CommandLine& line, std::wstring_view file, std::wstring_view option) {
+  if (file == L"-" && std::find(line.expectFiles.begin(), line.expectFiles.end(), L"-") != line.expectFiles.end()) {
+    SetUsageError(line, CommandLine::UsageError::kStandardInputTwice, option);
+  }
+  line.expectFiles.emplace_back(file);
 }
 
 }  // namespace
@@ -35,13 +45,13 @@ CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
       line.summary = true;
     } else if (argument == kExpect) {
       if (i + 1 < argc && argv[i + 1]) {
-        line.expectFile = argv[++i];
+        AddExpectFile(line, argv[++i], kExpect);
       } else {
         SetUsageError(line, CommandLine::UsageError::kMissingArgument, kExpect);
       }
     } else if (argument.starts_with(L"--expect=")) {
       if (argument.size() > kExpect.size() + 1) {
-        line.expectFile = argument.substr(kExpect.size() + 1);
+        AddExpectFile(line, argument.substr(kExpect.size() + 1), kExpect);
       } else {
         SetUsageError(line, CommandLine::UsageError::kMissingArgument, kExpect);
       }
@@ -49,7 +59,9 @@ CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
       SetUsageError(line, CommandLine::UsageError::kUnknownOption, argument);
     }
   }
-  if (line.summary && line.expectFile) SetUsageError(line, CommandLine::UsageError::kConflict, kExpect, L"--summary");
+  if (line.summary && !line.expectFiles.empty()) {
+    SetUsageError(line, CommandLine::UsageError::kConflict, kExpect, L"--summary");
+  }
   if (line.summary && line.json) SetUsageError(line, CommandLine::UsageError::kConflict, L"--json", L"--summary");
   if (help) {
     line.action = CommandLine::Action::kHelp;

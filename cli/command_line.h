@@ -1,7 +1,6 @@
 // What the command line asks for.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,14 +17,15 @@ struct CommandLine {
   /// Why a command line cannot run.
   enum class UsageError {
     kNone,
-    kUnknownOption,    // `culprit` is the option
-    kMissingArgument,  // `culprit` is the option that needs one
-    kConflict,         // `culprit` and `other` cannot be used together
+    kUnknownOption,       // `culprit` is the option
+    kMissingArgument,     // `culprit` is the option that needs one
+    kConflict,            // `culprit` and `other` cannot be used together
+    kStandardInputTwice,  // `culprit` was given "-" again: standard input can be read only once
   };
   Action action = Action::kProbe;
   bool json = false;                       // --json: the report instead of the dialogue
   bool summary = false;                    // --summary: one line per location, for people
-  std::optional<std::wstring> expectFile;  // --expect FILE: the verdict on these expectations
+  std::vector<std::wstring> expectFiles;   // each --expect FILE, in order: the verdict on all of them
   std::vector<std::wstring> paths;         // probed after the well-known locations, in this order
   UsageError usage = UsageError::kNone;
   std::wstring culprit, other;
@@ -33,5 +33,6 @@ struct CommandLine {
 
 /// Reads `argc` arguments from `argv` (the program's name first, then the arguments). --help and
 /// --version win over everything else; a usage error (the first met) wins over a probe.
+/// --expect may be given any number of times, "-" (standard input) at most once.
 /// --summary excludes --expect and --json.
 CommandLine ParseCommandLine(int argc, const wchar_t* const* argv);

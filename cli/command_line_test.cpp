@@ -51,25 +51,25 @@ TEST(CommandLine, ReadsTheExpectationsFileAndTheSummary) {
   const struct {
     std::vector<const wchar_t*> arguments;
     Action action;
-    std::optional<std::wstring> expect;
+    std::vector<std::wstring> expect;
     bool summary;
     std::vector<std::wstring> paths;
     Usage usage;
     std::wstring culprit, other;
   } cases[] = {
-      {{L"--expect", L"policy.txt"}, Action::kProbe, L"policy.txt", false, {}, Usage::kNone, L"", L""},
-      {{L"--expect=policy.txt", L"/a"}, Action::kProbe, L"policy.txt", false, {L"/a"}, Usage::kNone, L"", L""},
-      {{L"--expect", L"-"}, Action::kProbe, L"-", false, {}, Usage::kNone, L"", L""},
-      {{L"--expect", L"--json"}, Action::kProbe, L"--json", false, {}, Usage::kNone, L"", L""},
-      {{L"--", L"--expect", L"x"}, Action::kProbe, std::nullopt, false, {L"--expect", L"x"}, Usage::kNone, L"", L""},
-      {{L"--expect"}, Action::kUsageError, std::nullopt, false, {}, Usage::kMissingArgument, L"--expect", L""},
-      {{L"--expect="}, Action::kUsageError, std::nullopt, false, {}, Usage::kMissingArgument, L"--expect", L""},
-      {{L"--summary", L"/a"}, Action::kProbe, std::nullopt, true, {L"/a"}, Usage::kNone, L"", L""},
-      {{L"--summary", L"--expect", L"p"}, Action::kUsageError, L"p", true, {}, Usage::kConflict, L"--expect",
+      {{L"--expect", L"policy.txt"}, Action::kProbe, {L"policy.txt"}, false, {}, Usage::kNone, L"", L""},
+      {{L"--expect=policy.txt", L"/a"}, Action::kProbe, {L"policy.txt"}, false, {L"/a"}, Usage::kNone, L"", L""},
+      {{L"--expect", L"-"}, Action::kProbe, {L"-"}, false, {}, Usage::kNone, L"", L""},
+      {{L"--expect", L"--json"}, Action::kProbe, {L"--json"}, false, {}, Usage::kNone, L"", L""},
+      {{L"--", L"--expect", L"x"}, Action::kProbe, {}, false, {L"--expect", L"x"}, Usage::kNone, L"", L""},
+      {{L"--expect"}, Action::kUsageError, {}, false, {}, Usage::kMissingArgument, L"--expect", L""},
+      {{L"--expect="}, Action::kUsageError, {}, false, {}, Usage::kMissingArgument, L"--expect", L""},
+      {{L"--summary", L"/a"}, Action::kProbe, {}, true, {L"/a"}, Usage::kNone, L"", L""},
+      {{L"--summary", L"--expect", L"p"}, Action::kUsageError, {L"p"}, true, {}, Usage::kConflict, L"--expect",
        L"--summary"},
-      {{L"--json", L"--summary"}, Action::kUsageError, std::nullopt, true, {}, Usage::kConflict, L"--json",
+      {{L"--json", L"--summary"}, Action::kUsageError, {}, true, {}, Usage::kConflict, L"--json",
        L"--summary"},
-      {{L"--summary", L"--help"}, Action::kHelp, std::nullopt, true, {}, Usage::kNone, L"", L""},
+      {{L"--summary", L"--help"}, Action::kHelp, {}, true, {}, Usage::kNone, L"", L""},
   };
   for (const auto& c : cases) {
     std::vector<const wchar_t*> argv = {L"storage-probe"};
@@ -79,8 +79,53 @@ TEST(CommandLine, ReadsTheExpectationsFileAndTheSummary) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.arguments[0])) + ", " +
                  testing::PrintToString(c.arguments.size()) + " arguments");
     EXPECT_EQ(line.action, c.action);
-    EXPECT_EQ(line.expectFile, c.expect);
+    EXPECT_EQ(line.expectFiles, c.expect);
     EXPECT_EQ(line.summary, c.summary);
+    EXPECT_EQ(line.paths, c.paths);
+    EXPECT_EQ(line.usage, c.usage);
+    EXPECT_EQ(line.culprit, c.culprit);
+    EXPECT_EQ(line.other, c.other);
+  }
+}
+
+// Every --expect is kept, in the order given, whichever form names it; standard input can be read
+// only once, so a second "-" is a usage error (the first error met is still the one named).
+TEST(CommandLine, KeepsEveryExpectationsFileInOrder) {
+  const struct {
+    std::vector<const wchar_t*> arguments;
+    Action action;
+    std::vector<std::wstring> expect;
+    std::vector<std::wstring> paths;
+    Usage usage;
+    std::wstring culprit, other;
+  } cases[] = {
+      {{L"--expect", L"a", L"--expect", L"b"}, Action::kProbe, {L"a", L"b"}, {}, Usage::kNone, L"", L""},
+      {{L"--expect=b", L"/p", L"--expect", L"a", L"--expect=c"}, Action::kProbe, {L"b", L"a", L"c"}, {L"/p"},
+       Usage::kNone, L"", L""},
+      {{L"--expect", L"a", L"--expect", L"a"}, Action::kProbe, {L"a", L"a"}, {}, Usage::kNone, L"", L""},
+      {{L"--expect", L"-", L"--expect=a"}, Action::kProbe, {L"-", L"a"}, {}, Usage::kNone, L"", L""},
+      {{L"--expect", L"-", L"--expect", L"-"}, Action::kUsageError, {L"-", L"-"}, {}, Usage::kStandardInputTwice,
+       L"--expect", L""},
+      {{L"--expect=-", L"--expect", L"a", L"--expect=-"}, Action::kUsageError, {L"-", L"a", L"-"}, {},
+       Usage::kStandardInputTwice, L"--expect", L""},
+      {{L"--bogus", L"--expect", L"-", L"--expect", L"-"}, Action::kUsageError, {L"-", L"-"}, {},
+       Usage::kUnknownOption, L"--bogus", L""},
+      {{L"--expect", L"-", L"--expect=-", L"--help"}, Action::kHelp, {L"-", L"-"}, {}, Usage::kStandardInputTwice,
+       L"--expect", L""},
+      {{L"--expect", L"a", L"--summary", L"--expect", L"b"}, Action::kUsageError, {L"a", L"b"}, {}, Usage::kConflict,
+       L"--expect", L"--summary"},
+      {{L"--expect", L"a", L"--", L"--expect", L"b"}, Action::kProbe, {L"a"}, {L"--expect", L"b"}, Usage::kNone, L"",
+       L""},
+  };
+  for (const auto& c : cases) {
+    std::vector<const wchar_t*> argv = {L"storage-probe"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    argv.push_back(nullptr);
+    const CommandLine line = ParseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.arguments[0])) + ", " +
+                 testing::PrintToString(c.arguments.size()) + " arguments");
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.expectFiles, c.expect);
     EXPECT_EQ(line.paths, c.paths);
     EXPECT_EQ(line.usage, c.usage);
     EXPECT_EQ(line.culprit, c.culprit);

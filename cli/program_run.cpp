@@ -18,7 +18,7 @@
 namespace {
 
 Mode ModeOf(const CommandLine& line) {
-  if (line.expectFile) return Mode::kExpect;
+  if (!line.expectFiles.empty()) return Mode::kExpect;
   if (line.json) return Mode::kJson;
   if (line.summary) return Mode::kSummary;
   return Mode::kDialogue;
@@ -32,6 +32,9 @@ void WriteUsageError(const CommandLine& line) {
       break;
     case CommandLine::UsageError::kConflict:
       std::wcerr << boost::wformat(ConflictingOptionsFormat) % ProgramName % line.culprit % line.other;
+      break;
+    case CommandLine::UsageError::kStandardInputTwice:
+      std::wcerr << boost::wformat(StandardInputTwiceFormat) % ProgramName % line.culprit;
       break;
     default:
       std::wcerr << boost::wformat(UnknownOptionFormat) % ProgramName % ConsoleSafeText(line.culprit, true);
@@ -61,7 +64,7 @@ RunEnd Run(const CommandLine& line, Mode mode) {
     RunProbe(line.paths);
     return RunEnd::kReachedEnd;
   }
-  return RunScriptMode(engine::RealHostCalls(), {line.json, line.summary, line.expectFile, line.paths});
+  return RunScriptMode(engine::RealHostCalls(), {line.json, line.summary, line.expectFiles, line.paths});
 }
 
 }  // namespace

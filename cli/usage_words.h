@@ -18,7 +18,8 @@ inline constexpr wchar_t UsageText[] =
     L"                   reason one is missing\n"
     L"  --expect FILE    check the expectations in FILE (\"-\": standard input), one a line:\n"
     L"                   allow|deny read|list|write PATH; write one line per broken one (with\n"
-    L"                   --json, put the verdicts in the report instead)\n"
+    L"                   --json, put the verdicts in the report instead); may be given more\n"
+    L"                   than once, and all the files are judged\n"
     L"  -h, --help       show this help and exit\n"
     L"  -V, --version    show the version and exit\n"
     L"  --               end of options: every argument after it is a PATH\n"
@@ -46,3 +47,6 @@ inline constexpr wchar_t MissingArgumentFormat[] =
 /// Two options that exclude each other: %1% the program, %2% and %3% the options.
 inline constexpr wchar_t ConflictingOptionsFormat[] =
     L"%1%: options '%2%' and '%3%' cannot be used together\nTry '%1% --help' for more information.\n";
+/// Standard input named twice as an expectations file: %1% the program, %2% the option.
+inline constexpr wchar_t StandardInputTwiceFormat[] =
+    L"%1%: standard input ('-') can be given to %2% only once\nTry '%1% --help' for more information.\n";

@@ -34,7 +34,7 @@ Verdict Judge(const Expectation& expectation, const engine::PathAccess& access) 
   switch (trial.answer) {
     case engine::Answer::kAllowed:
       verdict.held = expectation.allow;
-      verdict.why = AllowedWhy(expectation.right);
+      verdict.why = trial.note == engine::Note::kAppendOnly ? AppendedWhy : AllowedWhy(expectation.right);
       break;
     case engine::Answer::kDenied:
       verdict.held = !expectation.allow;

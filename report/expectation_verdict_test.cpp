@@ -25,6 +25,8 @@ TEST(Judge, HoldsOnlyForTheAnswerTheExpectationAsksFor) {
       {true, Right::kList, {Answer::kAllowed, 0, Note::kNone}, true, L"it was listed"},
       {true, Right::kWrite, {Answer::kAllowed, 0, Note::kNone}, true, L"it could be written"},
       {false, Right::kWrite, {Answer::kAllowed, 0, Note::kNone}, false, L"it could be written"},
+      {true, Right::kWrite, {Answer::kAllowed, 0, Note::kAppendOnly}, true, L"it could be appended to"},
+      {false, Right::kWrite, {Answer::kAllowed, 0, Note::kAppendOnly}, false, L"it could be appended to"},
       {true, Right::kRead, {Answer::kDenied, EACCES, Note::kNone}, false, L"EACCES"},
       {false, Right::kRead, {Answer::kDenied, EACCES, Note::kNone}, true, L"EACCES"},
       {false, Right::kWrite, {Answer::kDenied, EROFS, Note::kNone}, true, L"EROFS"},

@@ -11,6 +11,7 @@ enum class Right { kRead, kList, kWrite };
 
 /// One expectation, as one line of an expectations file gives it.
 struct Expectation {
+  std::wstring file;     ///< its file as messages name it: as given, "(standard input)" for "-"
   std::size_t line = 0;  ///< its line number, from 1
   std::wstring text;     ///< the line as written, without its line end
   bool allow = true;     ///< "allow" (else "deny")

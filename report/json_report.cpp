@@ -207,9 +207,10 @@ engine::PathAccess WriteLocation(JsonStream& json, engine::HostCalls& calls, con
   return access;
 }
 
-// Each expectation as judged by the access found for its path; returns whether all held.
+// Each expectation as judged by the access found for its path, with its file when `namesFiles`;
+// returns whether all held.
 bool WriteExpectations(JsonStream& json, const std::vector<Expectation>& expectations,
-                       const std::vector<engine::PathAccess>& accesses) {
+                       const std::vector<engine::PathAccess>& accesses, bool namesFiles) {
   bool allHeld = true;
   json.Key("expectations");
   json.BeginArray();
@@ -219,6 +220,10 @@ bool WriteExpectations(JsonStream& json, const std::vector<Expectation>& expecta
     json.BeginObject(Layout::kOneLine);
     json.Key("line");
     json.Integer(expectation.line);
+    if (namesFiles) {
+      json.Key("file");
+      json.Text(expectation.file);
+    }
     json.Key("text");
     json.Text(expectation.text);
     json.Key("want");
@@ -240,7 +245,7 @@ bool WriteExpectations(JsonStream& json, const std::vector<Expectation>& expecta
 }  // namespace
 
 bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
-                     const std::vector<Expectation>* expectations) {
+                     const std::vector<Expectation>* expectations, bool namesFiles) {
   JsonStream json(*std::wcout.rdbuf());
   json.BeginObject();
   json.Key("schema");
@@ -262,7 +267,7 @@ bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>
     if (expectations) accesses.push_back(std::move(access));
   }
   json.EndArray();
-  const bool allHeld = !expectations || WriteExpectations(json, *expectations, accesses);
+  const bool allHeld = !expectations || WriteExpectations(json, *expectations, accesses, namesFiles);
   json.EndObject();
   json.EndDocument();
   std::wcout.flush();

@@ -30,7 +30,8 @@
 /// rights its lines ask (the others are null, "not tried: no expectation asks for it"), and the
 /// document goes on after
 /// "locations" with "expectations": [{"line": N, "text": TEXT, "want": "allow" or "deny",
-/// "right": R, "path": TEXT, "held": BOOL, "why": TEXT}...]. Returns whether every expectation
-/// held (true without any).
+/// "right": R, "path": TEXT, "held": BOOL, "why": TEXT}...]; with `namesFiles` (two or more
+/// expectations files) each also has "file": TEXT, its file, right after "line". Returns whether
+/// every expectation held (true without any).
 bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
-                     const std::vector<Expectation>* expectations = nullptr);
+                     const std::vector<Expectation>* expectations = nullptr, bool namesFiles = false);

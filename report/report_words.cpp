@@ -35,6 +35,7 @@ const wchar_t* NoteText(engine::Note note) {
       return L"cannot be told: this file system makes no unnamed files (O_TMPFILE), and a named one would be seen";
     case Note::kNotAFolder: return L"not tried: only a folder has entries to list";
     case Note::kNoPath: return L"not tried: no path was found";
+    case Note::kAppendOnly: return AppendedWhy;
   }
   return L"";
 }

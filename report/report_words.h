@@ -37,10 +37,15 @@ inline constexpr wchar_t StandardInputName[] = L"(standard input)";
 /// An expectation that does not hold, on standard output: %1% "allow" or "deny", %2% the right,
 /// %3% the path, %4% why.
 inline constexpr wchar_t BrokenExpectationFormat[] = L"broken: %1% %2% %3%: %4%\n";
+/// The same line when two or more files are judged, so that it says which one to fix: %1% the
+/// file, %2% the line number, %3% "allow" or "deny", %4% the right, %5% the path, %6% why.
+inline constexpr wchar_t BrokenExpectationInFileFormat[] = L"broken: %1%:%2%: %3% %4% %5%: %6%\n";
 
 /// The why of an expectation whose right was allowed: "it was read", "it was listed", "it could
 /// be written".
 const wchar_t* AllowedWhy(Right right);
+/// The why of an expectation to write a file that may only be appended to, which was allowed.
+inline constexpr wchar_t AppendedWhy[] = L"it could be appended to";
 /// Put before what is known of a right that could not be told.
 inline constexpr wchar_t UnknownWhyPrefix[] = L"unknown: ";
 

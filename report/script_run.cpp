@@ -17,27 +17,42 @@
 
 namespace {
 
-// Reads the expectations file `name` into `*expectations`; false, having said why on standard
-// error, when it cannot be read or a line is malformed.
+// Appends the expectations of the file `name` to `*expectations`, each naming the file; false,
+// having said why on standard error, when it cannot be read or a line is malformed. The file is
+// read on its own, so one that checks nothing is refused even after others that check much.
 bool LoadExpectations(const std::wstring& name, std::vector<Expectation>* expectations) {
-  const std::wstring shown = ConsoleSafeText(name == L"-" ? StandardInputName : name, true);
+  const std::wstring file = name == L"-" ? StandardInputName : name;
+  const std::wstring shown = ConsoleSafeText(file, true);
   std::wstring text, problem;
   if (!ReadExpectationFile(name, &text, &problem)) {
     std::wcerr << boost::wformat(UnreadableExpectationsFormat) % ProgramName % shown % problem;
     std::wcerr.flush();
     return false;
   }
+  std::vector<Expectation> read;
   ExpectationError error;
-  if (!ParseExpectations(text, expectations, &error)) {
+  if (!ParseExpectations(text, &read, &error)) {
     std::wcerr << boost::wformat(MalformedExpectationFormat) % shown % error.line % ConsoleSafeText(error.what, true);
     std::wcerr.flush();
     return false;
   }
+  for (Expectation& expectation : read) {
+    expectation.file = file;
+    expectations->push_back(std::move(expectation));
+  }
   return true;
 }
 
+// Reads every file of `names` in order, the expectations of all of them into `*expectations`;
+// false when any cannot be used, each such file said on standard error, not only the first.
+bool LoadAllExpectations(const std::vector<std::wstring>& names, std::vector<Expectation>* expectations) {
+  bool usable = true;
+  for (const std::wstring& name : names) usable = LoadExpectations(name, expectations) && usable;
+  return usable;
+}
+
 // Appends a location (id "expected") for each path the expectations name, once however many
-// lines name it, and points each expectation at its location.
+// lines of however many files name it, and points each expectation at its location.
 void AddExpectedLocations(std::vector<ProbedLocation>& locations, std::vector<Expectation>& expectations) {
   std::map<std::wstring, std::size_t> locationOf;
   for (Expectation& expectation : expectations) {
@@ -48,9 +63,9 @@ void AddExpectedLocations(std::vector<ProbedLocation>& locations, std::vector<Ex
 }
 
 // Tries each expected path for the rights its lines ask and writes one line for each expectation
-// that does not hold; returns whether all held.
+// that does not hold, naming its file and line when `namesFiles`; returns whether all held.
 bool WriteBrokenExpectations(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
-                             const std::vector<Expectation>& expectations) {
+                             const std::vector<Expectation>& expectations, bool namesFiles) {
   std::map<std::size_t, engine::PathAccess> accesses;
   for (const auto& [target, rights] : RightsAsked(expectations)) {
     accesses.emplace(target, TryLocation(calls, locations[target], rights));
@@ -60,9 +75,15 @@ bool WriteBrokenExpectations(engine::HostCalls& calls, const std::vector<ProbedL
     const Verdict verdict = Judge(expectation, accesses.at(expectation.target));
     if (verdict.held) continue;
     allHeld = false;
-    std::wcout << boost::wformat(BrokenExpectationFormat) % (expectation.allow ? L"allow" : L"deny") %
-                      RightName(expectation.right) % ConsoleSafeText(expectation.path, true) %
-                      ConsoleSafeText(verdict.why, true);
+    const wchar_t* const want = expectation.allow ? L"allow" : L"deny";
+    const std::wstring path = ConsoleSafeText(expectation.path, true);
+    const std::wstring why = ConsoleSafeText(verdict.why, true);
+    if (namesFiles) {
+      std::wcout << boost::wformat(BrokenExpectationInFileFormat) % ConsoleSafeText(expectation.file, true) %
+                        expectation.line % want % RightName(expectation.right) % path % why;
+    } else {
+      std::wcout << boost::wformat(BrokenExpectationFormat) % want % RightName(expectation.right) % path % why;
+    }
   }
   std::wcout.flush();
   return allHeld;
@@ -71,17 +92,18 @@ bool WriteBrokenExpectations(engine::HostCalls& calls, const std::vector<ProbedL
 }  // namespace
 
 RunEnd RunScriptMode(engine::HostCalls& calls, const ScriptRequest& request) {
+  const bool expecting = !request.expectFiles.empty();
+  // With one file every verdict is that file's, and its lines stay as they always were.
+  const bool namesFiles = request.expectFiles.size() > 1;
   std::vector<Expectation> expectations;
-  if (request.expectFile && !LoadExpectations(*request.expectFile, &expectations)) {
-    return RunEnd::kUnusableExpectations;
-  }
+  if (!LoadAllExpectations(request.expectFiles, &expectations)) return RunEnd::kUnusableExpectations;
   std::vector<ProbedLocation> locations = FindProbedLocations(request.paths);
-  if (request.expectFile) AddExpectedLocations(locations, expectations);
+  if (expecting) AddExpectedLocations(locations, expectations);
   bool held = true;
   if (request.json) {
-    held = WriteJsonReport(calls, locations, request.expectFile ? &expectations : nullptr);
-  } else if (request.expectFile) {
-    held = WriteBrokenExpectations(calls, locations, expectations);
+    held = WriteJsonReport(calls, locations, expecting ? &expectations : nullptr, namesFiles);
+  } else if (expecting) {
+    held = WriteBrokenExpectations(calls, locations, expectations, namesFiles);
   } else {
     WriteSummaryReport(calls, locations);
   }

@@ -1,7 +1,6 @@
 // The script modes' run: the report, the summary or the verdict, after the locale is installed.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,12 +11,15 @@
 struct ScriptRequest {
   bool json = false;                       ///< the JSON report
   bool summary = false;                    ///< one line per location
-  std::optional<std::wstring> expectFile;  ///< the verdict on these expectations ("-": standard input)
+  std::vector<std::wstring> expectFiles;   ///< the verdict on all their expectations ("-": standard input)
   std::vector<std::wstring> paths;         ///< tried after the seven locations, in this order
 };
 
 /// Finds the seven locations and the paths given, then writes what `request` asks for, trying
-/// each location through `calls` when its turn comes. Returns kReachedEnd, kExpectationBroken
-/// when an expectation does not hold, or kUnusableExpectations, having said why on standard
-/// error, when the expectations file cannot be read or used (then nothing is tried).
+/// each location through `calls` when its turn comes. Every expectations file is read, in order,
+/// and the expectations of all of them are judged, each path they name tried once however many
+/// files name it; with two or more files each verdict names its file. Returns kReachedEnd,
+/// kExpectationBroken when an expectation of any file does not hold, or kUnusableExpectations,
+/// having said why on standard error for each, when any expectations file cannot be read or used
+/// (then nothing is tried).
 RunEnd RunScriptMode(engine::HostCalls& calls, const ScriptRequest& request);

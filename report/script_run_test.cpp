@@ -18,18 +18,41 @@ struct Outcome {
   std::wstring output;
 };
 
-// Runs `request` on `host` with the expectations `lines` in a file of their own.
-Outcome RunWith(ScriptedHostCalls& host, bool json, const std::string& lines) {
-  ScratchDir dir;
-  const std::string file = dir.MakeFile("expectations", lines);
-  ScriptRequest request;
-  request.json = json;
-  request.expectFile = std::wstring(file.begin(), file.end());
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// Runs `request` on `host`, its standard output caught.
+Outcome RunRequest(ScriptedHostCalls& host, const ScriptRequest& request) {
   std::wstringbuf out;
   std::wstreambuf* const console = std::wcout.rdbuf(&out);
   const RunEnd end = RunScriptMode(host, request);
   std::wcout.rdbuf(console);
   return {end, out.str()};
+}
+
+// Runs `request` on `host` with the expectations `lines` in a file of their own.
+Outcome RunWith(ScriptedHostCalls& host, bool json, const std::string& lines) {
+  ScratchDir dir;
+  ScriptRequest request;
+  request.json = json;
+  request.expectFiles = {Wide(dir.MakeFile("expectations", lines))};
+  return RunRequest(host, request);
+}
+
+// The objects the table's expectations are about: /f a file whose write is refused, /d a folder.
+void PutFileAndFolder(ScriptedHostCalls& host) {
+  Object file;
+  file.mode = S_IFREG | 0644;
+  host.Put("/", Object());
+  host.Put("/f", file);
+  host.Put("/d", Object());
+  host.Fail("openat /proc/self/fd/{/f} WRONLY", EROFS);
+}
+
+// How many calls the fake was asked whose key starts with `prefix`.
+std::size_t CallsTo(const ScriptedHostCalls& host, const std::string& prefix) {
+  std::size_t calls = 0;
+  for (const std::string& call : host.Log()) calls += call.starts_with(prefix) ? 1 : 0;
+  return calls;
 }
 
 // Every expectation takes part in the verdict, wherever it stands in the file: one broken line
@@ -55,12 +78,7 @@ TEST(RunScriptMode, EveryExpectationDecidesTheVerdict) {
     SCOPED_TRACE(c.lines);
     for (const bool json : {false, true}) {
       ScriptedHostCalls host;
-      Object file;
-      file.mode = S_IFREG | 0644;
-      host.Put("/", Object());
-      host.Put("/f", file);
-      host.Put("/d", Object());
-      host.Fail("openat /proc/self/fd/{/f} WRONLY", EROFS);
+      PutFileAndFolder(host);
       const Outcome run = RunWith(host, json, c.lines);
       EXPECT_EQ(run.end, c.end) << json;
       if (!json) {
@@ -80,6 +98,78 @@ TEST(RunScriptMode, TriesEachPathOnlyForTheRightsItsLinesAsk) {
   EXPECT_FALSE(host.Asked("openat /d/. TMPFILE"));
   EXPECT_FALSE(host.Asked("openat /proc/self/fd/{/d} RDONLY"));
   EXPECT_TRUE(host.Asked("getdents64 /d"));
+}
+
+// Every file's expectations take part in the verdict: a broken one in the first file of two is
+// not hidden by a second file that holds. With two files or more each broken line names its file
+// and line; a path named in several files is still probed once. With one file nothing changes.
+TEST(RunScriptMode, JudgesTheExpectationsOfEveryFile) {
+  ScopedEnvironment environment;
+  environment.Set("HOME", "/nonexistent");
+  ScratchDir dir;
+  const std::wstring first = Wide(dir.MakeFile("first", "allow list /d\ndeny read /f\n"));
+  const std::wstring second = Wide(dir.MakeFile("second", "# holds\nallow read /f\nallow list /d\n"));
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json);
+    ScriptedHostCalls host;
+    PutFileAndFolder(host);
+    ScriptRequest request;
+    request.json = json;
+    request.expectFiles = {first, second};
+    const Outcome run = RunRequest(host, request);
+    EXPECT_EQ(run.end, RunEnd::kExpectationBroken);
+    if (json) {
+      EXPECT_NE(run.output.find(L"\"line\": 2, \"file\": \"" + first + L"\", \"text\": \"deny read /f\""),
+                std::wstring::npos)
+          << run.output;
+      EXPECT_NE(run.output.find(L"\"line\": 3, \"file\": \"" + second + L"\", \"text\": \"allow list /d\""),
+                std::wstring::npos)
+          << run.output;
+    } else {
+      EXPECT_EQ(run.output, L"broken: " + first + L":2: deny read /f: it was read\n");
+    }
+    EXPECT_EQ(CallsTo(host, "openat /f PATH"), 1u);
+    EXPECT_EQ(CallsTo(host, "openat /d PATH"), 1u);
+  }
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json);
+    ScriptedHostCalls host;
+    PutFileAndFolder(host);
+    ScriptRequest request;
+    request.json = json;
+    request.expectFiles = {first};
+    const Outcome run = RunRequest(host, request);
+    EXPECT_EQ(run.end, RunEnd::kExpectationBroken);
+    EXPECT_EQ(run.output.find(L"\"file\": "), std::wstring::npos) << run.output;
+    if (!json) {
+      EXPECT_EQ(run.output, L"broken: deny read /f: it was read\n");
+    }
+  }
+}
+
+// One file that cannot be used, wherever it stands among the others, ends the run before
+// anything is tried; a file that checks nothing is one such, even after one that checks much.
+TEST(RunScriptMode, AnyUnusableFileStopsTheRunBeforeAnythingIsTried) {
+  ScopedEnvironment environment;
+  environment.Set("HOME", "/nonexistent");
+  ScratchDir dir;
+  const std::wstring good = Wide(dir.MakeFile("good", "allow read /f\n"));
+  const std::wstring malformed = Wide(dir.MakeFile("malformed", "allow read /f\nalow read /f\n"));
+  const std::wstring empty = Wide(dir.MakeFile("empty", "# nothing\n"));
+  const std::wstring missing = Wide(dir / "missing");
+  const std::vector<std::wstring> lists[] = {
+      {malformed, good}, {good, malformed}, {good, empty}, {good, missing}, {missing, good, good}};
+  for (const auto& files : lists) {
+    SCOPED_TRACE(testing::PrintToString(files));
+    ScriptedHostCalls host;
+    PutFileAndFolder(host);
+    ScriptRequest request;
+    request.expectFiles = files;
+    const Outcome run = RunRequest(host, request);
+    EXPECT_EQ(run.end, RunEnd::kUnusableExpectations);
+    EXPECT_EQ(run.output, L"");
+    EXPECT_TRUE(host.Log().empty()) << host.Log().front();
+  }
 }
 
 }  // namespace

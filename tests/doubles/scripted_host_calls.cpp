@@ -22,6 +22,7 @@ std::string FlagsName(int flags) {
     name = "RDONLY";
   }
   if ((flags & O_DIRECTORY) && (flags & O_TMPFILE) != O_TMPFILE) name += " DIR";
+  if (flags & O_APPEND) name += " APPEND";
   return name;
 }
 

@@ -122,6 +122,81 @@ TEST_F(ExpectE2eTest, WithTheReportTheVerdictIsPartOfIt) {
       << summary.output;
 }
 
+// Every --expect is read and judged: a broken expectation in the first file is as broken as one in
+// the last, a malformed file anywhere stops the run before anything is probed, and each broken line
+// names its file. Standard input can be only one of them.
+TEST_F(ExpectE2eTest, SeveralExpectationsFilesAreAllJudged) {
+  const std::string first = scratch_.MakeFile("first.txt", "allow read " + file_ + "\ndeny read " + secret_ + "\n");
+  const std::string second = scratch_.MakeFile("second.txt", "# the second\nallow read " + file_ + "\n");
+  const std::string malformed = scratch_.MakeFile("malformed.txt", "allow read " + file_ + "\nalow read /usr\n");
+  const std::string try_help = "Try 'storage-probe --help' for more information.\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string input;
+    int status;
+    std::string output, errors;
+  } rows[] = {
+      {"only the first broken", {"--expect", first, "--expect=" + second}, "", 1,
+       "broken: " + first + ":2: deny read " + secret_ + ": it was read\n", ""},
+      {"only the last broken", {"--expect", second, "--expect", first}, "", 1,
+       "broken: " + first + ":2: deny read " + secret_ + ": it was read\n", ""},
+      {"standard input and a file", {"--expect", "-", "--expect", second}, "deny read " + secret_ + "\n", 1,
+       "broken: (standard input):1: deny read " + secret_ + ": it was read\n", ""},
+      {"all hold", {"--expect", second, "--expect", second}, "", 0, "", ""},
+      {"the first malformed", {"--expect", malformed, "--expect", second}, "", 2, "",
+       malformed + ":2: expected 'allow' or 'deny', found 'alow'\n"},
+      {"the last malformed", {"--expect", second, "--expect", malformed}, "", 2, "",
+       malformed + ":2: expected 'allow' or 'deny', found 'alow'\n"},
+      {"each bad one named", {"--expect", malformed, "--expect", scratch_ / "missing.txt", "--expect", first}, "", 2,
+       "", malformed + ":2: expected 'allow' or 'deny', found 'alow'\nstorage-probe: " + scratch_ / "missing.txt" +
+               ": No such file or directory\n"},
+      {"standard input twice", {"--expect", "-", "--expect=-"}, "allow read " + file_ + "\n", 2, "",
+       "storage-probe: standard input ('-') can be given to --expect only once\n" + try_help},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    RunOptions options;
+    options.environment = Environment();
+    options.arguments = row.arguments;
+    options.input = row.input;
+    const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
+    EXPECT_EQ(result.exit_status, row.status);
+    EXPECT_EQ(result.output, row.output);
+    EXPECT_EQ(result.errors, row.errors);
+  }
+}
+
+// With the report and several files, each expectation says which file it came from, and a path
+// named in more than one file is still one location, probed once.
+TEST_F(ExpectE2eTest, WithSeveralFilesEachVerdictInTheReportNamesItsFile) {
+  const std::string first = scratch_.MakeFile("first.txt", "allow read " + file_ + "\ndeny read " + secret_ + "\n");
+  const std::string second = scratch_.MakeFile("second.txt", "\nallow read " + file_ + "\nallow list " + dir_ + "\n");
+  RunOptions options;
+  options.environment = Environment();
+  options.arguments = {"--json", "--expect", first, "--expect", second};
+  const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.errors, "");
+  const RunResult summary = SummariseReport(result.output, /*access=*/true);
+  ASSERT_EQ(summary.exit_status, 0) << summary.errors;
+  std::size_t expected = 0;
+  for (std::size_t at = summary.output.find("  id: expected\n"); at != std::string::npos;
+       at = summary.output.find("  id: expected\n", at + 1)) {
+    ++expected;
+  }
+  EXPECT_EQ(expected, 3u) << "one location per path, however many files name it";
+  EXPECT_TRUE(summary.output.ends_with("expectation " + first + ":1: allow read " + file_ + ": held it was read\n"
+                                       "expectation " + first + ":2: deny read " + secret_ + ": broken it was read\n"
+                                       "expectation " + second + ":2: allow read " + file_ + ": held it was read\n"
+                                       "expectation " + second + ":3: allow list " + dir_ + ": held it was listed\n"))
+      << summary.output;
+  EXPECT_EQ(result.output.find("\"file\": "), result.output.find("\"file\": \"" + first + "\""));
+  const RunResult single = Run({"--json", "--expect", "FILE"}, "allow read " + file_ + "\n");
+  EXPECT_EQ(single.exit_status, 0);
+  EXPECT_EQ(single.output.find("\"file\": "), std::string::npos) << "one file: the expectations name none";
+}
+
 // Under --expect, 1 says an expectation is broken: a run that cannot finish is 2. Elsewhere it is 1.
 TEST_F(ExpectE2eTest, ARunThatCannotFinishIsTroubleNotABrokenExpectation) {
   const RunResult expecting = Run({"--json", "--expect", "FILE"}, "allow read /usr\n", false, "/dev/full");

@@ -27,7 +27,9 @@ where a right is "yes", "no <error> <message>" (refused) or "unknown <error or n
 
 After the locations, a report made with --expect gives one line per expectation:
 
-    expectation <line>: <allow or deny> <right> <path>: held|broken <why>
+    expectation [<file>:]<line>: <allow or deny> <right> <path>: held|broken <why>
+
+where <file> is there only when the expectation names its file (a report of several files).
 
 The source and the reason are written whole, every member of them, so that a test comparing
 these lines sees any change to either.
@@ -148,7 +150,8 @@ def main(arguments):
         if access:
             write_access(out, location)
     for expectation in document.get("expectations", []):
-        out.write(b"expectation %d: " % expectation["line"] + expectation["want"].encode() + b" "
+        source = raw(expectation["file"]) + b":" if "file" in expectation else b""
+        out.write(b"expectation " + source + b"%d: " % expectation["line"] + expectation["want"].encode() + b" "
                   + expectation["right"].encode() + b" " + raw(expectation["path"]) + b": "
                   + (b"held " if expectation["held"] else b"broken ") + raw(expectation["why"]) + b"\n")
 
