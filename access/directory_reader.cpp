@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "access/descriptor.h"
+#include "access/proc_self.h"
 
 namespace engine {
 namespace {
@@ -76,6 +77,11 @@ int ReadDirectoryAt(HostCalls& calls, int directory, const char* path, Directory
   entries->subfolders.Sort();
   entries->files.Sort();
   return 0;
+}
+
+int ReadHeldDirectory(HostCalls& calls, int directory, DirectoryEntries* entries) {
+  if (ProcIsTheKernels(calls)) return ReadDirectoryAt(calls, AT_FDCWD, SelfPath(directory).c_str(), entries);
+  return ReadDirectoryAt(calls, directory, ".", entries);
 }
 
 }  // namespace engine

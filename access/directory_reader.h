@@ -22,4 +22,13 @@ struct DirectoryEntries {
 /// caller decides what it ends.
 int ReadDirectoryAt(HostCalls& calls, int directory, const char* path, DirectoryEntries* entries);
 
+/// Reads the folder held open at `directory` into `*entries`, as ReadDirectoryAt reads it: that
+/// very folder, with a read position of its own. With the kernel's /proc it is reopened through
+/// /proc/self/fd/N, which checks its read right again but not its search right, so a folder this
+/// process may read but not search is listed, as ls lists it (its links and entries of unknown
+/// type, which cannot then be asked about, go with the files); without /proc it is reopened as
+/// "." of it, which needs the search right too. Throws ProcessShortage for a shortage met while
+/// checking /proc.
+int ReadHeldDirectory(HostCalls& calls, int directory, DirectoryEntries* entries);
+
 }  // namespace engine

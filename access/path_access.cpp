@@ -96,7 +96,7 @@ void ListFolder(HostCalls& calls, const std::string& path, FolderListing* listin
   const Descriptor folder(calls, calls.OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | kReopen));
   listing->open_error = FileSystemError(folder.error(), "cannot open a folder");
   if (!folder.ok()) return;
-  const int unread = ReadDirectoryAt(calls, folder.get(), ".", &listing->entries);
+  const int unread = ReadHeldDirectory(calls, folder.get(), &listing->entries);
   listing->read_error = FileSystemError(unread, "cannot read a folder");
 }
 

@@ -144,7 +144,7 @@ TEST(TryPath, AnswersEachRightByWhatItsTryMet) {
        }, "file at /s; read unknown EIO; list unknown (not-a-folder); write allowed"},
       {"a folder that cannot be listed", [](auto& h) {
          h.Put("/s", Directory());
-         h.Fail("openat /s/. RDONLY DIR", EACCES);
+         h.Fail("openat /proc/self/fd/{/s} RDONLY DIR", EACCES);
        }, "directory at /s; read allowed; list denied EACCES; write allowed"},
       {"a folder whose entries cannot be read", [](auto& h) {
          h.Put("/s", Directory());
@@ -210,7 +210,7 @@ TEST(TryPath, TriesOnlyTheRightsAskedFor) {
   EXPECT_EQ(Shown(engine::TryPath(host, "/s", Rights{false, true, false})),
             "directory at /s; read unknown (not-asked); list allowed; write unknown (not-asked)");
   EXPECT_FALSE(host.Asked("openat /s/. TMPFILE"));
-  EXPECT_FALSE(host.Asked("openat /proc/self/fd/{/s} RDONLY"));
+  EXPECT_FALSE(host.Asked("openat /proc/self/fd/{/s} RDONLY ="));
 }
 
 TEST(TryPath, SaysWhereAccessStopsForAnObjectNotReached) {
@@ -277,7 +277,7 @@ TEST(FindWhereAccessStops, WalksALongPathToItsFirstMissingSegment) {
 // wherever the engine meets it.
 TEST(TryPath, EndsTheRunWhenTheProcessRunsShort) {
   for (const char* call : {"openat /s PATH", "openat /proc/self/fd PATH", "readlinkat /proc/self/fd/{/s}",
-                           "openat /proc/self/fd/{/s} RDONLY", "openat /s RDONLY DIR", "openat /s/. RDONLY DIR",
+                           "openat /proc/self/fd/{/s} RDONLY", "openat /s RDONLY DIR", "openat /proc/self/fd/{/s} RDONLY DIR",
                            "openat /s/. TMPFILE"}) {
     for (const int error : {EMFILE, ENFILE, ENOMEM}) {
       ScriptedHostCalls host;

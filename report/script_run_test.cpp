@@ -96,7 +96,7 @@ TEST(RunScriptMode, TriesEachPathOnlyForTheRightsItsLinesAsk) {
   host.Put("/d", Object());
   EXPECT_EQ(RunWith(host, false, "allow list /d\nallow list /d\n").end, RunEnd::kReachedEnd);
   EXPECT_FALSE(host.Asked("openat /d/. TMPFILE"));
-  EXPECT_FALSE(host.Asked("openat /proc/self/fd/{/d} RDONLY"));
+  EXPECT_FALSE(host.Asked("openat /proc/self/fd/{/d} RDONLY ="));
   EXPECT_TRUE(host.Asked("getdents64 /d"));
 }
 

@@ -166,6 +166,34 @@ TEST_F(AccessE2eTest, WritingIsTriedNotAskedForAndLeavesTheFolderAsItWas) {
   }
 }
 
+// A folder this process may read but not search (r--) is listed, as ls lists it: the listing
+// reopens the held folder through /proc/self/fd, which checks the read right again but not the
+// search right. Its entries are classified by their type; the dialogue lists them too.
+TEST_F(AccessE2eTest, AFolderThatMayBeReadButNotSearchedIsListed) {
+  if (kNeedsTheKernelsProc) SKIP_FOR(Precondition::kSanitizerRuntime, kSanitizerNeedsProc);
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "to list a folder as another user");
+  const std::string folder = scratch_.MakeDir("readable-only");
+  scratch_.MakeDir("readable-only/sub");
+  scratch_.MakeFile("readable-only/file", "content");
+  ASSERT_EQ(chmod(folder.c_str(), 0444), 0);
+  RunOptions options;
+  options.environment = Environment();
+  options.drop_root = true;
+  options.arguments = {folder};
+  const std::string location = LocationIn(AccessSummary(options), folder);
+  EXPECT_EQ(Field(location, "read"), "yes");
+  EXPECT_EQ(Field(location, "list"), "yes") << location;
+  EXPECT_NE(location.find("  subfolder: " + folder + "/sub\n  file: " + folder + "/file\n"), std::string::npos)
+      << location;
+
+  options.arguments = {folder};
+  options.input = std::string(10, '\n');
+  const RunResult dialogue = RunProgram(BinaryForAnyUser(), options);
+  EXPECT_NE(dialogue.output.find("Enter押下で実行" + folder + "/sub\n" + folder + "/file\n\n"), std::string::npos)
+      << dialogue.output;
+  chmod(folder.c_str(), 0755);
+}
+
 // /proc has no unnamed files: root's write there cannot be told; another user is refused.
 TEST_F(AccessE2eTest, AFolderWithoutUnnamedFilesCannotBeToldWritable) {
   if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "to make files only root can read");

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include "access/errors.h"
 #include "platform/posix/common/errno_table.h"
 
 namespace platform_posix {
@@ -14,7 +15,11 @@ HRESULT Answer(int error) { return error == 0 ? S_OK : FileSystemAnswer(error, k
 }  // namespace
 
 HRESULT ScanDirectory(int directory, DirectoryEntries* entries) {
-  return Answer(engine::ReadDirectoryAt(engine::RealHostCalls(), directory, ".", entries));
+  try {
+    return Answer(engine::ReadHeldDirectory(engine::RealHostCalls(), directory, entries));
+  } catch (const engine::ProcessShortage& shortage) {
+    return FileSystemAnswer(shortage.error(), kDuring);  // ends the process
+  }
 }
 
 HRESULT ScanDirectory(const std::string& folder, DirectoryEntries* entries) {

@@ -15,8 +15,9 @@ using engine::DirectoryEntries;
 using engine::EntryNames;
 
 /// Reads the open directory `directory` (borrowed, its read position left alone) into
-/// `*entries`, as engine::ReadDirectoryAt reads "." of it: that very directory, even if its path
-/// now names another, with a read position of its own, its read and search rights checked again.
+/// `*entries`, as engine::ReadHeldDirectory reads it: that very directory, even if its path now
+/// names another, with a read position of its own, its read right checked again (and its search
+/// right too where /proc cannot reopen it).
 /// The file system's answer (FileSystemAnswer) when it can no longer be read.
 HRESULT ScanDirectory(int directory, DirectoryEntries* entries);
 
