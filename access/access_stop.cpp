@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "access/descriptor.h"
 #include "access/errors.h"
@@ -19,15 +20,52 @@ void Append(std::string& reached, std::string_view name) {
   reached.append(name);
 }
 
+// The longest path the kernel takes, its terminating zero included.
+constexpr std::size_t kPathMax = 4096;
+
+// The end of each segment of `path`, in order.
+std::vector<std::size_t> SegmentEnds(std::string_view path) {
+  std::vector<std::size_t> ends;
+  for (std::size_t at = 1; at < path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    if (end > at) ends.push_back(end);
+    at = end + 1;
+  }
+  return ends;
+}
+
+// The shortest prefix of `path`, ending at a segment's end, that fails to open with ELOOP: links
+// are counted along the whole path, so once a prefix takes more than the kernel allows, every
+// longer one does too, and a binary search finds the first.
+std::string FirstLoopingPrefix(HostCalls& calls, std::string_view path) {
+  const std::vector<std::size_t> ends = SegmentEnds(path);
+  std::size_t low = 0, high = ends.size();  // the first looping prefix ends at ends[low..high)
+  while (low + 1 < high) {
+    const std::size_t middle = low + (high - low - 1) / 2;
+    const std::string prefix(path.substr(0, ends[middle]));
+    const Descriptor opened(calls, calls.OpenAt(AT_FDCWD, prefix.c_str(), O_PATH | O_CLOEXEC));
+    if (FileSystemError(opened.error(), kDuring) == ELOOP) {
+      high = middle + 1;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return std::string(path.substr(0, ends.empty() ? path.size() : ends[low]));
+}
+
 }  // namespace
 
-std::optional<StopPoint> FindWhereAccessStops(HostCalls& calls, std::string_view path) {
+std::optional<StopPoint> FindWhereAccessStops(HostCalls& calls, std::string_view path, int whole_error) {
+  // A path the kernel finds too long is walked no further than the segment that holds its byte
+  // 4,096: that segment is where the kernel stops.
+  const bool too_long = whole_error == ENAMETOOLONG && path.size() >= kPathMax;
   std::string reached = "/";
   Descriptor folder(calls, calls.OpenAt(AT_FDCWD, "/", O_PATH | O_CLOEXEC));
   int error = FileSystemError(folder.error(), kDuring);
   std::string name;
   for (std::size_t at = 1; error == 0 && at < path.size();) {
     const std::size_t end = std::min(path.find('/', at), path.size());
+    if (too_long && end >= kPathMax) return StopPoint{std::string(path.substr(0, end)), ENAMETOOLONG};
     name.assign(path.substr(at, end - at));
     at = end + 1;
     if (name.empty()) continue;
@@ -45,8 +83,12 @@ std::optional<StopPoint> FindWhereAccessStops(HostCalls& calls, std::string_view
     folder.Reset(next);
     Append(reached, name);
   }
-  if (error == 0) return std::nullopt;
-  return StopPoint{std::move(reached), error};
+  if (error != 0) return StopPoint{std::move(reached), error};
+  // Every segment opens on its own, yet the whole path does not: the kernel met its error only
+  // along the whole path, as a count of links followed past its limit.
+  if (whole_error == ELOOP) return StopPoint{FirstLoopingPrefix(calls, path), ELOOP};
+  if (whole_error != 0) return StopPoint{std::string(path), whole_error};
+  return std::nullopt;
 }
 
 }  // namespace engine

@@ -13,8 +13,13 @@ namespace engine {
 /// first segment that does not open (O_PATH). The point named is the segment that failed when it
 /// is a link, whatever the error (the folder holding it was searched, and the link is where the
 /// path went astray); else the last folder that opened when that folder could not be searched or
-/// was not a folder; else the segment that failed. None when every segment opens. Time and memory
-/// in proportion to the path's length; at most two descriptors held. Throws ProcessShortage.
-std::optional<StopPoint> FindWhereAccessStops(HostCalls& calls, std::string_view path);
+/// was not a folder; else the segment that failed. When every segment opens on its own but the
+/// whole path failed with `whole_error` (0: it did not fail), the point is where the kernel meets
+/// that error along the whole path: for ELOOP the first segment whose resolution takes the links
+/// followed past the kernel's limit; for ENAMETOOLONG the segment that holds byte 4,096 (the walk
+/// goes no further); for any other error the whole path. None when nothing failed. Time and
+/// memory in proportion to the path's length (and a few whole-path opens for ELOOP); at most two
+/// descriptors held. Throws ProcessShortage.
+std::optional<StopPoint> FindWhereAccessStops(HostCalls& calls, std::string_view path, int whole_error = 0);
 
 }  // namespace engine

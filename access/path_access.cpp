@@ -130,7 +130,7 @@ PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, Fol
     if (wanted.write) access.write = failed;
     if (wanted.list) access.list = failed;
     if (listing) ListFolder(calls, path, listing);
-    access.stop = FindWhereAccessStops(calls, path);
+    access.stop = FindWhereAccessStops(calls, path, object.error());
     return access;
   }
   struct stat status;

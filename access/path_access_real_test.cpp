@@ -287,6 +287,30 @@ TEST(TryPath, AllowsWritingToAnAppendOnlyFileByAppending) {
   EXPECT_EQ(ScratchDir::ReadFile(file), "kept");
 }
 
+// Where every segment opens on its own but the whole path does not, access stops where the kernel
+// meets the whole path's error: links followed past the kernel's limit of 40 (here a link to its
+// own folder, followed once a segment), or byte 4,096 of the path.
+TEST(TryPath, SaysWhereTheWholePathStopsWhenEverySegmentOpensAlone) {
+  ScratchDir dir;
+  ASSERT_EQ(symlink(".", (dir / "l").c_str()), 0);
+  std::string looping = dir.path(), limit;
+  for (int i = 1; i <= 45; ++i) {
+    looping += "/l";
+    if (i == 41) limit = looping;  // the 41st link followed is one too many
+  }
+  const Found loop = Try(looping);
+  EXPECT_EQ(loop.stopsAt, limit);
+  EXPECT_EQ(loop.stopError, ELOOP);
+
+  std::string long_path = dir.path();
+  while (long_path.size() < 5000) long_path += "/l";
+  const std::size_t end = long_path.find('/', 4095);  // the segment holding byte 4,096 ends here
+  const Found too_long = Try(long_path);
+  EXPECT_EQ(too_long.stopsAt, long_path.substr(0, end == std::string::npos ? long_path.size() : end));
+  EXPECT_EQ(too_long.stopError, ENAMETOOLONG);
+  EXPECT_EQ(too_long.read, Unknown(ENAMETOOLONG));
+}
+
 // A file removed while it is open is reached (through its descriptor's link) but has no name
 // left: no resolved path, rather than the place where it was.
 TEST(TryPath, NamesNoPathForAFileRemovedWhileOpen) {
