@@ -112,6 +112,28 @@ Trial ListTrial(Kind kind, const FolderListing& listing, const Trial& unreached)
   }
 }
 
+// Whether `stop` says that only the last segment of `path` (absolute, normalised) is missing: the
+// walk reached its folder and met ENOENT at the whole path itself.
+bool OnlyLastSegmentMissing(const std::string& path, const std::optional<StopPoint>& stop) {
+  return stop && stop->error == ENOENT && stop->path == path && path != "/";
+}
+
+// Creating the missing last segment of `path` (absolute, normalised): writing to the folder that
+// would hold it, tried as a directory's write is, since whoever may write there may create the
+// name. A name that is there after all (a link whose target is missing, or one made since the
+// path was tried) is not what writing to that folder would make: unknown, with ENOENT.
+Trial TryCreate(HostCalls& calls, const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+  const Descriptor folder(calls, calls.OpenAt(AT_FDCWD, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.ok()) return FailedTrial(folder.error());
+  struct stat entry;
+  const int looked = calls.FstatAt(folder.get(), path.c_str() + slash + 1, &entry, AT_SYMLINK_NOFOLLOW);
+  if (looked == 0) return {Answer::kUnknown, ENOENT, Note::kNone};
+  if (FileSystemError(-looked, kDuring) != ENOENT) return FailedTrial(-looked);
+  return TryWriteDirectory(calls, folder.get());
+}
+
 }  // namespace
 
 Trial FailedTrial(int error) {
@@ -131,6 +153,7 @@ PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, Fol
     if (wanted.list) access.list = failed;
     if (listing) ListFolder(calls, path, listing);
     access.stop = FindWhereAccessStops(calls, path, object.error());
+    if (wanted.write && OnlyLastSegmentMissing(path, access.stop)) access.create = TryCreate(calls, path);
     return access;
   }
   struct stat status;

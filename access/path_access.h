@@ -85,6 +85,12 @@ struct PathAccess {
   /// For an object not reached: where access stops.
   std::optional<StopPoint> stop;
   Trial read, list, write;
+  /// Making the missing last segment: set only when write is wanted and the path is not reached
+  /// because its last segment alone is missing (ENOENT, `stop` the whole path: its folder was
+  /// reached). It is that folder's write, tried as a directory's write is, since a process that
+  /// may write there can create the name; unknown with ENOENT when the name is there after all
+  /// (a link whose target is missing: creating through it makes the target, elsewhere).
+  std::optional<Trial> create;
 };
 
 /// Tries the rights `wanted` on the object at `path` (host bytes, absolute, links followed);
@@ -100,8 +106,10 @@ struct PathAccess {
 ///    file, opening it for writing without creating or truncating (and, when that is refused with
 ///    EPERM, for appending), never on overlayfs or FUSE.
 /// An object not reached has every wanted right as its failed open answered, and `stop` says
-/// where access stops. Holds at most three descriptors at a time and none when it returns.
-/// Throws ProcessShortage when the process runs short.
+/// where access stops; when write is wanted and only its last segment is missing, `create` is the
+/// write of the folder that would hold it, tried as a directory's write is. Holds at most three
+/// descriptors at a time and none when it returns. Throws ProcessShortage when the process runs
+/// short.
 PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, FolderListing* listing = nullptr);
 
 /// The answer of a try that failed with `error`: kDenied for a refusal, kUnknown for any other.

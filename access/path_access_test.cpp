@@ -70,7 +70,9 @@ std::string Shown(const PathAccess& access) {
   std::string shown = KindName(access.kind);
   if (access.resolved) shown += " at " + *access.resolved;
   if (access.stop) shown += ", stops at " + access.stop->path + " " + std::string(engine::ErrorName(access.stop->error));
-  return shown + "; read " + Shown(access.read) + "; list " + Shown(access.list) + "; write " + Shown(access.write);
+  shown += "; read " + Shown(access.read) + "; list " + Shown(access.list) + "; write " + Shown(access.write);
+  if (access.create) shown += "; create " + Shown(*access.create);
+  return shown;
 }
 
 Object Directory(std::vector<std::pair<std::string, unsigned char>> entries = {}) {
@@ -216,7 +218,7 @@ TEST(TryPath, TriesOnlyTheRightsAskedFor) {
 TEST(TryPath, SaysWhereAccessStopsForAnObjectNotReached) {
   ExpectEach({
       {"a missing last segment: the segment itself", [](auto& h) { h.Put("/a", Directory()); h.Put("/a/b", Directory()); },
-       "unreached, stops at /s ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT"},
+       "unreached, stops at /s ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; create allowed"},
   });
   const struct {
     const char* what;
@@ -256,6 +258,82 @@ TEST(TryPath, SaysWhereAccessStopsForAnObjectNotReached) {
     c.script(host);
     EXPECT_EQ(Shown(engine::TryPath(host, "/a/b/c", Rights{})), c.found);
     EXPECT_EQ(host.OpenNow(), 0u);
+  }
+}
+
+// Only a missing last segment can be created, and only by writing to the folder that would hold
+// it: that folder's write is tried as a directory's write is (an unnamed file), only when write is
+// wanted. A missing middle segment has no folder to write to; a link whose target is missing is
+// a name already there, and creating through it would make its target elsewhere.
+TEST(TryPath, TriesMakingOnlyAMissingLastSegmentAndOnlyWhenWriteIsWanted) {
+  const auto folder_a = [](ScriptedHostCalls& h) { h.Put("/a", Directory()); };
+  const struct {
+    const char* what;
+    const char* path;
+    Rights wanted;
+    std::function<void(ScriptedHostCalls&)> script;
+    std::string found;
+    const char* written;  // the unnamed file's open, or none
+  } cases[] = {
+      {"the last segment missing", "/a/b", Rights{}, folder_a,
+       "unreached, stops at /a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
+       "create allowed",
+       "openat /a/. TMPFILE"},
+      {"only write wanted", "/a/b", Rights{false, false, true}, folder_a,
+       "unreached, stops at /a/b ENOENT; read unknown (not-asked); list unknown (not-asked); write unknown ENOENT; "
+       "create allowed",
+       "openat /a/. TMPFILE"},
+      {"its folder's write refused", "/a/b", Rights{},
+       [&](auto& h) {
+         folder_a(h);
+         h.Fail("openat /a/. TMPFILE", EACCES);
+       },
+       "unreached, stops at /a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
+       "create denied EACCES",
+       "openat /a/. TMPFILE"},
+      {"its folder makes no unnamed files", "/a/b", Rights{},
+       [&](auto& h) {
+         folder_a(h);
+         h.Fail("openat /a/. TMPFILE", EOPNOTSUPP);
+       },
+       "unreached, stops at /a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
+       "create unknown EOPNOTSUPP (no-unnamed-files)",
+       "openat /a/. TMPFILE"},
+      {"write not wanted", "/a/b", Rights{true, true, false}, folder_a,
+       "unreached, stops at /a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown (not-asked)",
+       nullptr},
+      {"a missing middle segment", "/a/b/c", Rights{}, folder_a,
+       "unreached, stops at /a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT", nullptr},
+      {"a link whose target is missing", "/a/b", Rights{},
+       [&](auto& h) {
+         folder_a(h);
+         h.PutLink("/a/b");
+       },
+       "unreached, stops at /a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
+       "create unknown ENOENT",
+       nullptr},
+      {"a folder on the way that cannot be searched", "/a/b", Rights{},
+       [&](auto& h) {
+         folder_a(h);
+         h.Put("/a/b", Directory());
+         h.Fail("openat /a/b PATH", EACCES);
+       },
+       "unreached, stops at /a EACCES; read denied EACCES; list denied EACCES; write denied EACCES", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHostCalls host;
+    host.Put("/", Directory());
+    c.script(host);
+    EXPECT_EQ(Shown(engine::TryPath(host, c.path, c.wanted)), c.found);
+    std::size_t written = 0;
+    for (const std::string& line : host.Log()) written += line.find(" TMPFILE") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(written, c.written ? 1u : 0u);
+    if (c.written) {
+      EXPECT_TRUE(host.Asked(c.written));
+    }
+    EXPECT_EQ(host.OpenNow(), 0u);
+    EXPECT_LE(host.MostOpen(), 3u);
   }
 }
 

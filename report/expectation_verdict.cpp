@@ -1,5 +1,8 @@
 #include "report/expectation_verdict.h"
 
+#include <cerrno>
+#include <optional>
+
 #include "report/report_words.h"
 
 namespace {
@@ -11,6 +14,38 @@ const engine::Trial& TrialOf(Right right, const engine::PathAccess& access) {
     case Right::kWrite: return access.write;
   }
   return access.read;
+}
+
+// The error that hides the object from the process, or 0 when it is not hidden: the path was not
+// reached because a segment is missing (ENOENT), a segment on the way is no folder (ENOTDIR), or a
+// folder on the way cannot be searched (EACCES: an O_PATH open asks nothing of the object itself),
+// and the walk to where access stops met the same error as the open behind `trial`.
+int HiddenBy(const engine::PathAccess& access, const engine::Trial& trial) {
+  if (access.kind != engine::Kind::kUnreached || !access.stop) return 0;
+  const int error = trial.error;
+  if (error != ENOENT && error != ENOTDIR && error != EACCES) return 0;
+  return access.stop->error == error ? error : 0;
+}
+
+// "unknown: " and what is known of a right that could not be told.
+std::wstring UnknownWhy(const engine::Trial& trial) {
+  const std::wstring name = ErrorNameText(trial.error);
+  const std::wstring message =
+      trial.note != engine::Note::kNone ? std::wstring(NoteText(trial.note)) : ErrorMessageText(trial.error);
+  return UnknownWhyPrefix + (name.empty() ? message : name + L": " + message);
+}
+
+// A "deny" on a path hidden by `hidden`. Where only the last segment is missing, `create` (its
+// folder's write) decides a "deny write": the process may create whatever that folder takes.
+Verdict JudgeHiddenDenial(Right right, int hidden, const std::optional<engine::Trial>& create) {
+  const Verdict held{true, HiddenWhyPrefix + ErrorNameText(hidden)};
+  if (right != Right::kWrite || hidden != ENOENT || !create) return held;
+  switch (create->answer) {
+    case engine::Answer::kAllowed: return {false, CreatableWhy};
+    case engine::Answer::kDenied: return held;
+    case engine::Answer::kUnknown: break;
+  }
+  return {false, UnknownWhy(*create)};
 }
 
 }  // namespace
@@ -30,6 +65,9 @@ std::map<std::size_t, engine::Rights> RightsAsked(const std::vector<Expectation>
 
 Verdict Judge(const Expectation& expectation, const engine::PathAccess& access) {
   const engine::Trial& trial = TrialOf(expectation.right, access);
+  if (const int hidden = HiddenBy(access, trial); hidden != 0 && !expectation.allow) {
+    return JudgeHiddenDenial(expectation.right, hidden, access.create);
+  }
   Verdict verdict;
   switch (trial.answer) {
     case engine::Answer::kAllowed:
@@ -40,14 +78,10 @@ Verdict Judge(const Expectation& expectation, const engine::PathAccess& access) 
       verdict.held = !expectation.allow;
       verdict.why = ErrorNameText(trial.error);
       break;
-    case engine::Answer::kUnknown: {
-      const std::wstring name = ErrorNameText(trial.error);
-      const std::wstring message =
-          trial.note != engine::Note::kNone ? std::wstring(NoteText(trial.note)) : ErrorMessageText(trial.error);
+    case engine::Answer::kUnknown:
       verdict.held = false;
-      verdict.why = UnknownWhyPrefix + (name.empty() ? message : name + L": " + message);
+      verdict.why = UnknownWhy(trial);
       break;
-    }
   }
   return verdict;
 }

@@ -19,8 +19,13 @@ struct Verdict {
 std::map<std::size_t, engine::Rights> RightsAsked(const std::vector<Expectation>& expectations);
 
 /// Judges `expectation` by `access`, what its path's object allowed. "allow" holds only when the
-/// right was allowed, "deny" only when it was refused; an answer that could not be told holds
-/// neither, since it cannot show that the expectation holds. The why is "it was read" (listed,
-/// could be written) for an allowed right, the error's name for a refused one, and "unknown: "
-/// and what is known for one that could not be told.
+/// right was allowed, "deny" only when it was refused or the path is hidden; an answer that could
+/// not be told holds neither, since it cannot show that the expectation holds. A hidden path is
+/// one not reached for ENOENT, ENOTDIR, or EACCES at a folder on the way (where access stops met
+/// the same error): the process can neither read, list nor write it. The exception is a path
+/// whose last segment alone is missing: "deny write" there is judged by `access.create`, the
+/// write of the folder that would hold it, since the process could create the name. The why is
+/// "it was read" (listed, could be written) for an allowed right, the error's name for a refused
+/// one, "hidden: " and the error's name for a hidden path, "it could be created" for a missing
+/// name its folder would take, and "unknown: " and what is known for one that could not be told.
 Verdict Judge(const Expectation& expectation, const engine::PathAccess& access);

@@ -48,6 +48,12 @@ const wchar_t* AllowedWhy(Right right);
 inline constexpr wchar_t AppendedWhy[] = L"it could be appended to";
 /// Put before what is known of a right that could not be told.
 inline constexpr wchar_t UnknownWhyPrefix[] = L"unknown: ";
+/// Put before the error's name for a "deny" that holds because the path is hidden from the
+/// process (not reached for ENOENT, ENOTDIR, or EACCES at a folder on the way).
+inline constexpr wchar_t HiddenWhyPrefix[] = L"hidden: ";
+/// The why of a "deny write" on a path whose last segment alone is missing, in a folder that
+/// allows writing: the process could create it.
+inline constexpr wchar_t CreatableWhy[] = L"it could be created";
 
 /// The summary's reason where access stops: %1% the error's name, %2% the path.
 inline constexpr wchar_t StopsAtFormat[] = L"%1% at %2%";

@@ -69,8 +69,12 @@ TEST(RunScriptMode, EveryExpectationDecidesTheVerdict) {
        L"broken: allow write /f: EROFS\n"},
       {"allow read /f\ndeny write /f\nallow list /f\n", RunEnd::kExpectationBroken,
        L"broken: allow list /f: unknown: not tried: only a folder has entries to list\n"},
-      {"allow read /f\ndeny write /f\ndeny list /missing\n", RunEnd::kExpectationBroken,
-       L"broken: deny list /missing: unknown: ENOENT: No such file or directory\n"},
+      {"allow read /f\ndeny write /f\ndeny list /missing\n", RunEnd::kReachedEnd, L""},
+      {"deny read /missing\ndeny list /d/missing/x\ndeny write /d/missing/x\n", RunEnd::kReachedEnd, L""},
+      {"deny read /missing\nallow read /missing\n", RunEnd::kExpectationBroken,
+       L"broken: allow read /missing: unknown: ENOENT: No such file or directory\n"},
+      {"deny read /d/new\ndeny write /d/new\n", RunEnd::kExpectationBroken,
+       L"broken: deny write /d/new: it could be created\n"},
   };
   ScopedEnvironment environment;
   environment.Set("HOME", "/nonexistent");
@@ -85,6 +89,24 @@ TEST(RunScriptMode, EveryExpectationDecidesTheVerdict) {
         EXPECT_EQ(run.output, c.shown);
       }
     }
+  }
+}
+
+// A missing name whose folder refuses writing is hidden from every right; once the folder takes
+// a new file, "deny write" on the name is broken, whatever the other rights say.
+TEST(RunScriptMode, ADenyWriteOnAMissingNameHoldsOnlyWhileItsFolderRefusesWriting) {
+  ScopedEnvironment environment;
+  environment.Set("HOME", "/nonexistent");
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json);
+    ScriptedHostCalls refusing;
+    PutFileAndFolder(refusing);
+    refusing.Fail("openat /d/. TMPFILE", EROFS);
+    EXPECT_EQ(RunWith(refusing, json, "deny read /d/new\ndeny write /d/new\n").end, RunEnd::kReachedEnd);
+    ScriptedHostCalls taking;
+    PutFileAndFolder(taking);
+    EXPECT_EQ(RunWith(taking, json, "deny read /d/new\ndeny write /d/new\n").end, RunEnd::kExpectationBroken);
+    EXPECT_TRUE(taking.Asked("openat /d/. TMPFILE"));
   }
 }
 
