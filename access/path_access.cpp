@@ -100,16 +100,18 @@ void ListFolder(HostCalls& calls, const std::string& path, FolderListing* listin
   listing->read_error = FileSystemError(unread, "cannot read a folder");
 }
 
-// The list right of an object of `kind` from its listing; `unreached` for an object not reached.
-Trial ListTrial(Kind kind, const FolderListing& listing, const Trial& unreached) {
-  switch (kind) {
-    case Kind::kUnreached: return unreached;
-    case Kind::kDirectory: {
-      const int error = listing.open_error ? listing.open_error : listing.read_error;
-      return error ? FailedTrial(error) : Allowed();
-    }
-    default: return NotTried(Note::kNotAFolder);
-  }
+// The list right of a reached object of `kind` from its listing.
+Trial ListTrial(Kind kind, const FolderListing& listing) {
+  if (kind != Kind::kDirectory) return NotTried(Note::kNotAFolder);
+  const int error = listing.open_error ? listing.open_error : listing.read_error;
+  return error ? FailedTrial(error) : Allowed();
+}
+
+// Gives each right of `wanted` the answer `trial`.
+void AnswerEach(PathAccess& access, Rights wanted, const Trial& trial) {
+  if (wanted.read) access.read = trial;
+  if (wanted.list) access.list = trial;
+  if (wanted.write) access.write = trial;
 }
 
 // Whether `stop` says that only the last segment of `path` (absolute, normalised) is missing: the
@@ -147,10 +149,7 @@ PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, Fol
   FolderListing& listed = listing ? *listing : own_listing;
   const Descriptor object(calls, calls.OpenAt(AT_FDCWD, path.c_str(), O_PATH | O_CLOEXEC));
   if (!object.ok()) {
-    const Trial failed = FailedTrial(object.error());
-    if (wanted.read) access.read = failed;
-    if (wanted.write) access.write = failed;
-    if (wanted.list) access.list = failed;
+    AnswerEach(access, wanted, FailedTrial(object.error()));
     if (listing) ListFolder(calls, path, listing);
     access.stop = FindWhereAccessStops(calls, path, object.error());
     if (wanted.write && OnlyLastSegmentMissing(path, access.stop)) access.create = TryCreate(calls, path);
@@ -158,10 +157,7 @@ PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, Fol
   }
   struct stat status;
   if (const int failed = calls.Fstat(object.get(), &status)) {
-    const Trial trial = FailedTrial(-failed);
-    if (wanted.read) access.read = trial;
-    if (wanted.write) access.write = trial;
-    if (wanted.list) access.list = trial;
+    AnswerEach(access, wanted, FailedTrial(-failed));
     if (listing) ListFolder(calls, path, listing);
     return access;
   }
@@ -172,10 +168,9 @@ PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, Fol
   // An object removed while open has no name left: the link then only tells where it was.
   if (link && link->front() == '/' && status.st_nlink > 0) access.resolved = *link;
   if (wanted.list || listing) ListFolder(calls, path, &listed);
-  if (wanted.list) access.list = ListTrial(access.kind, listed, Trial{});
+  if (wanted.list) access.list = ListTrial(access.kind, listed);
   if (const Note note = NeverOpened(access.kind); note != Note::kNone) {
-    if (wanted.read) access.read = NotTried(note);
-    if (wanted.write) access.write = NotTried(note);
+    AnswerEach(access, {wanted.read, false, wanted.write}, NotTried(note));
     return access;
   }
   const bool directory = access.kind == Kind::kDirectory;

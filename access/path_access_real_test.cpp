@@ -7,14 +7,12 @@
 #include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +20,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/doubles/scratch_dir.h"
+#include "tests/doubles/waiting_writer.h"
 #include "tests/doubles/skip_for.h"
 
 namespace {
@@ -136,18 +134,6 @@ TEST(TryPath, GivesTheKindTheResolvedPathAndTheRightsOfWhatIsReached) {
   for (const auto& c : cases) EXPECT_EQ(Try(c.path), c.found) << c.path;
 }
 
-// The thread id of the caller, for /proc/self/task.
-pid_t ThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
-
-// True once thread `tid` is asleep inside open(2).
-bool BlockedInOpen(pid_t tid) {
-  const std::string call = ScratchDir::ReadFile("/proc/self/task/" + std::to_string(tid) + "/syscall");
-  const std::string state = ScratchDir::ReadFile("/proc/self/task/" + std::to_string(tid) + "/stat");
-  const std::size_t end = state.rfind(')');
-  return call.rfind(std::to_string(SYS_openat) + " ", 0) == 0 && end != std::string::npos &&
-         state.compare(end, 4, ") S ") == 0;
-}
-
 // A FIFO is never opened, not even for reading without blocking: that would wake a writer
 // waiting for a reader. Its trial, and the trial of a link to it, leave such a writer waiting.
 TEST(TryPath, LeavesAWriterWaitingOnAFifoBlocked) {
@@ -155,31 +141,11 @@ TEST(TryPath, LeavesAWriterWaitingOnAFifoBlocked) {
   const std::string fifo = dir / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
   ASSERT_EQ(symlink("fifo", (dir / "link").c_str()), 0);
-  std::atomic<pid_t> writer_tid{0};
-  std::atomic<bool> opened{false};
-  std::thread writer([&] {
-    writer_tid = ThreadId();
-    const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
-    opened = true;
-    if (fd >= 0) close(fd);
-  });
-  while (writer_tid == 0) std::this_thread::yield();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!BlockedInOpen(writer_tid) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  const bool blocked_before = BlockedInOpen(writer_tid);
-
+  const WaitingWriter writer(fifo);
+  ASSERT_TRUE(writer.blocked()) << "the writer never blocked in open";
   const Found direct = Try(fifo);
   const Found through_link = Try(dir / "link");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for a woken writer to return
-  const bool still_blocked = !opened;
-
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // lets the writer go
-  writer.join();
-  if (reader >= 0) close(reader);
-  ASSERT_TRUE(blocked_before) << "the writer never blocked in open";
-  EXPECT_TRUE(still_blocked);
+  EXPECT_TRUE(writer.StillWaiting());
   EXPECT_EQ(direct.kind, Kind::kFifo);
   EXPECT_EQ(through_link.kind, Kind::kFifo);
 }

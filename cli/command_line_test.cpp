@@ -7,6 +7,14 @@ namespace {
 using Action = CommandLine::Action;
 using Usage = CommandLine::UsageError;
 
+// The command line of `arguments`, after the program's name.
+CommandLine Parsed(const std::vector<const wchar_t*>& arguments) {
+  std::vector<const wchar_t*> argv = {L"storage-probe"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  argv.push_back(nullptr);
+  return ParseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+}
+
 TEST(CommandLine, ReadsOptionsAndPathsInTheGnuStyle) {
   const struct {
     std::vector<const wchar_t*> arguments;  // after the program's name
@@ -72,10 +80,7 @@ TEST(CommandLine, ReadsTheExpectationsFileAndTheSummary) {
       {{L"--summary", L"--help"}, Action::kHelp, {}, true, {}, Usage::kNone, L"", L""},
   };
   for (const auto& c : cases) {
-    std::vector<const wchar_t*> argv = {L"storage-probe"};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    argv.push_back(nullptr);
-    const CommandLine line = ParseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+    const CommandLine line = Parsed(c.arguments);
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.arguments[0])) + ", " +
                  testing::PrintToString(c.arguments.size()) + " arguments");
     EXPECT_EQ(line.action, c.action);
@@ -118,10 +123,7 @@ TEST(CommandLine, KeepsEveryExpectationsFileInOrder) {
        L""},
   };
   for (const auto& c : cases) {
-    std::vector<const wchar_t*> argv = {L"storage-probe"};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    argv.push_back(nullptr);
-    const CommandLine line = ParseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+    const CommandLine line = Parsed(c.arguments);
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.arguments[0])) + ", " +
                  testing::PrintToString(c.arguments.size()) + " arguments");
     EXPECT_EQ(line.action, c.action);

@@ -1,8 +1,5 @@
 #include "report/probed_location.h"
 
-#include <algorithm>
-#include <cstdint>
-
 #include "locations/environment_lookup.h"
 #include "locations/sandbox_folder_path.h"
 #include "platform/kernel.h"
@@ -11,22 +8,18 @@
 
 namespace {
 
-// True for a unit no host name can carry: a surrogate that carries no host byte (those are
-// U+DC80..U+DCFF), or a value past the last code point.
-bool NoHostNameCarries(wchar_t unit) {
-  const auto c = static_cast<std::uint32_t>(unit);
-  return (c >= 0xD800 && c <= 0xDFFF && !(c >= 0xDC80 && c <= 0xDCFF)) || c > 0x10FFFF;
-}
-
 // The host bytes of a lookup's normalised text, each unit carrying a host byte going back to that
-// byte; none for text no host name can carry.
+// byte; none for text no host name can carry: the converter writes such a unit as "?", so the
+// bytes would not come back as the same text.
 std::optional<std::string> HostBytes(const std::wstring& text) {
-  if (std::any_of(text.begin(), text.end(), NoHostNameCarries)) return std::nullopt;
   const int length = static_cast<int>(text.size());
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
   if (size <= 0) return std::nullopt;
   std::string bytes(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), length, bytes.data(), size, nullptr, nullptr);
+  std::wstring back(bytes.size(), L'\0');
+  back.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, back.data(), size)));
+  if (back != text) return std::nullopt;
   return bytes;
 }
 

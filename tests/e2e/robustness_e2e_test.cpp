@@ -3,18 +3,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <thread>
 
+#include "tests/doubles/waiting_writer.h"
 #include "tests/e2e/probe_fixture.h"
 #include "tests/e2e/report_summary.h"
 #include "tests/e2e/transcript.h"
@@ -29,56 +27,6 @@ using RobustnessE2eTest = ProbeFixture;
 
 // The line on standard error that ends a run for `cause`.
 std::string FatalLine(const std::string& cause) { return "storage-probe: " + cause + "\n"; }
-
-// True while thread `tid` of this process is asleep inside open(2).
-bool BlockedInOpen(pid_t tid) {
-  const std::string call = ScratchDir::ReadFile("/proc/self/task/" + std::to_string(tid) + "/syscall");
-  const std::string state = ScratchDir::ReadFile("/proc/self/task/" + std::to_string(tid) + "/stat");
-  const std::size_t end = state.rfind(')');
-  return call.rfind(std::to_string(SYS_openat) + " ", 0) == 0 && end != std::string::npos &&
-         state.compare(end, 4, ") S ") == 0;
-}
-
-// A thread of the test that opens a FIFO for writing, and so waits in open(2) until a reader
-// opens it. On destruction it is let go (by such a reader) and joined.
-class WaitingWriter {
- public:
-  explicit WaitingWriter(std::string fifo) : fifo_(std::move(fifo)), thread_([this] { Write(); }) {
-    while (tid_ == 0) std::this_thread::yield();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!BlockedInOpen(tid_) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-    blocked_ = BlockedInOpen(tid_);
-  }
-  ~WaitingWriter() {
-    const int reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    thread_.join();
-    if (reader >= 0) close(reader);
-  }
-  WaitingWriter(const WaitingWriter&) = delete;
-  WaitingWriter& operator=(const WaitingWriter&) = delete;
-
-  /// True when the writer came to wait in open(2).
-  bool blocked() const { return blocked_; }
-  /// True when the writer is still waiting, some time after anything that could have let it go.
-  bool StillWaiting() const {
-    std::this_thread::sleep_for(200ms);  // time for a woken writer to return
-    return !opened_ && BlockedInOpen(tid_);
-  }
-
- private:
-  void Write() {
-    tid_ = static_cast<pid_t>(syscall(SYS_gettid));
-    const int fd = open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
-    opened_ = true;
-    if (fd >= 0) close(fd);
-  }
-
-  const std::string fifo_;
-  std::atomic<pid_t> tid_{0};
-  std::atomic<bool> opened_{false};
-  bool blocked_ = false;
-  std::thread thread_;  // last: it starts once every member it uses is made
-};
 
 // One hostile source of a location: a tiny fixture in `scratch`, the variables to run with, and
 // the transcript a true report gives.

@@ -5,12 +5,10 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +21,7 @@
 
 #include "tests/doubles/scoped_environment.h"
 #include "tests/doubles/scratch_dir.h"
+#include "tests/doubles/waiting_writer.h"
 #include "tests/doubles/skip_for.h"
 
 namespace {
@@ -61,61 +60,6 @@ TEST(MusicDirFromUserDirs, HomeFormNeedsAHome) {
   EXPECT_EQ(MusicDirFromUserDirs("XDG_MUSIC_DIR=\"$HOME/Music\"\n", ""), std::nullopt);
   EXPECT_EQ(MusicDirFromUserDirs("XDG_MUSIC_DIR=\"/abs\"\n", ""), "/abs");
 }
-
-// The thread id of the caller, for /proc/self/task.
-pid_t ThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
-
-// True while thread `tid` is asleep inside open(2).
-bool BlockedInOpen(pid_t tid) {
-  const std::string call = ScratchDir::ReadFile("/proc/self/task/" + std::to_string(tid) + "/syscall");
-  const std::string state = ScratchDir::ReadFile("/proc/self/task/" + std::to_string(tid) + "/stat");
-  const std::size_t end = state.rfind(')');
-  return call.rfind(std::to_string(SYS_openat) + " ", 0) == 0 && end != std::string::npos &&
-         state.compare(end, 4, ") S ") == 0;
-}
-
-// A thread that opens a FIFO for writing, and so waits in open(2) until a reader opens it. On
-// destruction it is let go (by such a reader) and joined.
-class WaitingWriter {
- public:
-  explicit WaitingWriter(std::string fifo) : fifo_(std::move(fifo)), thread_([this] { Write(); }) {
-    while (tid_ == 0) std::this_thread::yield();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!BlockedInOpen(tid_) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    blocked_ = BlockedInOpen(tid_);
-  }
-  ~WaitingWriter() {
-    const int reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    thread_.join();
-    if (reader >= 0) close(reader);
-  }
-  WaitingWriter(const WaitingWriter&) = delete;
-  WaitingWriter& operator=(const WaitingWriter&) = delete;
-
-  /// True when the writer came to wait in open(2).
-  bool blocked() const { return blocked_; }
-  /// True when the writer is still waiting, some time after anything that could have let it go.
-  bool StillWaiting() const {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for a woken writer to return
-    return !opened_ && BlockedInOpen(tid_);
-  }
-
- private:
-  void Write() {
-    tid_ = ThreadId();
-    const int fd = open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
-    opened_ = true;
-    if (fd >= 0) close(fd);
-  }
-
-  const std::string fifo_;
-  std::atomic<pid_t> tid_{0};
-  std::atomic<bool> opened_{false};
-  bool blocked_ = false;
-  std::thread thread_;  // last: it starts once every member it uses is made
-};
 
 // A pseudo-terminal whose terminal end nobody has opened yet. Opening that end (even without
 // blocking) and closing it again leaves the other end hung up: a witness that the device was opened.
