@@ -49,9 +49,12 @@ bool IsDotOrDotDot(const char* name) {
 
 }  // namespace
 
+int OpenFolderToList(HostCalls& calls, int directory, const char* path) {
+  return calls.OpenAt(directory, path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 int ReadDirectoryAt(HostCalls& calls, int directory, const char* path, DirectoryEntries* entries) {
-  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  const Descriptor folder(calls, calls.OpenAt(directory, path, kFlags));
+  const Descriptor folder(calls, OpenFolderToList(calls, directory, path));
   if (!folder.ok()) return folder.error();
   // A directory removed since it was opened has no links left and reads as empty: it can no
   // longer be read, which is what the caller is told.

@@ -12,7 +12,12 @@ struct DirectoryEntries {
   EntryNames files;       ///< every other entry, broken links included
 };
 
-/// Opens `path` relative to `directory` (an open folder or AT_FDCWD) as a directory for reading
+/// Opens `path` relative to `directory` (an open folder or AT_FDCWD) as a directory for reading,
+/// links followed, the way every listing opens its folder: a FIFO or a device put there is never
+/// opened. A new descriptor, or -errno (ENOTDIR for anything but a folder).
+int OpenFolderToList(HostCalls& calls, int directory, const char* path);
+
+/// Opens `path` relative to `directory` (an open folder or AT_FDCWD) as OpenFolderToList does
 /// and reads all its entries into `*entries`, "." and ".." left out. Opening "." of a held folder
 /// reads that very folder, with a read position of its own, whatever its path now names, and
 /// asks for its read and search rights again. No entry is opened to classify it: a link or an

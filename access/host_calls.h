@@ -34,6 +34,9 @@ class HostCalls {
   virtual int ReadLinkAt(int directory, const char* path, std::string* target) = 0;
   /// getdents64(2) into `buffer` of `size` bytes: the bytes filled, 0 at the end, or -errno.
   virtual long GetDents64(int fd, void* buffer, std::size_t size) = 0;
+  /// getcwd(2) into `*path`, whole: 0, or -errno (ENOENT for a working folder removed, or out of
+  /// this process's root).
+  virtual int GetCwd(std::string* path) = 0;
 };
 
 /// The kernel's own calls. Lives for the whole process.

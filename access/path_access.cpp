@@ -59,7 +59,7 @@ std::optional<std::string> ReadLink(HostCalls& calls, const std::string& self) {
 // cannot reopen it: only a directory can open (a FIFO put in its place is never opened), and one
 // that is not the object tried gives no answer.
 Trial TryReadDirectoryByPath(HostCalls& calls, const std::string& path, const struct stat& held) {
-  const Descriptor folder(calls, calls.OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | kReopen));
+  const Descriptor folder(calls, OpenFolderToList(calls, AT_FDCWD, path.c_str()));
   if (!folder.ok()) return FailedTrial(folder.error());
   struct stat opened;
   if (const int failed = calls.Fstat(folder.get(), &opened)) return FailedTrial(-failed);
@@ -93,7 +93,7 @@ Trial TryWriteFile(HostCalls& calls, int fd, const std::string& self) {
 
 // The path opened as a folder and read into `*listing`.
 void ListFolder(HostCalls& calls, const std::string& path, FolderListing* listing) {
-  const Descriptor folder(calls, calls.OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | kReopen));
+  const Descriptor folder(calls, OpenFolderToList(calls, AT_FDCWD, path.c_str()));
   listing->open_error = FileSystemError(folder.error(), "cannot open a folder");
   if (!folder.ok()) return;
   const int unread = ReadHeldDirectory(calls, folder.get(), &listing->entries);
@@ -114,23 +114,31 @@ void AnswerEach(PathAccess& access, Rights wanted, const Trial& trial) {
   if (wanted.write) access.write = trial;
 }
 
-// Whether `stop` says that only the last segment of `path` (absolute, normalised) is missing: the
-// walk reached its folder and met ENOENT at the whole path itself.
-bool OnlyLastSegmentMissing(const std::string& path, const std::optional<StopPoint>& stop) {
-  return stop && stop->error == ENOENT && stop->path == path && path != "/";
+// `path` without the "/" that end it: they ask for a folder, which creating the name may make.
+std::string_view WithoutTrailingSlashes(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return path;
 }
 
-// Creating the missing last segment of `path` (absolute, normalised): writing to the folder that
-// would hold it, tried as a directory's write is, since whoever may write there may create the
-// name. A name that is there after all (a link whose target is missing, or one made since the
-// path was tried) is not what writing to that folder would make: unknown, with ENOENT.
-Trial TryCreate(HostCalls& calls, const std::string& path) {
+// Whether `stop` says that only the last segment of `path` is missing: the walk reached its
+// folder and met ENOENT at the last segment itself.
+bool OnlyLastSegmentMissing(std::string_view path, const std::optional<StopPoint>& stop) {
+  return stop && stop->error == ENOENT && !path.empty() && path != "/" && stop->path == WithoutTrailingSlashes(path);
+}
+
+// Creating the missing last segment of `path`: writing to the folder that would hold it (the
+// working folder for a relative name alone), tried as a directory's write is, since whoever may
+// write there may create the name. A name that is there after all (a link whose target is
+// missing, or one made since the path was tried) is not what writing to that folder would make:
+// unknown, with ENOENT.
+Trial TryCreate(HostCalls& calls, std::string_view path) {
   const std::size_t slash = path.rfind('/');
-  const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+  const std::string parent(slash == std::string_view::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+  const std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
   const Descriptor folder(calls, calls.OpenAt(AT_FDCWD, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder.ok()) return FailedTrial(folder.error());
   struct stat entry;
-  const int looked = calls.FstatAt(folder.get(), path.c_str() + slash + 1, &entry, AT_SYMLINK_NOFOLLOW);
+  const int looked = calls.FstatAt(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW);
   if (looked == 0) return {Answer::kUnknown, ENOENT, Note::kNone};
   if (FileSystemError(-looked, kDuring) != ENOENT) return FailedTrial(-looked);
   return TryWriteDirectory(calls, folder.get());
@@ -152,7 +160,9 @@ PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, Fol
     AnswerEach(access, wanted, FailedTrial(object.error()));
     if (listing) ListFolder(calls, path, listing);
     access.stop = FindWhereAccessStops(calls, path, object.error());
-    if (wanted.write && OnlyLastSegmentMissing(path, access.stop)) access.create = TryCreate(calls, path);
+    if (wanted.write && OnlyLastSegmentMissing(path, access.stop)) {
+      access.create = TryCreate(calls, WithoutTrailingSlashes(path));
+    }
     return access;
   }
   struct stat status;

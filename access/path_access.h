@@ -93,7 +93,8 @@ struct PathAccess {
   std::optional<Trial> create;
 };
 
-/// Tries the rights `wanted` on the object at `path` (host bytes, absolute, links followed);
+/// Tries the rights `wanted` on the object at `path` (host bytes, opened as given, as the kernel
+/// reads them: a relative path from the working folder itself, links followed);
 /// a right not wanted is kUnknown with Note::kNotAsked. Everything starts from one O_PATH open
 /// and fstat; only a directory or a regular file is ever reopened, through /proc/self/fd when
 /// the kernel's /proc is usable:

@@ -337,6 +337,71 @@ TEST(TryPath, TriesMakingOnlyAMissingLastSegmentAndOnlyWhenWriteIsWanted) {
   }
 }
 
+// A path is read as the kernel reads it: a relative one from the working folder itself (nothing
+// above it is asked, nor its name), "." looked up as a name (it asks the folder's search right),
+// "\" a byte of a name; where access stops is a prefix of the text as given, "." standing for
+// the working folder; a trailing "/" after what is no folder stops there with ENOTDIR.
+TEST(TryPath, ReadsAPathAsTheKernelDoes) {
+  const struct {
+    const char* what;
+    const char* path;
+    std::function<void(ScriptedHostCalls&)> script;
+    std::string found;
+  } cases[] = {
+      {"a working folder that cannot be searched", "a/b",
+       [](auto& h) {
+         h.Put("a", Directory());
+         h.Fail("openat a/b PATH", EACCES);
+         h.Fail("openat a PATH", EACCES);
+       },
+       "unreached, stops at . EACCES; read denied EACCES; list denied EACCES; write denied EACCES"},
+      {"a relative path whose middle segment is missing", "a/b/c",
+       [](auto& h) { h.Put("a", Directory()); },
+       "unreached, stops at a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT"},
+      {"\".\" in a folder that cannot be searched, with repeated separators kept as given", "a//./b",
+       [](auto& h) {
+         h.Put("a", Directory());
+         h.Fail("openat a//./b PATH", EACCES);
+         h.Fail("openat a/. PATH", EACCES);
+       },
+       "unreached, stops at a EACCES; read denied EACCES; list denied EACCES; write denied EACCES"},
+      {"a backslash is a byte of a name", "a\\b/c",
+       [](auto& h) { h.Put("a\\b", Directory()); },
+       "unreached, stops at a\\b/c ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
+       "create allowed"},
+      {"a trailing slash after a file", "/a/f/",
+       [](auto& h) {
+         h.Put("/a", Directory());
+         h.Put("/a/f", OfMode(S_IFREG));
+         h.Fail("openat /a/f/ PATH", ENOTDIR);
+       },
+       "unreached, stops at /a/f ENOTDIR; read unknown ENOTDIR; list unknown ENOTDIR; write unknown ENOTDIR"},
+      {"a missing name alone is made in the working folder", "new",
+       [](auto& h) { h.Put(".", Directory()); },
+       "unreached, stops at new ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
+       "create allowed"},
+      {"a missing folder asked for by a trailing slash is made in its folder", "a/new//",
+       [](auto& h) {
+         h.Put("a", Directory());
+         h.Fail("openat a/. TMPFILE", EACCES);
+       },
+       "unreached, stops at a/new ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
+       "create denied EACCES"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHostCalls host;
+    host.Put("/", Directory());
+    c.script(host);
+    EXPECT_EQ(Shown(engine::TryPath(host, c.path, Rights{})), c.found);
+    EXPECT_EQ(host.OpenNow(), 0u);
+    if (c.path[0] != '/') {
+      EXPECT_FALSE(host.Asked("openat / ")) << "a relative path is walked from the working folder";
+      EXPECT_FALSE(host.Asked("getcwd")) << "the working folder's name is never opened";
+    }
+  }
+}
+
 // The walk costs time in proportion to the path: each step appends one segment, never copies the
 // path walked so far. A path of 200,000 segments is walked to its first missing one.
 TEST(FindWhereAccessStops, WalksALongPathToItsFirstMissingSegment) {

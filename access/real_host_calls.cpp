@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "access/host_calls.h"
 
@@ -34,6 +35,16 @@ class KernelCalls final : public HostCalls {
   long GetDents64(int fd, void* buffer, std::size_t size) override {
     const ssize_t filled = getdents64(fd, buffer, size);
     return filled < 0 ? -errno : filled;
+  }
+  int GetCwd(std::string* path) override {
+    for (std::size_t size = PATH_MAX;; size *= 2) {
+      path->resize(size);
+      if (getcwd(path->data(), size)) {
+        path->resize(std::strlen(path->c_str()));
+        return 0;
+      }
+      if (errno != ERANGE) return -errno;
+    }
   }
 };
 

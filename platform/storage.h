@@ -42,6 +42,21 @@ struct IStorageFolderStatics : IUnknown {
   virtual HRESULT GetFolderFromPathAsync(HSTRING path, IAsyncOperation<IStorageFolder*>** operation) = 0;
 };
 
+/// Statics of the StorageFolder class for a path given to the program on this host, which names
+/// what the kernel would open: a relative path from the working folder itself (never joined to
+/// its name), "\" a byte of a name, ".." left to the kernel (after a link it leaves the link's
+/// target), a trailing "/" asking for a folder.
+struct IStorageFolderGivenPathStatics : IUnknown {
+  static constexpr IID iid{0x3c1e7d52, 0x9b40, 0x4f8e, {0x86, 0x2a, 0x51, 0xd3, 0x0e, 0x7c, 0xa4, 0x19}};
+  /// Looks up the folder at `path`, read as above and opened as given, links followed. Its own
+  /// path (get_Path) is the form the path is shown in, never opened: repeated "/" and "."
+  /// segments dropped, "..", "\" and a trailing "/" kept, the working folder's path put before
+  /// a relative one. Ends in Error with an HRESULT saying why when `path` holds a zero unit or
+  /// text no host name can carry (E_INVALIDARG), or names no directory this process can open
+  /// for reading.
+  virtual HRESULT GetFolderFromGivenPathAsync(HSTRING path, IAsyncOperation<IStorageFolder*>** operation) = 0;
+};
+
 /// Statics of the KnownFolders class.
 struct IKnownFoldersStatics : IUnknown {
   static constexpr IID iid{0x5a2a7520, 0x4802, 0x452d, {0x9a, 0xd9, 0x43, 0x51, 0xad, 0xa7, 0xec, 0x35}};

@@ -3,7 +3,6 @@
 #include "locations/environment_lookup.h"
 #include "locations/location_path.h"
 #include "locations/sandbox_folder_path.h"
-#include "platform/path.h"
 #include "platform/runtime_core.h"
 #include "probe/console_dialogue.h"
 #include "probe/message_catalogue.h"
@@ -16,21 +15,6 @@ namespace {
 // Resolves `path` and appends the target `label`.
 void AddResolvedTarget(ProbeTargetList& list, std::wstring label, const std::wstring& path) {
   AddProbeTarget(list, std::move(label), ResolveFolderFromPath(path));
-}
-
-// A path given on the command line, looked up by its full path: a relative one is joined to the
-// current directory, and every "\" in it separates, whatever the run found, so the same argument
-// always names the same folder.
-void AddGivenPath(ProbeTargetList& list, const std::wstring& given) {
-  const DWORD needed = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
-  std::wstring full(needed, L'\0');
-  const DWORD length = needed ? GetFullPathNameW(given.c_str(), needed, full.data(), nullptr) : 0;
-  if (length == 0 || length >= needed) {
-    AddProbeTarget(list, given, StorageFolderRef());
-    return;
-  }
-  full.resize(length);
-  AddResolvedTarget(list, given, full);
 }
 
 // Resolves the seven locations, then each path given, in probe order; every lookup has finished
@@ -46,7 +30,8 @@ ProbeTargetList BuildProbeTargets(std::wstring& sandboxPath, const std::vector<s
   AddProbeTarget(list, L"ミュージックフォルダ", ResolveMusicLibrary());
   AddResolvedTarget(list, L"システムドライブ直下", ReadSystemDriveRoot());
   AddResolvedTarget(list, L"ユーザーフォルダ", ReadLocationPath(L"USERPROFILE", NativeFolder::kProfile).text);
-  for (const std::wstring& path : givenPaths) AddGivenPath(list, path);
+  // A path given names what the kernel would open; its prompt shows the form it is shown in.
+  for (const std::wstring& path : givenPaths) AddProbeTarget(list, path, ResolveFolderFromGivenPath(path));
   return list;
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "report/location_access.h"
 #include "report/report_words.h"
 
 namespace {
@@ -83,5 +84,11 @@ Verdict Judge(const Expectation& expectation, const engine::PathAccess& access) 
       verdict.why = UnknownWhy(trial);
       break;
   }
+  return verdict;
+}
+
+Verdict JudgeAt(const Expectation& expectation, const ProbedLocation& location, const engine::PathAccess& access) {
+  Verdict verdict = Judge(expectation, access);
+  if (BackslashNamesNotReached(location, access)) verdict.why += BackslashInNameNote;
   return verdict;
 }

@@ -8,6 +8,7 @@
 
 #include "access/path_access.h"
 #include "report/expectations.h"
+#include "report/probed_location.h"
 
 /// What the probe found about one expectation.
 struct Verdict {
@@ -29,3 +30,8 @@ std::map<std::size_t, engine::Rights> RightsAsked(const std::vector<Expectation>
 /// one, "hidden: " and the error's name for a hidden path, "it could be created" for a missing
 /// name its folder would take, and "unknown: " and what is known for one that could not be told.
 Verdict Judge(const Expectation& expectation, const engine::PathAccess& access);
+
+/// Judges `expectation` as Judge does, by `access`, what its path's object `location` allowed;
+/// for a given path holding "\" that was not reached, the why adds that a backslash is part of
+/// a name.
+Verdict JudgeAt(const Expectation& expectation, const ProbedLocation& location, const engine::PathAccess& access);

@@ -49,8 +49,9 @@ void WriteSource(JsonStream& json, const LocationPath& path) {
 }
 
 // The members "error" and "message": the host error's name (null for none) and `note`'s text,
-// else the error's description, else that no host error is behind it.
-void WriteErrorAndMessage(JsonStream& json, int error, engine::Note note = engine::Note::kNone) {
+// else the error's description, else that no host error is behind it; then `more`.
+void WriteErrorAndMessage(JsonStream& json, int error, engine::Note note = engine::Note::kNone,
+                          const wchar_t* more = L"") {
   const std::wstring name = ErrorNameText(error);
   json.Key("error");
   if (name.empty()) {
@@ -60,11 +61,11 @@ void WriteErrorAndMessage(JsonStream& json, int error, engine::Note note = engin
   }
   json.Key("message");
   if (note != engine::Note::kNone) {
-    json.Text(NoteText(note));
+    json.Text(NoteText(note) + std::wstring(more));
   } else if (error != 0) {
-    json.Text(ErrorMessageText(error));
+    json.Text(ErrorMessageText(error) + more);
   } else {
-    json.Text(NoHostErrorMessage);
+    json.Text(NoHostErrorMessage + std::wstring(more));
   }
 }
 
@@ -142,7 +143,7 @@ void WriteIdentity(JsonStream& json, const ProbedLocation& location) {
 }
 
 // The members that say what the object is and where access to it stops.
-void WriteObject(JsonStream& json, const engine::PathAccess& access) {
+void WriteObject(JsonStream& json, const ProbedLocation& location, const engine::PathAccess& access) {
   json.Key("kind");
   if (const char* kind = KindName(access.kind)) {
     json.Ascii(kind);
@@ -160,7 +161,8 @@ void WriteObject(JsonStream& json, const engine::PathAccess& access) {
     json.BeginObject(Layout::kOneLine);
     json.Key("path");
     json.HostText(access.stop->path);
-    WriteErrorAndMessage(json, access.stop->error);
+    WriteErrorAndMessage(json, access.stop->error, engine::Note::kNone,
+                         BackslashNamesNotReached(location, access) ? BackslashInNameNote : L"");
     json.EndObject();
   }
 }
@@ -177,8 +179,10 @@ void WriteListingOrReason(JsonStream& json, const ProbedLocation& location, cons
     json.EndObject();
     return;
   }
-  WriteEntries(json, "subfolders", *location.host, listing.entries.subfolders);
-  WriteEntries(json, "files", *location.host, listing.entries.files);
+  // Entries are shown under the folder's normalised form (a given path's as it is shown).
+  const std::string folder = HostBytesOf(location.normalised).value_or(*location.host);
+  WriteEntries(json, "subfolders", folder, listing.entries.subfolders);
+  WriteEntries(json, "files", folder, listing.entries.files);
   if (listing.read_error != 0) {
     json.Key("listing_failure");
     json.BeginObject(Layout::kOneLine);
@@ -195,7 +199,7 @@ engine::PathAccess WriteLocation(JsonStream& json, engine::HostCalls& calls, con
   WriteIdentity(json, location);
   engine::FolderListing listing;
   const engine::PathAccess access = TryLocation(calls, location, wanted, &listing);
-  WriteObject(json, access);
+  WriteObject(json, location, access);
   WriteListingOrReason(json, location, listing);
   json.Key("access");
   json.BeginObject();
@@ -209,13 +213,14 @@ engine::PathAccess WriteLocation(JsonStream& json, engine::HostCalls& calls, con
 
 // Each expectation as judged by the access found for its path, with its file when `namesFiles`;
 // returns whether all held.
-bool WriteExpectations(JsonStream& json, const std::vector<Expectation>& expectations,
-                       const std::vector<engine::PathAccess>& accesses, bool namesFiles) {
+bool WriteExpectations(JsonStream& json, const std::vector<ProbedLocation>& locations,
+                       const std::vector<Expectation>& expectations, const std::vector<engine::PathAccess>& accesses,
+                       bool namesFiles) {
   bool allHeld = true;
   json.Key("expectations");
   json.BeginArray();
   for (const Expectation& expectation : expectations) {
-    const Verdict verdict = Judge(expectation, accesses.at(expectation.target));
+    const Verdict verdict = JudgeAt(expectation, locations.at(expectation.target), accesses.at(expectation.target));
     allHeld = allHeld && verdict.held;
     json.BeginObject(Layout::kOneLine);
     json.Key("line");
@@ -267,7 +272,7 @@ bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>
     if (expectations) accesses.push_back(std::move(access));
   }
   json.EndArray();
-  const bool allHeld = !expectations || WriteExpectations(json, *expectations, accesses, namesFiles);
+  const bool allHeld = !expectations || WriteExpectations(json, locations, *expectations, accesses, namesFiles);
   json.EndObject();
   json.EndDocument();
   std::wcout.flush();

@@ -20,6 +20,11 @@ engine::PathAccess TryLocation(engine::HostCalls& calls, const ProbedLocation& l
   return access;
 }
 
+bool BackslashNamesNotReached(const ProbedLocation& location, const engine::PathAccess& access) {
+  return location.path.source == PathSource::kCommandLine && location.host &&
+         location.host->find('\\') != std::string::npos && access.kind == engine::Kind::kUnreached;
+}
+
 bool WasObtained(const ProbedLocation& location, const engine::FolderListing& listing) {
   return location.host && listing.open_error == 0;
 }

@@ -24,6 +24,11 @@ Why WhyOfResult(HRESULT result);
 engine::PathAccess TryLocation(engine::HostCalls& calls, const ProbedLocation& location, engine::Rights wanted,
                                engine::FolderListing* listing = nullptr);
 
+/// Whether what is said of `location` not being reached adds that a backslash is part of a
+/// name: it is a given path, holding "\", whose object `access` did not reach. (Such a path is
+/// often written for a host where "\" separates.)
+bool BackslashNamesNotReached(const ProbedLocation& location, const engine::PathAccess& access);
+
 /// Whether `location` was obtained as a folder: it has host bytes and `listing` opened them.
 bool WasObtained(const ProbedLocation& location, const engine::FolderListing& listing);
 

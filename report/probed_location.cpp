@@ -1,27 +1,34 @@
 #include "report/probed_location.h"
 
+#include "access/shown_path.h"
 #include "locations/environment_lookup.h"
 #include "locations/sandbox_folder_path.h"
 #include "platform/kernel.h"
 #include "platform/path.h"
 #include "platform/unique_allocation.h"
 
-namespace {
-
-// The host bytes of a lookup's normalised text, each unit carrying a host byte going back to that
-// byte; none for text no host name can carry: the converter writes such a unit as "?", so the
-// bytes would not come back as the same text.
-std::optional<std::string> HostBytes(const std::wstring& text) {
+std::optional<std::string> HostBytesOf(const std::wstring& text) {
+  if (text.empty()) return std::string();
   const int length = static_cast<int>(text.size());
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
   if (size <= 0) return std::nullopt;
   std::string bytes(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), length, bytes.data(), size, nullptr, nullptr);
-  std::wstring back(bytes.size(), L'\0');
-  back.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, back.data(), size)));
-  if (back != text) return std::nullopt;
+  // The converter writes a unit no host byte stands for as "?": such bytes would not come back
+  // as the same text.
+  if (TextOfHostBytes(bytes) != text) return std::nullopt;
   return bytes;
 }
+
+std::wstring TextOfHostBytes(const std::string& bytes) {
+  const int length = static_cast<int>(bytes.size());
+  std::wstring text(bytes.size(), L'\0');
+  text.resize(static_cast<std::size_t>(
+      length == 0 ? 0 : MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, text.data(), length)));
+  return text;
+}
+
+namespace {
 
 // A location whose path text `lookup` is looked up as the folder lookup reads it. A path its
 // source could not give is not looked up: its source's reason stands.
@@ -36,7 +43,7 @@ ProbedLocation Located(std::string_view id, std::wstring label, LocationPath pat
   }
   const LocalAllocation<> owned(normalised);
   location.normalised = normalised;
-  location.host = HostBytes(location.normalised);
+  location.host = HostBytesOf(location.normalised);
   if (!location.host) location.failure = E_INVALIDARG;
   return location;
 }
@@ -52,21 +59,19 @@ bool PathWasFound(const ProbedLocation& location) {
   return !location.path.text.empty() || location.path.source == PathSource::kCommandLine;
 }
 
-ProbedLocation GivenLocation(const std::wstring& given, std::string_view id) {
-  LocationPath path{given, PathSource::kCommandLine};
-  const DWORD needed = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
-  std::wstring full(needed, L'\0');
-  const DWORD length = needed ? GetFullPathNameW(given.c_str(), needed, full.data(), nullptr) : 0;
-  if (length == 0 || length >= needed) {
-    const DWORD error = GetLastError();
-    path.failure = length == 0 && error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_INVALIDARG;
-    return ProbedLocation{id, given, std::move(path), {}, std::nullopt, path.failure};
+ProbedLocation GivenLocation(engine::HostCalls& calls, const std::wstring& given, std::string_view id) {
+  ProbedLocation location{id, given, {given, PathSource::kCommandLine}, {}, HostBytesOf(given), S_OK};
+  // A zero byte would end the path early: the kernel would open a shorter one.
+  if (!location.host || location.host->find('\0') != std::string::npos) {
+    location.host.reset();
+    location.failure = location.path.failure = E_INVALIDARG;
+    return location;
   }
-  full.resize(length);
-  return Located(id, given, std::move(path), full);
+  location.normalised = TextOfHostBytes(engine::ShownPath(calls, *location.host));
+  return location;
 }
 
-std::vector<ProbedLocation> FindProbedLocations(const std::vector<std::wstring>& given) {
+std::vector<ProbedLocation> FindProbedLocations(engine::HostCalls& calls, const std::vector<std::wstring>& given) {
   std::vector<ProbedLocation> list;
   list.reserve(7 + given.size());
   list.push_back(Located("system-root", L"SystemRoot", ReadLocationPath(L"SystemRoot", NativeFolder::kWindows)));
@@ -84,6 +89,6 @@ std::vector<ProbedLocation> FindProbedLocations(const std::vector<std::wstring>&
                          {ReadSystemDriveRoot(), driveNamed ? PathSource::kEnvironment : PathSource::kNativeDefault,
                           driveNamed ? L"SystemDrive" : L"SystemDriveRoot"}));
   list.push_back(Located("profile", L"ユーザーフォルダ", ReadLocationPath(L"USERPROFILE", NativeFolder::kProfile)));
-  for (const std::wstring& path : given) list.push_back(GivenLocation(path, "path"));
+  for (const std::wstring& path : given) list.push_back(GivenLocation(calls, path, "path"));
   return list;
 }

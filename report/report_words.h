@@ -55,6 +55,9 @@ inline constexpr wchar_t HiddenWhyPrefix[] = L"hidden: ";
 /// allows writing: the process could create it.
 inline constexpr wchar_t CreatableWhy[] = L"it could be created";
 
+/// Put after what is said of a given path holding "\" that was not reached.
+inline constexpr wchar_t BackslashInNameNote[] = L" (a backslash is part of a name)";
+
 /// The summary's reason where access stops: %1% the error's name, %2% the path.
 inline constexpr wchar_t StopsAtFormat[] = L"%1% at %2%";
 /// The summary's reason for a right that could not be told and met no host error.

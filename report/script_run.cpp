@@ -53,11 +53,12 @@ bool LoadAllExpectations(const std::vector<std::wstring>& names, std::vector<Exp
 
 // Appends a location (id "expected") for each path the expectations name, once however many
 // lines of however many files name it, and points each expectation at its location.
-void AddExpectedLocations(std::vector<ProbedLocation>& locations, std::vector<Expectation>& expectations) {
+void AddExpectedLocations(engine::HostCalls& calls, std::vector<ProbedLocation>& locations,
+                          std::vector<Expectation>& expectations) {
   std::map<std::wstring, std::size_t> locationOf;
   for (Expectation& expectation : expectations) {
     const auto [at, added] = locationOf.try_emplace(expectation.path, locations.size());
-    if (added) locations.push_back(GivenLocation(expectation.path, "expected"));
+    if (added) locations.push_back(GivenLocation(calls, expectation.path, "expected"));
     expectation.target = at->second;
   }
 }
@@ -72,7 +73,7 @@ bool WriteBrokenExpectations(engine::HostCalls& calls, const std::vector<ProbedL
   }
   bool allHeld = true;
   for (const Expectation& expectation : expectations) {
-    const Verdict verdict = Judge(expectation, accesses.at(expectation.target));
+    const Verdict verdict = JudgeAt(expectation, locations[expectation.target], accesses.at(expectation.target));
     if (verdict.held) continue;
     allHeld = false;
     const wchar_t* const want = expectation.allow ? L"allow" : L"deny";
@@ -97,8 +98,8 @@ RunEnd RunScriptMode(engine::HostCalls& calls, const ScriptRequest& request) {
   const bool namesFiles = request.expectFiles.size() > 1;
   std::vector<Expectation> expectations;
   if (!LoadAllExpectations(request.expectFiles, &expectations)) return RunEnd::kUnusableExpectations;
-  std::vector<ProbedLocation> locations = FindProbedLocations(request.paths);
-  if (expecting) AddExpectedLocations(locations, expectations);
+  std::vector<ProbedLocation> locations = FindProbedLocations(calls, request.paths);
+  if (expecting) AddExpectedLocations(calls, locations, expectations);
   bool held = true;
   if (request.json) {
     held = WriteJsonReport(calls, locations, expecting ? &expectations : nullptr, namesFiles);

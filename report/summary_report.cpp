@@ -45,19 +45,15 @@ std::wstring NameOf(const engine::Trial& trial) {
   return name.empty() ? std::wstring(UnknownReason) : name;
 }
 
-// Host bytes as wide text, each byte that is not UTF-8 kept as the unit that carries it.
-std::wstring Decoded(const std::string& bytes) {
-  const int length = static_cast<int>(bytes.size());
-  std::wstring text(bytes.size(), L'\0');
-  text.resize(static_cast<std::size_t>(
-      length == 0 ? 0 : MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, text.data(), length)));
-  return text;
-}
-
 // The first reason a right is missing, by the order the line promises.
 std::wstring ReasonOf(const ProbedLocation& location, const engine::PathAccess& access,
                       const engine::FolderListing& listing, bool listable) {
-  if (access.stop) return (boost::wformat(StopsAtFormat) % ErrorNameText(access.stop->error) % Decoded(access.stop->path)).str();
+  if (access.stop) {
+    std::wstring reason =
+        (boost::wformat(StopsAtFormat) % ErrorNameText(access.stop->error) % TextOfHostBytes(access.stop->path)).str();
+    if (BackslashNamesNotReached(location, access)) reason += BackslashInNameNote;
+    return reason;
+  }
   // Only a folder, or a path not reached, is looked up as a folder: that a file is no folder is
   // no reason it lacks a right.
   if (listable && !WasObtained(location, listing)) {

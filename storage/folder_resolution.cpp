@@ -1,5 +1,8 @@
 #include "storage/folder_resolution.h"
 
+#include <cwchar>
+#include <string_view>
+
 #include "platform/runtime_core.h"
 #include "storage/class_name_reference.h"
 #include "storage/completion_latch.h"
@@ -22,22 +25,23 @@ ComPtr<Statics> GetStatics(const wchar_t (&className)[N], HRESULT* failure) {
   return statics;
 }
 
-}  // namespace
-
-StorageFolderRef ResolveFolderFromPath(const wchar_t* path, HRESULT* failure) {
+// The folder that `Statics`' lookup `start` finds at `path`, as ResolveFolderFromPath promises.
+template <class Statics, std::size_t N>
+StorageFolderRef LookUpFolder(const wchar_t (&className)[N],
+                              HRESULT (Statics::*start)(HSTRING, IAsyncOperation<IStorageFolder*>**),
+                              std::wstring_view path, HRESULT* failure) {
   if (failure) *failure = S_OK;
-  const ComPtr<IStorageFolderStatics> statics =
-      GetStatics<IStorageFolderStatics>(RuntimeClass_StorageFolder, failure);
+  const ComPtr<Statics> statics = GetStatics<Statics>(className, failure);
   if (!statics) return {};
   HSTRING pathString = nullptr;
-  if (const HRESULT hr = WindowsCreateString(path, static_cast<UINT32>(std::wcslen(path)), &pathString); FAILED(hr)) {
+  if (const HRESULT hr = WindowsCreateString(path.data(), static_cast<UINT32>(path.size()), &pathString); FAILED(hr)) {
     if (failure) *failure = hr;
     return {};
   }
 
   CompletionLatch latch;
   ComPtr<IAsyncOperation<IStorageFolder*>> operation;
-  const HRESULT started = statics->GetFolderFromPathAsync(pathString, operation.GetAddressOf());
+  const HRESULT started = (statics.Get()->*start)(pathString, operation.GetAddressOf());
   WindowsDeleteString(pathString);
   StorageFolderRef result;
   ComPtr<FolderLookupHandler> handler = MakeCompletionHandler<FolderLookupHandler>(&latch, &result, failure);
@@ -47,6 +51,18 @@ StorageFolderRef ResolveFolderFromPath(const wchar_t* path, HRESULT* failure) {
   operation.Reset();
   latch.Close();
   return result;
+}
+
+}  // namespace
+
+StorageFolderRef ResolveFolderFromPath(const wchar_t* path, HRESULT* failure) {
+  return LookUpFolder(RuntimeClass_StorageFolder, &IStorageFolderStatics::GetFolderFromPathAsync,
+                      std::wstring_view(path, std::wcslen(path)), failure);
+}
+
+StorageFolderRef ResolveFolderFromGivenPath(const std::wstring& path, HRESULT* failure) {
+  return LookUpFolder(RuntimeClass_StorageFolder, &IStorageFolderGivenPathStatics::GetFolderFromGivenPathAsync,
+                      path, failure);
 }
 
 StorageFolderRef ResolveFolderFromPath(const std::wstring& path, HRESULT* failure) {

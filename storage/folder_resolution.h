@@ -13,6 +13,12 @@ StorageFolderRef ResolveFolderFromPath(const wchar_t* path, HRESULT* failure = n
 /// The same for a wide string.
 StorageFolderRef ResolveFolderFromPath(const std::wstring& path, HRESULT* failure = nullptr);
 
+/// The folder at `path`, a path given to the program, read as the kernel reads it (a relative
+/// path from the working folder itself, "\" a byte of a name, ".." left to the kernel); its own
+/// path is the form the path is shown in. Empty, and why in `failure`, as above; blocks as above.
+/// A path holding a zero unit is refused.
+StorageFolderRef ResolveFolderFromGivenPath(const std::wstring& path, HRESULT* failure = nullptr);
+
 /// The user's Music library, empty when the runtime gives none, with the reason in `failure` as
 /// above. Does not wait.
 StorageFolderRef ResolveMusicLibrary(HRESULT* failure = nullptr);

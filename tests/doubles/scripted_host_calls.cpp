@@ -176,3 +176,9 @@ long ScriptedHostCalls::GetDents64(int fd, void* buffer, std::size_t size) {
   }
   return static_cast<long>(filled);
 }
+
+int ScriptedHostCalls::GetCwd(std::string* path) {
+  const int result = Answer("getcwd", 0);
+  if (result == 0) *path = working_folder_;
+  return result;
+}

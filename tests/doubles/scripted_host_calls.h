@@ -36,6 +36,8 @@ class ScriptedHostCalls final : public engine::HostCalls {
   void Redirect(const std::string& key, const std::string& other) { redirects_[key] = other; }
   /// Makes the object at `path` a link for fstatat without AT_SYMLINK_NOFOLLOW.
   void PutLink(const std::string& path) { links_.insert(path); }
+  /// Makes getcwd answer `path` ("/work" unless set); Fail("getcwd", …) makes it fail.
+  void SetWorkingFolder(std::string path) { working_folder_ = std::move(path); }
 
   /// Every call in order, as "openat /srv/x PATH = 3", "fstat /srv/x = 0", …, descriptors named
   /// by the object they hold.
@@ -53,6 +55,7 @@ class ScriptedHostCalls final : public engine::HostCalls {
   int Fstatfs(int fd, struct statfs* status) override;
   int ReadLinkAt(int directory, const char* path, std::string* target) override;
   long GetDents64(int fd, void* buffer, std::size_t size) override;
+  int GetCwd(std::string* path) override;
 
  private:
   std::string Where(int directory, const std::string& path) const;
@@ -67,5 +70,6 @@ class ScriptedHostCalls final : public engine::HostCalls {
   std::map<int, bool> listed_;       // descriptors whose entries were handed out
   std::size_t most_open_ = 0;
   int next_fd_ = 100;
+  std::string working_folder_ = "/work";
   std::vector<std::string> log_;
 };

@@ -138,7 +138,7 @@ TEST_F(CommandLineE2eTest, PathsGivenAreProbedAfterTheSevenLabelledAsWritten) {
   auto section = [](const std::string& label, const std::string& shown, const std::string& lines) {
     return label + "(" + shown + ")を取得します。\nEnter押下で実行" + lines + "\n";
   };
-  EXPECT_EQ(result.output, AllFailing() + section(given + "//", given, given + "/file\n") +
+  EXPECT_EQ(result.output, AllFailing() + section(given + "//", given + "/", given + "/file\n") +
                                section("given", given, given + "/file\n") +
                                section("missing", kMarker, kFailure) +
                                section(scratch_ / "plain-file", kMarker, kFailure) + kClosing);

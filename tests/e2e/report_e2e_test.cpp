@@ -117,28 +117,29 @@ TEST_F(ReportE2eTest, ABigReportIsWrittenAsItIsMadeAndNeverHeldWhole) {
 #endif
 }
 
-// The same argument always names the same folder: a "\" in it separates, even where a path the
-// run found itself (here the home, whose name holds a "\") is the very same text.
-TEST_F(ReportE2eTest, AGivenPathIsReadByTheSameRulesWhateverTheRunFound) {
+// The same argument always names what the kernel would open: a "\" in it is a byte of a name,
+// whatever the run found itself (here the home, whose name holds a "\", or another).
+TEST_F(ReportE2eTest, AGivenPathIsReadAsTheKernelReadsItWhateverTheRunFound) {
   const std::string home = scratch_.MakeDir("bs\\x");
-  scratch_.MakeDir("bs/x/decoy");  // what the argument names, read by the rules
-  const std::string by_rules = scratch_ / "bs/x";
+  scratch_.MakeFile("bs\\x/mine");
+  scratch_.MakeDir("bs/x/decoy");  // what the argument would name if "\" separated
   for (const std::string& run_home : {home, scratch_ / "home"}) {
     SCOPED_TRACE("HOME=" + run_home);
     const std::string summary = Summary(Report({home}, {{"HOME", run_home}, {"USERPROFILE", "<unset>"}}));
     EXPECT_EQ(LocationIn(summary, home),
-              home + "\n  source: command-line\n  path: " + home + "\n  normalised: " + by_rules +
-                  "\n  obtained: yes\n  subfolder: " + by_rules + "/decoy\n");
-    EXPECT_EQ(LocationIn(summary, "ユーザーフォルダ"), "ユーザーフォルダ\n  source: native-default folder=Profile variable=HOME\n"
-                                                     "  path: " + run_home + "\n  normalised: " + run_home +
-                                                     "\n  obtained: yes\n");
+              home + "\n  source: command-line\n  path: " + home + "\n  normalised: " + home +
+                  "\n  obtained: yes\n  file: " + home + "/mine\n");
+    EXPECT_EQ(LocationIn(summary, "ユーザーフォルダ"),
+              "ユーザーフォルダ\n  source: native-default folder=Profile variable=HOME\n  path: " + run_home +
+                  "\n  normalised: " + run_home + "\n  obtained: yes\n" +
+                  (run_home == home ? "  file: " + home + "/mine\n" : ""));
   }
 }
 
 // Where each path came from, as it was found: the role whose own folder stands in for an absent
 // variable, the variable the host took a default from, the temp folder without a separator
 // added, the user's own Music setting even where it names the default place, and a given empty
-// path as the text it is.
+// path as the text it is, which names nothing (the kernel's ENOENT).
 TEST_F(ReportE2eTest, EachSourceIsReportedAsItWasFound) {
   const std::string tmpdir = scratch_.MakeDir("tmpdir");
   const std::string home = scratch_ / "home";
@@ -166,7 +167,7 @@ TEST_F(ReportE2eTest, EachSourceIsReportedAsItWasFound) {
                                                         home + "/Music\n  normalised: " + home +
                                                         "/Music\n  obtained: yes\n");
     EXPECT_TRUE(summary.ends_with("\n  source: command-line\n  path: \n  normalised: null\n"
-                                  "  obtained: no EINVAL 0x80070057 Invalid argument\n"))
+                                  "  obtained: no ENOENT 0x80070002 No such file or directory\n"))
         << summary;
   }
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "access/directory_reader.h"
 #include "platform/posix/runtime/async_operation.h"
 #include "platform/posix/storage/directory_scan.h"
 #include "platform/posix/common/errno_table.h"
@@ -150,11 +151,15 @@ class LeftOverEntries {
 
 class StorageFolder final : public RuntimeObject<IStorageFolder, IStorageItem> {
  public:
-  // `directory` is null for an item known by its path only.
-  StorageFolder(std::string path, std::shared_ptr<const UniqueDescriptor> directory)
-      : path_(std::move(path)), directory_(std::move(directory)), left_over_(std::make_shared<LeftOverEntries>()) {}
+  // `directory` is null for an item known by its path only; `shown` is its own path, the one
+  // its entries' paths start with.
+  StorageFolder(std::string path, std::string shown, std::shared_ptr<const UniqueDescriptor> directory)
+      : path_(std::move(path)),
+        shown_(std::move(shown)),
+        directory_(std::move(directory)),
+        left_over_(std::make_shared<LeftOverEntries>()) {}
 
-  HRESULT get_Path(HSTRING* path) override { return MakePathString(L"", path_, path); }
+  HRESULT get_Path(HSTRING* path) override { return MakePathString(L"", shown_, path); }
   HRESULT GetFoldersAsync(IAsyncOperation<IVectorView<IStorageFolder*>*>** operation) override {
     return StartListing<IStorageFolder>(operation);
   }
@@ -170,7 +175,7 @@ class StorageFolder final : public RuntimeObject<IStorageFolder, IStorageItem> {
     using View = IVectorView<Item*>*;
     constexpr bool kSubfolders = std::is_same_v<Item, IStorageFolder>;
     return AsyncOperation<View>::Start(
-        [path = path_, directory = directory_, left_over = left_over_]() -> AsyncOutcome<View> {
+        [path = path_, shown = shown_, directory = directory_, left_over = left_over_]() -> AsyncOutcome<View> {
           auto listed = std::make_shared<ListedNames>();
           if (std::optional<EntryNames> waiting = left_over->Take(kSubfolders)) {
             listed->names = std::move(*waiting);
@@ -182,8 +187,8 @@ class StorageFolder final : public RuntimeObject<IStorageFolder, IStorageItem> {
             listed->names = std::move(kSubfolders ? entries.subfolders : entries.files);
             left_over->Keep(!kSubfolders, std::move(kSubfolders ? entries.files : entries.subfolders));
           }
-          listed->folder_prefix = WideFromHostBytes(path);
-          if (listed->folder_prefix != L"/") listed->folder_prefix.push_back(L'/');
+          listed->folder_prefix = WideFromHostBytes(shown);
+          if (listed->folder_prefix.empty() || listed->folder_prefix.back() != L'/') listed->folder_prefix.push_back(L'/');
           listed->folder = std::move(path);
           return AsyncOutcome<View>::Success(new EntryView<Item>(std::move(listed)));
         },
@@ -191,6 +196,7 @@ class StorageFolder final : public RuntimeObject<IStorageFolder, IStorageItem> {
   }
 
   std::string path_;
+  std::string shown_;
   std::shared_ptr<const UniqueDescriptor> directory_;  // closed when this and its running listings are gone
   std::shared_ptr<LeftOverEntries> left_over_;
 };
@@ -213,15 +219,18 @@ bool LeavesTooFewDescriptors(int fd) {
 
 }  // namespace
 
-IStorageFolder* NewFolderItem(std::string hostPath) { return new StorageFolder(std::move(hostPath), nullptr); }
+IStorageFolder* NewFolderItem(std::string hostPath) {
+  std::string shown = hostPath;
+  return new StorageFolder(std::move(hostPath), std::move(shown), nullptr);
+}
 
 /// Also ends the process (EndProcess, as for any shortage of descriptors) when the folder would
 /// leave fewer than kDescriptorReserve descriptors under the soft limit: every lookup comes before
 /// the first prompt, so a run that could not list its folders ends before asking for anything.
-HRESULT OpenFolder(const std::string& hostPath, IStorageFolder** folder) {
+HRESULT OpenFolder(const std::string& hostPath, const std::string& shownPath, IStorageFolder** folder) {
   *folder = nullptr;
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return FileSystemAnswer(errno, "cannot open a folder");
+  const int fd = engine::OpenFolderToList(engine::RealHostCalls(), AT_FDCWD, hostPath.c_str());
+  if (fd < 0) return FileSystemAnswer(-fd, "cannot open a folder");
   if (LeavesTooFewDescriptors(fd)) {
     close(fd);
     EndProcess("cannot open a folder", EMFILE);
@@ -233,7 +242,7 @@ HRESULT OpenFolder(const std::string& hostPath, IStorageFolder** folder) {
     close(fd);
     throw;
   }
-  *folder = new StorageFolder(hostPath, std::move(directory));
+  *folder = new StorageFolder(hostPath, shownPath, std::move(directory));
   return S_OK;
 }
 

@@ -103,7 +103,7 @@ class SinglePassListing : public testing::Test {
   }
   ComPtr<IStorageFolder> Open(const std::string& relative) {
     ComPtr<IStorageFolder> folder;
-    EXPECT_EQ(platform_posix::OpenFolder(dir_ / relative, folder.GetAddressOf()), S_OK);
+    EXPECT_EQ(platform_posix::OpenFolder(dir_ / relative, dir_ / relative, folder.GetAddressOf()), S_OK);
     return folder;
   }
   // Changes folder "one" after a first listing: a file becomes a folder, another appears.
