@@ -91,4 +91,19 @@ TEST(SummaryReport, ShowsWhyALocationHasNoPathWithoutTryingIt) {
   EXPECT_TRUE(host.Log().empty());
 }
 
+// A given path holding "\" that is not reached says that the backslash is part of a name (it is
+// often written for a host where it separates); one of the seven, or one reached, says nothing.
+TEST(SummaryReport, SaysABackslashIsPartOfANameOnlyForAGivenPathNotReached) {
+  ScriptedHostCalls host;
+  host.Put("/", Object());
+  host.Put("/a\\b", Object());
+  ProbedLocation found = Given("/c\\d");
+  found.id = "music";
+  found.path.source = PathSource::kUserSetting;
+  EXPECT_EQ(Summary(host, {Given("/a\\b"), Given("/c\\d"), found}),
+            L"path   r l w  -                                               /a\\b\n"
+            L"path   ? ? ?  ENOENT at /c\\d (a backslash is part of a name)  /c\\d\n"
+            L"music  ? ? ?  ENOENT at /c\\d                                  /c\\d\n");
+}
+
 }  // namespace

@@ -194,6 +194,73 @@ TEST_F(AccessE2eTest, AFolderThatMayBeReadButNotSearchedIsListed) {
   chmod(folder.c_str(), 0755);
 }
 
+// A path given names what the kernel would open, here for nobody standing in a folder whose
+// parent it cannot search: a relative path is opened from the working folder itself, never by
+// its name; "\" is a byte of a name; ".." after a link leaves the link's target; a trailing "/"
+// after a file stops there with ENOTDIR. The report and the dialogue show each under the form it
+// is shown in.
+TEST_F(AccessE2eTest, AGivenPathNamesWhatTheKernelWouldOpen) {
+  if (kNeedsTheKernelsProc) SKIP_FOR(Precondition::kSanitizerRuntime, kSanitizerNeedsProc);
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "to stand, as another user, where only root can reach");
+  const std::string parent = scratch_.MakeDir("closed");
+  const std::string work = scratch_.MakeDir("closed/work");
+  scratch_.MakeFile("closed/work/secret.txt", "mine");
+  scratch_.MakeFile("closed/work/a\\b/x");
+  scratch_.MakeDir("closed/work/t/inner");
+  ASSERT_EQ(symlink("t/inner", (work + "/lnk").c_str()), 0);
+  ASSERT_EQ(chmod(parent.c_str(), 0700), 0);  // root's own: nobody cannot search it
+  RunOptions options;
+  options.environment = Environment();
+  options.drop_root = true;
+  options.working_dir = work;
+  options.arguments = {"secret.txt", "lnk/..", "a\\b", "secret.txt/", "a\\missing"};
+  const std::string summary = AccessSummary(options);
+  const struct {
+    std::string label, normalised, kind, resolved, stops_at, read, entries;
+  } rows[] = {
+      {"secret.txt", work + "/secret.txt", "file", work + "/secret.txt", "<no stops at>", "yes", ""},
+      {"lnk/..", work + "/lnk/..", "directory", work + "/t", "<no stops at>", "yes",
+       "  subfolder: " + work + "/lnk/../inner\n"},
+      {"a\\b", work + "/a\\b", "directory", work + "/a\\b", "<no stops at>", "yes", "  file: " + work + "/a\\b/x\n"},
+      {"secret.txt/", work + "/secret.txt/", "null", "null", "secret.txt ENOTDIR Not a directory",
+       "unknown ENOTDIR Not a directory", ""},
+      {"a\\missing", work + "/a\\missing", "null", "null",
+       "a\\missing ENOENT No such file or directory (a backslash is part of a name)",
+       "unknown ENOENT No such file or directory", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string location = LocationIn(summary, row.label);
+    EXPECT_EQ(Field(location, "normalised"), row.normalised) << location;
+    EXPECT_EQ(Field(location, "kind"), row.kind) << location;
+    EXPECT_EQ(Field(location, "resolved"), row.resolved);
+    EXPECT_EQ(Field(location, "stops at"), row.stops_at);
+    EXPECT_EQ(Field(location, "read"), row.read);
+    if (!row.entries.empty()) {
+      EXPECT_NE(location.find("  obtained: yes\n" + row.entries), std::string::npos) << location;
+    }
+  }
+
+  options.input = std::string(13, '\n');
+  const RunResult dialogue = RunProgram(BinaryForAnyUser(), options);
+  const std::string failed = "(PATH取得失敗)を取得します。\nEnter押下で実行取得に失敗しました\n\n";
+  EXPECT_NE(dialogue.output.find("\nsecret.txt" + failed + "lnk/..(" + work + "/lnk/..)を取得します。\nEnter押下で実行" +
+                                 work + "/lnk/../inner\n\na\\b(" + work + "/a\\b)を取得します。\nEnter押下で実行" + work +
+                                 "/a\\b/x\n\nsecret.txt/" + failed + "a\\missing" + failed),
+            std::string::npos)
+      << dialogue.output;
+
+  // A policy's paths are read alike: a broken line says when a backslash is part of a name.
+  options.arguments = {"--expect", "-"};
+  options.input = "allow read secret.txt\nallow list lnk/..\ndeny read a\\missing\nallow read a\\b/x\n"
+                  "allow read a\\missing\n";
+  const RunResult verdict = RunProgram(BinaryForAnyUser(), options);
+  EXPECT_EQ(verdict.output,
+            "broken: allow read a\\missing: unknown: ENOENT: No such file or directory (a backslash is part of a name)\n");
+  EXPECT_EQ(verdict.exit_status, 1);
+  chmod(parent.c_str(), 0755);
+}
+
 // /proc has no unnamed files: root's write there cannot be told; another user is refused.
 TEST_F(AccessE2eTest, AFolderWithoutUnnamedFilesCannotBeToldWritable) {
   if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "to make files only root can read");
