@@ -20,8 +20,4 @@ std::optional<std::wstring> NormaliseLookupPath(std::wstring_view path);
 /// refuses, or one holding text no host name can carry.
 HRESULT HostPathForLookup(std::wstring_view path, std::string* host);
 
-/// The full path GetFullPathNameW gives for `path`; none, with `*error` set to the Win32 error,
-/// when it refuses `path` or the current directory has no path.
-std::optional<std::wstring> FullPath(std::wstring_view path, DWORD* error);
-
 }  // namespace platform_posix
