@@ -1,6 +1,8 @@
 // The one owner of a descriptor the engine opens.
 #pragma once
 
+#include <cerrno>
+
 #include "access/host_calls.h"
 
 namespace engine {
@@ -20,6 +22,8 @@ class Descriptor {
   bool ok() const { return fd_ >= 0; }
   /// The errno of the open that failed; 0 when a descriptor is held.
   int error() const { return fd_ < 0 ? -fd_ : 0; }
+  /// Gives up the descriptor held, which the caller now owns; holds none after.
+  void Release() { fd_ = -EBADF; }
   /// Closes the descriptor held, if any, and holds `fd` instead.
   void Reset(int fd) {
     if (fd_ >= 0) calls_.Close(fd_);

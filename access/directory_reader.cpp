@@ -53,6 +53,25 @@ int OpenFolderToList(HostCalls& calls, int directory, const char* path) {
   return calls.OpenAt(directory, path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
+int ReadEntries(HostCalls& calls, int folder, const std::function<void(const char* name, unsigned char type)>& add,
+                bool one_batch) {
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+  for (;;) {
+    const long filled = calls.GetDents64(folder, buffer.get(), kBufferBytes);
+    if (filled < 0) return static_cast<int>(-filled);
+    if (filled == 0) return 0;
+    for (long at = 0; at < filled;) {
+      const char* record = buffer.get() + at;
+      unsigned short length;
+      std::memcpy(&length, record + kLengthAt, sizeof length);
+      at += length;
+      const char* name = record + kNameAt;
+      if (!IsDotOrDotDot(name)) add(name, static_cast<unsigned char>(record[kTypeAt]));
+    }
+    if (one_batch) return 0;
+  }
+}
+
 int ReadDirectoryAt(HostCalls& calls, int directory, const char* path, DirectoryEntries* entries) {
   const Descriptor folder(calls, OpenFolderToList(calls, directory, path));
   if (!folder.ok()) return folder.error();
@@ -60,23 +79,11 @@ int ReadDirectoryAt(HostCalls& calls, int directory, const char* path, Directory
   // longer be read, which is what the caller is told.
   struct stat self;
   if (calls.Fstat(folder.get(), &self) == 0 && self.st_nlink == 0) return ENOENT;
-  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
-  for (;;) {
-    const long filled = calls.GetDents64(folder.get(), buffer.get(), kBufferBytes);
-    if (filled < 0) return static_cast<int>(-filled);
-    if (filled == 0) break;
-    for (long at = 0; at < filled;) {
-      const char* record = buffer.get() + at;
-      unsigned short length;
-      std::memcpy(&length, record + kLengthAt, sizeof length);
-      at += length;
-      const char* name = record + kNameAt;
-      if (IsDotOrDotDot(name)) continue;
-      const auto type = static_cast<unsigned char>(record[kTypeAt]);
-      EntryNames& kind = IsDirectory(calls, folder.get(), type, name) ? entries->subfolders : entries->files;
-      kind.Add(name, std::strlen(name));
-    }
-  }
+  const int failed = ReadEntries(calls, folder.get(), [&](const char* name, unsigned char type) {
+    EntryNames& kind = IsDirectory(calls, folder.get(), type, name) ? entries->subfolders : entries->files;
+    kind.Add(name, std::strlen(name));
+  });
+  if (failed != 0) return failed;
   entries->subfolders.Sort();
   entries->files.Sort();
   return 0;

@@ -1,6 +1,8 @@
 // Reading one directory's direct entries, in one pass, without opening any of them.
 #pragma once
 
+#include <functional>
+
 #include "access/entry_names.h"
 #include "access/host_calls.h"
 
@@ -16,6 +18,14 @@ struct DirectoryEntries {
 /// links followed, the way every listing opens its folder: a FIFO or a device put there is never
 /// opened. A new descriptor, or -errno (ENOTDIR for anything but a folder).
 int OpenFolderToList(HostCalls& calls, int directory, const char* path);
+
+/// Reads the entries of the folder open for reading at `folder` from where its read position
+/// stands, "." and ".." left out, in the file system's order, handing each name (zero-terminated)
+/// and its record's type (a d_type value; DT_UNKNOWN where the file system gives none) to `add`.
+/// Reads at most one batch when `one_batch`: enough to tell that the folder can be read. Returns
+/// 0, or the errno of the read that failed (entries handed over before it stay handed over).
+int ReadEntries(HostCalls& calls, int folder, const std::function<void(const char* name, unsigned char type)>& add,
+                bool one_batch = false);
 
 /// Opens `path` relative to `directory` (an open folder or AT_FDCWD) as OpenFolderToList does
 /// and reads all its entries into `*entries`, "." and ".." left out. Opening "." of a held folder

@@ -3,6 +3,7 @@
 // any user.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/vfs.h>
@@ -34,6 +35,11 @@ class HostCalls {
   virtual int ReadLinkAt(int directory, const char* path, std::string* target) = 0;
   /// getdents64(2) into `buffer` of `size` bytes: the bytes filled, 0 at the end, or -errno.
   virtual long GetDents64(int fd, void* buffer, std::size_t size) = 0;
+  /// statx(2) of `path` relative to `directory` (AT_EMPTY_PATH: the open object itself) with
+  /// `flags` and `mask` into `*status`: 0, or -errno.
+  virtual int Statx(int directory, const char* path, int flags, unsigned mask, struct statx* status) = 0;
+  /// read(2) into `buffer` of `size` bytes: the bytes read, 0 at the end, or -errno.
+  virtual long Read(int fd, void* buffer, std::size_t size) = 0;
   /// getcwd(2) into `*path`, whole: 0, or -errno (ENOENT for a working folder removed, or out of
   /// this process's root).
   virtual int GetCwd(std::string* path) = 0;

@@ -1,49 +1,19 @@
 #include "access/path_access.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 
 #include <cerrno>
 
 #include "access/access_stop.h"
 #include "access/descriptor.h"
 #include "access/errors.h"
+#include "access/object_trials.h"
 #include "access/proc_self.h"
 
 namespace engine {
 namespace {
 
 constexpr const char* kDuring = "cannot try access to a path";
-constexpr int kReopen = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
-Trial Allowed() { return {Answer::kAllowed, 0, Note::kNone}; }
-Trial NotTried(Note note) { return {Answer::kUnknown, 0, note}; }
-
-// The answer of opening `path` relative to `directory` with `flags` and closing it at once.
-Trial TryOpen(HostCalls& calls, int directory, const char* path, int flags) {
-  const Descriptor opened(calls, calls.OpenAt(directory, path, flags | kReopen));
-  return opened.ok() ? Allowed() : FailedTrial(opened.error());
-}
-
-Kind KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return Kind::kDirectory;
-  if (S_ISREG(mode)) return Kind::kFile;
-  if (S_ISFIFO(mode)) return Kind::kFifo;
-  if (S_ISSOCK(mode)) return Kind::kSocket;
-  if (S_ISCHR(mode)) return Kind::kCharacterDevice;
-  return Kind::kBlockDevice;
-}
-
-// Why an object of `kind` is never opened; kNone for a directory or a regular file.
-Note NeverOpened(Kind kind) {
-  switch (kind) {
-    case Kind::kFifo: return Note::kFifoNotOpened;
-    case Kind::kSocket: return Note::kSocketNotOpened;
-    case Kind::kCharacterDevice:
-    case Kind::kBlockDevice: return Note::kDeviceNotOpened;
-    default: return Note::kNone;
-  }
-}
 
 // The link /proc/self/fd/N of a descriptor (`self`), with the kernel's /proc: the kernel's name of
 // the open object. None when the name is 4,096 bytes or longer (the kernel cannot hand it out,
@@ -65,30 +35,6 @@ Trial TryReadDirectoryByPath(HostCalls& calls, const std::string& path, const st
   if (const int failed = calls.Fstat(folder.get(), &opened)) return FailedTrial(-failed);
   if (opened.st_dev != held.st_dev || opened.st_ino != held.st_ino) return NotTried(Note::kReplaced);
   return Allowed();
-}
-
-// Writing to the directory open at `fd`: an unnamed file made and dropped at once.
-Trial TryWriteDirectory(HostCalls& calls, int fd) {
-  const Descriptor file(calls, calls.OpenAt(fd, ".", O_TMPFILE | O_WRONLY | O_EXCL | O_CLOEXEC, 0600));
-  if (file.ok()) return Allowed();
-  const int error = file.error();
-  if (error == EOPNOTSUPP || error == EISDIR) return {Answer::kUnknown, error, Note::kNoUnnamedFiles};
-  return FailedTrial(error);
-}
-
-// Writing to the regular file open at `fd`, reopened through `self`. A file that may only be
-// appended to (the append-only attribute, or a policy that allows only appending) refuses a plain
-// open for writing with EPERM: writing to it is then tried as appending.
-Trial TryWriteFile(HostCalls& calls, int fd, const std::string& self) {
-  struct statfs fs;
-  if (const int failed = calls.Fstatfs(fd, &fs)) return FailedTrial(-failed);
-  if (fs.f_type == OVERLAYFS_SUPER_MAGIC) return NotTried(Note::kOverlay);
-  if (fs.f_type == FUSE_SUPER_MAGIC) return NotTried(Note::kFuse);
-  const Trial written = TryOpen(calls, AT_FDCWD, self.c_str(), O_WRONLY);
-  if (written.answer != Answer::kDenied || written.error != EPERM) return written;
-  const Trial appended = TryOpen(calls, AT_FDCWD, self.c_str(), O_WRONLY | O_APPEND);
-  if (appended.answer != Answer::kAllowed) return written;
-  return {Answer::kAllowed, 0, Note::kAppendOnly};
 }
 
 // The path opened as a folder and read into `*listing`.
@@ -145,11 +91,6 @@ Trial TryCreate(HostCalls& calls, std::string_view path) {
 }
 
 }  // namespace
-
-Trial FailedTrial(int error) {
-  if (error != EAGAIN) FileSystemError(error, kDuring);
-  return {IsRefusal(error) ? Answer::kDenied : Answer::kUnknown, error, Note::kNone};
-}
 
 PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, FolderListing* listing) {
   PathAccess access;

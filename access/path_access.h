@@ -20,6 +20,7 @@ enum class Kind {
   kSocket,
   kCharacterDevice,
   kBlockDevice,
+  kLink,  ///< only where links are not followed: below a scanned tree's top
 };
 
 /// The answer of one try.
@@ -44,6 +45,8 @@ enum class Note {
   kNotAFolder,       ///< only a folder has entries to list
   kNoPath,           ///< the caller had no path to try
   kAppendOnly,       ///< (allowed) the file may only be appended to: a plain open for writing was refused
+  kLink,             ///< a link below a scanned tree's top is not followed, so nothing of it is tried
+  kNotAskedByOnly,   ///< the scan was asked for other rights only
 };
 
 /// One right as it was tried: the errno it met (0 for none: always so for kAllowed, never so for

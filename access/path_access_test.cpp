@@ -40,6 +40,8 @@ const char* NoteName(Note note) {
     case Note::kNotAFolder: return "not-a-folder";
     case Note::kNoPath: return "no-path";
     case Note::kAppendOnly: return "append-only";
+    case Note::kLink: return "link";
+    case Note::kNotAskedByOnly: return "not-asked-by-only";
   }
   return "?";
 }
@@ -61,6 +63,7 @@ const char* KindName(Kind kind) {
     case Kind::kSocket: return "socket";
     case Kind::kCharacterDevice: return "char-device";
     case Kind::kBlockDevice: return "block-device";
+    case Kind::kLink: return "link";
   }
   return "?";
 }

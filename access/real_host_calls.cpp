@@ -36,6 +36,13 @@ class KernelCalls final : public HostCalls {
     const ssize_t filled = getdents64(fd, buffer, size);
     return filled < 0 ? -errno : filled;
   }
+  int Statx(int directory, const char* path, int flags, unsigned mask, struct statx* status) override {
+    return Result(statx(directory, path, flags, mask, status));
+  }
+  long Read(int fd, void* buffer, std::size_t size) override {
+    const ssize_t got = read(fd, buffer, size);
+    return got < 0 ? -errno : got;
+  }
   int GetCwd(std::string* path) override {
     for (std::size_t size = PATH_MAX;; size *= 2) {
       path->resize(size);

@@ -22,6 +22,58 @@ void AddExpectFile(CommandLine& line, std::wstring_view file, std::wstring_view 
   line.expectFiles.emplace_back(file);
 }
 
+// The argument of option `name` when `argument` is it: the next argument, whatever it is, or what
+// follows "=". False when `argument` is another option; a missing argument is a usage error.
+bool TakeArgument(CommandLine& line, std::wstring_view name, std::wstring_view argument, int& i, int argc,
+                  const wchar_t* const* argv, std::wstring_view* value) {
+  if (argument == name) {
+    if (i + 1 < argc && argv[i + 1]) {
+      *value = argv[++i];
+      return true;
+    }
+  } else if (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == L'=') {
+    *value = argument.substr(name.size() + 1);
+    if (!value->empty()) return true;
+  } else {
+    return false;
+  }
+  SetUsageError(line, CommandLine::UsageError::kMissingArgument, name);
+  *value = {};
+  return true;
+}
+
+// Reads --max-depth's argument: a whole number, nothing else.
+void SetMaxDepth(CommandLine& line, std::wstring_view value) {
+  std::size_t depth = 0;
+  bool valid = !value.empty() && value.size() <= 9;
+  for (const wchar_t c : value) {
+    valid = valid && c >= L'0' && c <= L'9';
+    depth = depth * 10 + static_cast<std::size_t>(c - L'0');
+  }
+  if (!valid) return SetUsageError(line, CommandLine::UsageError::kBadArgument, L"--max-depth", value);
+  line.hasMaxDepth = true;
+  line.maxDepth = depth;
+}
+
+// Reads --only's argument: rights among read, list and write, separated by commas.
+void SetOnly(CommandLine& line, std::wstring_view value) {
+  line.only = true;
+  for (std::size_t at = 0; at <= value.size();) {
+    const std::size_t end = std::min(value.find(L',', at), value.size());
+    const std::wstring_view right = value.substr(at, end - at);
+    if (right == L"read") {
+      line.onlyRead = true;
+    } else if (right == L"list") {
+      line.onlyList = true;
+    } else if (right == L"write") {
+      line.onlyWrite = true;
+    } else {
+      return SetUsageError(line, CommandLine::UsageError::kBadArgument, L"--only", value);
+    }
+    at = end + 1;
+  }
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
@@ -29,8 +81,10 @@ CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
   bool options_ended = false;
   bool help = false, version = false;
   constexpr std::wstring_view kExpect = L"--expect";
+  std::wstring_view scanOnly;  // the first option that only a scan takes
   for (int i = 1; i < argc && argv && argv[i]; ++i) {
     const std::wstring_view argument = argv[i];
+    std::wstring_view value;
     if (options_ended || argument.size() < 2 || argument[0] != L'-') {
       line.paths.emplace_back(argument);
     } else if (argument == L"--") {
@@ -43,6 +97,22 @@ CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
       line.json = true;
     } else if (argument == L"--summary") {
       line.summary = true;
+    } else if (argument == L"--recursive" || argument == L"-r") {
+      line.recursive = true;
+    } else if (argument == L"--one-file-system" || argument == L"-x") {
+      line.oneFileSystem = true;
+      if (scanOnly.empty()) scanOnly = L"--one-file-system";
+    } else if (argument == L"--given-only") {
+      line.givenOnly = true;
+    } else if (TakeArgument(line, L"--max-depth", argument, i, argc, argv, &value)) {
+      if (!value.empty()) SetMaxDepth(line, value);
+      if (scanOnly.empty()) scanOnly = L"--max-depth";
+    } else if (TakeArgument(line, L"--exclude", argument, i, argc, argv, &value)) {
+      if (!value.empty()) line.excluded.emplace_back(value);
+      if (scanOnly.empty()) scanOnly = L"--exclude";
+    } else if (TakeArgument(line, L"--only", argument, i, argc, argv, &value)) {
+      if (!value.empty()) SetOnly(line, value);
+      if (scanOnly.empty()) scanOnly = L"--only";
     } else if (argument == kExpect) {
       if (i + 1 < argc && argv[i + 1]) {
         AddExpectFile(line, argv[++i], kExpect);
@@ -63,6 +133,18 @@ CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
     SetUsageError(line, CommandLine::UsageError::kConflict, kExpect, L"--summary");
   }
   if (line.summary && line.json) SetUsageError(line, CommandLine::UsageError::kConflict, L"--json", L"--summary");
+  if (line.recursive && !line.expectFiles.empty()) {
+    SetUsageError(line, CommandLine::UsageError::kConflict, L"--recursive", kExpect);
+  }
+  if (line.recursive && !line.json && !line.summary) {
+    SetUsageError(line, CommandLine::UsageError::kNeedsOption, L"--recursive", L"'--json' or '--summary'");
+  }
+  if (!line.recursive && !scanOnly.empty()) {
+    SetUsageError(line, CommandLine::UsageError::kNeedsOption, scanOnly, L"'--recursive'");
+  }
+  if (line.givenOnly && !line.json && !line.summary && line.expectFiles.empty()) {
+    SetUsageError(line, CommandLine::UsageError::kNeedsOption, L"--given-only", L"'--json', '--summary' or '--expect'");
+  }
   if (help) {
     line.action = CommandLine::Action::kHelp;
   } else if (version) {

@@ -1,6 +1,7 @@
 // What the command line asks for.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,22 @@ struct CommandLine {
     kMissingArgument,     // `culprit` is the option that needs one
     kConflict,            // `culprit` and `other` cannot be used together
     kStandardInputTwice,  // `culprit` was given "-" again: standard input can be read only once
+    kBadArgument,         // `culprit` cannot take the argument `other`
+    kNeedsOption,         // `culprit` means something only with `other` (the options it needs, quoted)
   };
   Action action = Action::kProbe;
   bool json = false;                       // --json: the report instead of the dialogue
   bool summary = false;                    // --summary: one line per location, for people
   std::vector<std::wstring> expectFiles;   // each --expect FILE, in order: the verdict on all of them
   std::vector<std::wstring> paths;         // probed after the well-known locations, in this order
+  bool recursive = false;                  // -r, --recursive: each path given is scanned as a tree
+  bool hasMaxDepth = false;                // --max-depth=N: the scan enters no folder deeper than N
+  std::size_t maxDepth = 0;
+  bool oneFileSystem = false;              // -x, --one-file-system: the scan enters no other mount
+  std::vector<std::wstring> excluded;      // each --exclude=PATH: left out of the scan with all below it
+  bool only = false;                       // --only=RIGHT[,RIGHT...]: the scan tries these rights alone
+  bool onlyRead = false, onlyList = false, onlyWrite = false;
+  bool givenOnly = false;                  // --given-only: the seven locations are left out
   UsageError usage = UsageError::kNone;
   std::wstring culprit, other;
 };
@@ -34,5 +45,7 @@ struct CommandLine {
 /// Reads `argc` arguments from `argv` (the program's name first, then the arguments). --help and
 /// --version win over everything else; a usage error (the first met) wins over a probe.
 /// --expect may be given any number of times, "-" (standard input) at most once.
-/// --summary excludes --expect and --json.
+/// --summary excludes --expect and --json. --recursive needs --json or --summary and excludes
+/// --expect; --max-depth, --one-file-system, --exclude and --only need --recursive; --given-only
+/// needs a script mode.
 CommandLine ParseCommandLine(int argc, const wchar_t* const* argv);

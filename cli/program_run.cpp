@@ -33,6 +33,12 @@ void WriteUsageError(const CommandLine& line) {
     case CommandLine::UsageError::kConflict:
       std::wcerr << boost::wformat(ConflictingOptionsFormat) % ProgramName % line.culprit % line.other;
       break;
+    case CommandLine::UsageError::kBadArgument:
+      std::wcerr << boost::wformat(BadArgumentFormat) % ProgramName % line.culprit % ConsoleSafeText(line.other, true);
+      break;
+    case CommandLine::UsageError::kNeedsOption:
+      std::wcerr << boost::wformat(NeedsOptionFormat) % ProgramName % line.culprit % line.other;
+      break;
     case CommandLine::UsageError::kStandardInputTwice:
       std::wcerr << boost::wformat(StandardInputTwiceFormat) % ProgramName % line.culprit;
       break;
@@ -64,7 +70,22 @@ RunEnd Run(const CommandLine& line, Mode mode) {
     RunProbe(line.paths);
     return RunEnd::kReachedEnd;
   }
-  return RunScriptMode(engine::RealHostCalls(), {line.json, line.summary, line.expectFiles, line.paths});
+  ScriptRequest request;
+  request.json = line.json;
+  request.summary = line.summary;
+  request.expectFiles = line.expectFiles;
+  request.paths = line.paths;
+  request.givenOnly = line.givenOnly;
+  request.recursive = line.recursive;
+  request.hasMaxDepth = line.hasMaxDepth;
+  request.maxDepth = line.maxDepth;
+  request.oneFileSystem = line.oneFileSystem;
+  request.excluded = line.excluded;
+  request.only = line.only;
+  request.onlyRead = line.onlyRead;
+  request.onlyList = line.onlyList;
+  request.onlyWrite = line.onlyWrite;
+  return RunScriptMode(engine::RealHostCalls(), request);
 }
 
 }  // namespace

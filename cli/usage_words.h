@@ -50,3 +50,10 @@ inline constexpr wchar_t ConflictingOptionsFormat[] =
 /// Standard input named twice as an expectations file: %1% the program, %2% the option.
 inline constexpr wchar_t StandardInputTwiceFormat[] =
     L"%1%: standard input ('-') can be given to %2% only once\nTry '%1% --help' for more information.\n";
+/// An option's argument it cannot take: %1% the program, %2% the option, %3% the argument.
+inline constexpr wchar_t BadArgumentFormat[] =
+    L"%1%: invalid argument '%3%' for '%2%'\nTry '%1% --help' for more information.\n";
+/// An option that means something only with another: %1% the program, %2% the option, %3% the
+/// options it needs, quoted.
+inline constexpr wchar_t NeedsOptionFormat[] =
+    L"%1%: option '%2%' needs %3%\nTry '%1% --help' for more information.\n";

@@ -93,6 +93,8 @@ void WriteEntries(JsonStream& json, const char* key, const std::string& folder, 
   json.EndArray();
 }
 
+}  // namespace
+
 const char* KindName(engine::Kind kind) {
   switch (kind) {
     case engine::Kind::kDirectory: return "directory";
@@ -101,12 +103,12 @@ const char* KindName(engine::Kind kind) {
     case engine::Kind::kSocket: return "socket";
     case engine::Kind::kCharacterDevice: return "char-device";
     case engine::Kind::kBlockDevice: return "block-device";
+    case engine::Kind::kLink: return "link";
     case engine::Kind::kUnreached: break;
   }
   return nullptr;
 }
 
-// One right: {"allowed": true}, or false or null with the error met and a message.
 void WriteRight(JsonStream& json, const char* key, const engine::Trial& trial) {
   json.Key(key);
   json.BeginObject(Layout::kOneLine);
@@ -119,6 +121,8 @@ void WriteRight(JsonStream& json, const char* key, const engine::Trial& trial) {
   if (trial.answer != engine::Answer::kAllowed) WriteErrorAndMessage(json, trial.error, trial.note);
   json.EndObject();
 }
+
+namespace {
 
 // The members that say what a location is: its id, label, source and path texts.
 void WriteIdentity(JsonStream& json, const ProbedLocation& location) {
@@ -167,8 +171,9 @@ void WriteObject(JsonStream& json, const ProbedLocation& location, const engine:
   }
 }
 
-// Whether the location was obtained, then its listing, or why it was not obtained.
-void WriteListingOrReason(JsonStream& json, const ProbedLocation& location, const engine::FolderListing& listing) {
+// Whether the location was obtained, then its listing when `listings`, or why it was not obtained.
+void WriteListingOrReason(JsonStream& json, const ProbedLocation& location, const engine::FolderListing& listing,
+                          bool listings) {
   const bool obtained = WasObtained(location, listing);
   json.Key("obtained");
   json.Bool(obtained);
@@ -179,6 +184,7 @@ void WriteListingOrReason(JsonStream& json, const ProbedLocation& location, cons
     json.EndObject();
     return;
   }
+  if (!listings) return;
   // Entries are shown under the folder's normalised form (a given path's as it is shown).
   const std::string folder = HostBytesOf(location.normalised).value_or(*location.host);
   WriteEntries(json, "subfolders", folder, listing.entries.subfolders);
@@ -193,20 +199,34 @@ void WriteListingOrReason(JsonStream& json, const ProbedLocation& location, cons
   }
 }
 
-engine::PathAccess WriteLocation(JsonStream& json, engine::HostCalls& calls, const ProbedLocation& location,
-                                 engine::Rights wanted) {
-  json.BeginObject();
+}  // namespace
+
+engine::PathAccess WriteLocationMembers(JsonStream& json, engine::HostCalls& calls, const ProbedLocation& location,
+                                        engine::Rights wanted, bool listings) {
   WriteIdentity(json, location);
   engine::FolderListing listing;
   const engine::PathAccess access = TryLocation(calls, location, wanted, &listing);
   WriteObject(json, location, access);
-  WriteListingOrReason(json, location, listing);
+  WriteListingOrReason(json, location, listing, listings);
+  WriteAccess(json, access.read, access.list, access.write);
+  return access;
+}
+
+void WriteAccess(JsonStream& json, const engine::Trial& read, const engine::Trial& list, const engine::Trial& write) {
   json.Key("access");
   json.BeginObject();
-  WriteRight(json, "read", access.read);
-  WriteRight(json, "list", access.list);
-  WriteRight(json, "write", access.write);
+  WriteRight(json, "read", read);
+  WriteRight(json, "list", list);
+  WriteRight(json, "write", write);
   json.EndObject();
+}
+
+namespace {
+
+engine::PathAccess WriteLocation(JsonStream& json, engine::HostCalls& calls, const ProbedLocation& location,
+                                 engine::Rights wanted) {
+  json.BeginObject();
+  const engine::PathAccess access = WriteLocationMembers(json, calls, location, wanted, true);
   json.EndObject();
   return access;
 }

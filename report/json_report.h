@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "access/host_calls.h"
+#include "access/path_access.h"
+#include "report/json_stream.h"
 #include "report/expectations.h"
 #include "report/probed_location.h"
 
@@ -35,3 +37,20 @@
 /// every expectation held (true without any).
 bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
                      const std::vector<Expectation>* expectations = nullptr, bool namesFiles = false);
+
+/// The report's name of `kind` ("directory", "file", "fifo", "socket", "char-device",
+/// "block-device", "link"); null for an object not reached.
+const char* KindName(engine::Kind kind);
+
+/// One right as member `key`: {"allowed": true}, or false or null with the "error" met (or null)
+/// and a "message" saying why.
+void WriteRight(JsonStream& json, const char* key, const engine::Trial& trial);
+
+/// The member "access": {"read": R, "list": R, "write": R}.
+void WriteAccess(JsonStream& json, const engine::Trial& read, const engine::Trial& list, const engine::Trial& write);
+
+/// Tries `location` for the rights `wanted` and writes its members into the object open in
+/// `json`, as a report location has them (its listings only when `listings`); returns what was
+/// found.
+engine::PathAccess WriteLocationMembers(JsonStream& json, engine::HostCalls& calls, const ProbedLocation& location,
+                                        engine::Rights wanted, bool listings);

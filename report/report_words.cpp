@@ -36,6 +36,8 @@ const wchar_t* NoteText(engine::Note note) {
     case Note::kNotAFolder: return L"not tried: only a folder has entries to list";
     case Note::kNoPath: return L"not tried: no path was found";
     case Note::kAppendOnly: return AppendedWhy;
+    case Note::kLink: return L"not tried: a link";
+    case Note::kNotAskedByOnly: return L"not tried: not asked by --only";
   }
   return L"";
 }

@@ -62,6 +62,10 @@ inline constexpr wchar_t BackslashInNameNote[] = L" (a backslash is part of a na
 inline constexpr wchar_t StopsAtFormat[] = L"%1% at %2%";
 /// The summary's reason for a right that could not be told and met no host error.
 inline constexpr wchar_t UnknownReason[] = L"unknown";
+/// A scan's summary reason for a link, which is not followed, so nothing of it is tried.
+inline constexpr wchar_t LinkReason[] = L"link";
+/// Put before the path of a folder that was not the same when a scan went back to it.
+inline constexpr wchar_t ChangedMark[] = L"changed: ";
 /// The summary's mark for a reason or a path there is none of.
 inline constexpr wchar_t NoneMark[] = L"-";
 

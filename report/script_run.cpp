@@ -13,6 +13,7 @@
 #include "report/location_access.h"
 #include "report/probed_location.h"
 #include "report/report_words.h"
+#include "report/scan_report.h"
 #include "report/summary_report.h"
 
 namespace {
@@ -90,15 +91,49 @@ bool WriteBrokenExpectations(engine::HostCalls& calls, const std::vector<ProbedL
   return allHeld;
 }
 
+// The scan that `request` asks for, the paths it leaves out as the host bytes the scan writes.
+ScanChoice ChoiceOf(const ScriptRequest& request) {
+  ScanChoice choice;
+  if (request.only) choice.request.wanted = {request.onlyRead, request.onlyList, request.onlyWrite};
+  choice.only = request.only;
+  if (request.hasMaxDepth) choice.request.max_depth = request.maxDepth;
+  choice.request.one_file_system = request.oneFileSystem;
+  for (const std::wstring& path : request.excluded) {
+    if (const std::optional<std::string> bytes = HostBytesOf(path)) choice.request.excluded.insert(*bytes);
+  }
+  return choice;
+}
+
+// Scans each path given, after the seven locations' lines unless only the given ones are asked.
+void RunScan(engine::HostCalls& calls, const ScriptRequest& request) {
+  std::vector<ProbedLocation> locations;
+  if (!request.givenOnly) locations = FindProbedLocations(calls, {});
+  std::vector<ProbedLocation> given;
+  given.reserve(request.paths.size());
+  for (const std::wstring& path : request.paths) given.push_back(GivenLocation(calls, path, "path"));
+  const ScanChoice choice = ChoiceOf(request);
+  if (request.json) {
+    WriteJsonScan(calls, locations, given, choice);
+  } else {
+    WriteSummaryScan(calls, given, choice);
+  }
+}
+
 }  // namespace
 
 RunEnd RunScriptMode(engine::HostCalls& calls, const ScriptRequest& request) {
+  if (request.recursive) {
+    RunScan(calls, request);
+    return RunEnd::kReachedEnd;
+  }
   const bool expecting = !request.expectFiles.empty();
   // With one file every verdict is that file's, and its lines stay as they always were.
   const bool namesFiles = request.expectFiles.size() > 1;
   std::vector<Expectation> expectations;
   if (!LoadAllExpectations(request.expectFiles, &expectations)) return RunEnd::kUnusableExpectations;
   std::vector<ProbedLocation> locations = FindProbedLocations(calls, request.paths);
+  // With only the given paths asked, the seven are left out.
+  if (request.givenOnly) locations.erase(locations.begin(), locations.begin() + 7);
   if (expecting) AddExpectedLocations(calls, locations, expectations);
   bool held = true;
   if (request.json) {

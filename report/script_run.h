@@ -1,6 +1,7 @@
 // The script modes' run: the report, the summary or the verdict, after the locale is installed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,14 @@ struct ScriptRequest {
   bool summary = false;                    ///< one line per location
   std::vector<std::wstring> expectFiles;   ///< the verdict on all their expectations ("-": standard input)
   std::vector<std::wstring> paths;         ///< tried after the seven locations, in this order
+  bool givenOnly = false;                  ///< the seven locations are left out
+  bool recursive = false;                  ///< each path is scanned as a tree (with json or summary)
+  bool hasMaxDepth = false;                ///< the scan enters no folder deeper than maxDepth
+  std::size_t maxDepth = 0;
+  bool oneFileSystem = false;              ///< the scan enters no other mount
+  std::vector<std::wstring> excluded;      ///< objects the scan leaves out, by the path it gives them
+  bool only = false;                       ///< the scan tries only the rights below, and writes only
+  bool onlyRead = false, onlyList = false, onlyWrite = false;  ///< objects where one was allowed
 };
 
 /// Finds the seven locations and the paths given, then writes what `request` asks for, trying

@@ -30,7 +30,9 @@ std::size_t Columns(const std::wstring& text) {
   return columns;
 }
 
-wchar_t Letter(const engine::Trial& trial, wchar_t allowed) {
+}  // namespace
+
+wchar_t RightLetter(const engine::Trial& trial, wchar_t allowed) {
   switch (trial.answer) {
     case engine::Answer::kAllowed: return allowed;
     case engine::Answer::kDenied: return L'-';
@@ -39,11 +41,12 @@ wchar_t Letter(const engine::Trial& trial, wchar_t allowed) {
   return L'?';
 }
 
-// The name of what a right met, or "unknown" when it met no host error.
-std::wstring NameOf(const engine::Trial& trial) {
+std::wstring ReasonName(const engine::Trial& trial) {
   const std::wstring name = ErrorNameText(trial.error);
   return name.empty() ? std::wstring(UnknownReason) : name;
 }
+
+namespace {
 
 // The first reason a right is missing, by the order the line promises.
 std::wstring ReasonOf(const ProbedLocation& location, const engine::PathAccess& access,
@@ -60,9 +63,9 @@ std::wstring ReasonOf(const ProbedLocation& location, const engine::PathAccess& 
     const std::wstring lookup = ErrorNameText(LookupFailure(location, listing).error);
     if (!lookup.empty()) return lookup;
   }
-  if (access.read.answer != engine::Answer::kAllowed) return NameOf(access.read);
-  if (listable && access.list.answer != engine::Answer::kAllowed) return NameOf(access.list);
-  if (access.write.answer != engine::Answer::kAllowed) return NameOf(access.write);
+  if (access.read.answer != engine::Answer::kAllowed) return ReasonName(access.read);
+  if (listable && access.list.answer != engine::Answer::kAllowed) return ReasonName(access.list);
+  if (access.write.answer != engine::Answer::kAllowed) return ReasonName(access.write);
   return NoneMark;
 }
 
@@ -72,8 +75,8 @@ Row RowOf(engine::HostCalls& calls, const ProbedLocation& location) {
   const bool listable = access.kind == engine::Kind::kDirectory || access.kind == engine::Kind::kUnreached;
   Row row;
   row.id.assign(location.id.begin(), location.id.end());
-  row.rights = {Letter(access.read, L'r'), L' ', listable ? Letter(access.list, L'l') : L'.', L' ',
-                Letter(access.write, L'w')};
+  row.rights = {RightLetter(access.read, L'r'), L' ', listable ? RightLetter(access.list, L'l') : L'.', L' ',
+                RightLetter(access.write, L'w')};
   row.reason = ReasonOf(location, access, listing, listable);
   row.path = location.normalised;
   if (row.path.empty()) row.path = location.path.text;

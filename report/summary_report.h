@@ -3,7 +3,10 @@
 
 #include <vector>
 
+#include <string>
+
 #include "access/host_calls.h"
+#include "access/path_access.h"
 #include "report/probed_location.h"
 
 /// Writes one line per location, in probe order, columns aligned: its id, its rights as "r l w"
@@ -14,3 +17,10 @@
 /// its lookup opened, else as found, else "-"). Every text is shown as a terminal may receive it.
 /// Each location is opened and tried through `calls` when its turn comes; waits for nothing.
 void WriteSummaryReport(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations);
+
+/// A right's letter in a summary: `allowed` when allowed, "-" when refused, "?" when it could
+/// not be told.
+wchar_t RightLetter(const engine::Trial& trial, wchar_t allowed);
+
+/// The name of what a right met, or "unknown" when it met no host error.
+std::wstring ReasonName(const engine::Trial& trial);

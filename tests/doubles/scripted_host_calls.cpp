@@ -100,6 +100,8 @@ void ScriptedHostCalls::Close(int fd) {
   const auto at = open_.find(fd);
   log_.push_back("close " + (at == open_.end() ? std::to_string(fd) + " (not open)" : at->second));
   if (at != open_.end()) open_.erase(at);
+  read_at_.erase(fd);
+  listed_.erase(fd);
 }
 
 int ScriptedHostCalls::Fstat(int fd, struct stat* status) {
@@ -144,6 +146,15 @@ int ScriptedHostCalls::Fstatfs(int fd, struct statfs* status) {
 }
 
 int ScriptedHostCalls::ReadLinkAt(int directory, const char* path, std::string* target) {
+  if (*path == '\0') {  // the open link itself
+    const auto at = open_.find(directory);
+    const std::string name = at == open_.end() ? "?" : at->second;
+    const Object* object = Find(name);
+    const bool link = object && S_ISLNK(object->mode);
+    const int result = Answer("readlinkat " + name, link ? 0 : object ? -ENOENT : -EBADF);
+    if (result == 0) *target = object->content;
+    return result;
+  }
   const std::string where = Where(directory, path);
   const bool self = where.rfind("/proc/self/fd/{", 0) == 0;
   const int result = Answer("readlinkat " + where, self ? 0 : -EINVAL);
@@ -180,5 +191,44 @@ long ScriptedHostCalls::GetDents64(int fd, void* buffer, std::size_t size) {
 int ScriptedHostCalls::GetCwd(std::string* path) {
   const int result = Answer("getcwd", 0);
   if (result == 0) *path = working_folder_;
+  return result;
+}
+
+int ScriptedHostCalls::Statx(int directory, const char* path, int flags, unsigned, struct statx* status) {
+  std::string where;
+  if ((flags & AT_EMPTY_PATH) && *path == '\0') {
+    const auto at = open_.find(directory);
+    where = at == open_.end() ? "?" : at->second;
+  } else {
+    where = Where(directory, path);
+  }
+  const Object* object = Find(where);
+  const int result = Answer("statx " + where, object ? 0 : -ENOENT);
+  if (result == 0) {
+    *status = {};
+    status->stx_mode = static_cast<std::uint16_t>(object->mode);
+    status->stx_nlink = static_cast<std::uint32_t>(object->links);
+    status->stx_uid = object->uid;
+    status->stx_gid = object->gid;
+    status->stx_ino = object->inode;
+    status->stx_dev_minor = 1;
+    status->stx_mnt_id = object->mount;
+    status->stx_mask = STATX_BASIC_STATS | STATX_MNT_ID;
+  }
+  return result;
+}
+
+long ScriptedHostCalls::Read(int fd, void* buffer, std::size_t size) {
+  const auto at = open_.find(fd);
+  const std::string name = at == open_.end() ? "?" : at->second;
+  const Object* object = Find(name);
+  if (!object) return Answer("read " + name, -EBADF);
+  std::size_t& done = read_at_[fd];
+  const std::size_t count = std::min(size, object->content.size() - std::min(done, object->content.size()));
+  const int result = Answer("read " + name, static_cast<int>(count));
+  if (result > 0) {
+    std::memcpy(buffer, object->content.data() + done, count);
+    done += count;
+  }
   return result;
 }

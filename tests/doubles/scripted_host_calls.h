@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -21,6 +22,10 @@ class ScriptedHostCalls final : public engine::HostCalls {
     long fs_type = 0xEF53;  ///< ext4
     ino_t inode = 0;        ///< 0: a number of its own
     std::vector<std::pair<std::string, unsigned char>> entries;  ///< names and d_type, for getdents64
+    std::uint64_t mount = 1;  ///< statx's mount id
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string content;  ///< what read(2) gives; a link's target for readlinkat of the open link
   };
 
   /// /proc/self/fd is the kernel's unless the script says otherwise.
@@ -56,6 +61,8 @@ class ScriptedHostCalls final : public engine::HostCalls {
   int ReadLinkAt(int directory, const char* path, std::string* target) override;
   long GetDents64(int fd, void* buffer, std::size_t size) override;
   int GetCwd(std::string* path) override;
+  int Statx(int directory, const char* path, int flags, unsigned mask, struct statx* status) override;
+  long Read(int fd, void* buffer, std::size_t size) override;
 
  private:
   std::string Where(int directory, const std::string& path) const;
@@ -68,6 +75,7 @@ class ScriptedHostCalls final : public engine::HostCalls {
   std::map<std::string, std::string> redirects_;
   std::map<int, std::string> open_;  // descriptor → the object's name
   std::map<int, bool> listed_;       // descriptors whose entries were handed out
+  std::map<int, std::size_t> read_at_;  // how far each descriptor's content was read
   std::size_t most_open_ = 0;
   int next_fd_ = 100;
   std::string working_folder_ = "/work";

@@ -1,0 +1,70 @@
+#include "access/object_trials.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+
+#include <cerrno>
+
+#include "access/descriptor.h"
+#include "access/errors.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kDuring = "cannot try access to a path";
+constexpr int kReopen = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+}  // namespace
+
+Trial FailedTrial(int error) {
+  if (error != EAGAIN) FileSystemError(error, kDuring);
+  return {IsRefusal(error) ? Answer::kDenied : Answer::kUnknown, error, Note::kNone};
+}
+
+Kind KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return Kind::kDirectory;
+  if (S_ISREG(mode)) return Kind::kFile;
+  if (S_ISFIFO(mode)) return Kind::kFifo;
+  if (S_ISSOCK(mode)) return Kind::kSocket;
+  if (S_ISCHR(mode)) return Kind::kCharacterDevice;
+  if (S_ISLNK(mode)) return Kind::kLink;
+  return Kind::kBlockDevice;
+}
+
+Note NeverOpened(Kind kind) {
+  switch (kind) {
+    case Kind::kFifo: return Note::kFifoNotOpened;
+    case Kind::kSocket: return Note::kSocketNotOpened;
+    case Kind::kCharacterDevice:
+    case Kind::kBlockDevice: return Note::kDeviceNotOpened;
+    case Kind::kLink: return Note::kLink;
+    default: return Note::kNone;
+  }
+}
+
+Trial TryOpen(HostCalls& calls, int directory, const char* path, int flags) {
+  const Descriptor opened(calls, calls.OpenAt(directory, path, flags | kReopen));
+  return opened.ok() ? Allowed() : FailedTrial(opened.error());
+}
+
+Trial TryWriteDirectory(HostCalls& calls, int fd) {
+  const Descriptor file(calls, calls.OpenAt(fd, ".", O_TMPFILE | O_WRONLY | O_EXCL | O_CLOEXEC, 0600));
+  if (file.ok()) return Allowed();
+  const int error = file.error();
+  if (error == EOPNOTSUPP || error == EISDIR) return {Answer::kUnknown, error, Note::kNoUnnamedFiles};
+  return FailedTrial(error);
+}
+
+Trial TryWriteFile(HostCalls& calls, int fd, const std::string& self) {
+  struct statfs fs;
+  if (const int failed = calls.Fstatfs(fd, &fs)) return FailedTrial(-failed);
+  if (fs.f_type == OVERLAYFS_SUPER_MAGIC) return NotTried(Note::kOverlay);
+  if (fs.f_type == FUSE_SUPER_MAGIC) return NotTried(Note::kFuse);
+  const Trial written = TryOpen(calls, AT_FDCWD, self.c_str(), O_WRONLY);
+  if (written.answer != Answer::kDenied || written.error != EPERM) return written;
+  const Trial appended = TryOpen(calls, AT_FDCWD, self.c_str(), O_WRONLY | O_APPEND);
+  if (appended.answer != Answer::kAllowed) return written;
+  return {Answer::kAllowed, 0, Note::kAppendOnly};
+}
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+// The tries of one object already open O_PATH, shared by a path's try and a tree's scan.
+#pragma once
+
+#include <string>
+
+#include "access/host_calls.h"
+#include "access/path_access.h"
+
+namespace engine {
+
+/// The answer of a right that was allowed.
+inline Trial Allowed() { return {Answer::kAllowed, 0, Note::kNone}; }
+/// The answer of a right not tried, for `note`.
+inline Trial NotTried(Note note) { return {Answer::kUnknown, 0, note}; }
+
+/// The kind of an object of `mode` (links followed, so never a link).
+Kind KindOf(mode_t mode);
+
+/// Why an object of `kind` is never opened: a FIFO, a socket or a device; kNone for a directory
+/// or a regular file.
+Note NeverOpened(Kind kind);
+
+/// The answer of opening `path` relative to `directory` with `flags` (never blocking, never
+/// taking a terminal) and closing it at once.
+Trial TryOpen(HostCalls& calls, int directory, const char* path, int flags);
+
+/// Writing to the directory open at `fd`: an unnamed file (O_TMPFILE) made and dropped at once,
+/// so no name ever appears; unknown (kNoUnnamedFiles) where the file system makes none.
+Trial TryWriteDirectory(HostCalls& calls, int fd);
+
+/// Writing to the regular file open at `fd`, reopened through `self` (its /proc/self/fd path)
+/// for writing without creating or truncating, and closed untouched; when that is refused with
+/// EPERM, for appending (a file that may only be appended to). Not tried on overlayfs or FUSE,
+/// where the open would copy the file up or hand it to the file system's server.
+Trial TryWriteFile(HostCalls& calls, int fd, const std::string& self);
+
+}  // namespace engine

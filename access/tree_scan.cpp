@@ -1,0 +1,246 @@
+#include "access/tree_scan.h"
+
+#include <fcntl.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "access/descriptor.h"
+#include "access/directory_reader.h"
+#include "access/errors.h"
+#include "access/mount_table.h"
+#include "access/object_trials.h"
+#include "access/proc_self.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kDuring = "cannot scan a tree";
+
+// Folders on the current path held open at most; the ones nearest the top are closed first.
+constexpr std::size_t kHeldFolders = 64;
+
+constexpr int kStatxFlags = AT_EMPTY_PATH | AT_NO_AUTOMOUNT;
+constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO | STATX_MNT_ID;
+
+// A folder on the current path: its entries, the next one to visit, and how to know it again.
+struct Frame {
+  int fd = -1;  // O_PATH; -1 while closed to spare descriptors
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::uint64_t mount = 0;
+  std::vector<std::string> names;
+  std::size_t next = 0;
+  std::size_t path_size = 0;  // the length of the folder's own path
+};
+
+// What statx said of an open object.
+struct Status {
+  mode_t mode = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::uint64_t mount = 0;
+};
+
+class Scan {
+ public:
+  Scan(HostCalls& calls, const ScanRequest& request, ScanSink& sink)
+      : calls_(calls), request_(request), sink_(sink), proc_(ProcIsTheKernels(calls)) {}
+
+  ~Scan() {
+    for (const Frame& frame : frames_) {
+      if (frame.fd >= 0) calls_.Close(frame.fd);
+    }
+  }
+
+  ScanEnd Run(const std::string& top) {
+    path_ = top;
+    if (request_.excluded.count(path_) != 0) return end_;
+    if (sink_.Interrupted()) return Interrupted();
+    const int fd = calls_.OpenAt(AT_FDCWD, top.c_str(), O_PATH | O_CLOEXEC);
+    if (!Visit(fd, 0, std::nullopt)) return end_;
+    while (!frames_.empty()) {
+      Frame& frame = frames_.back();
+      if (frame.next == frame.names.size()) {
+        if (!Leave()) break;
+        continue;
+      }
+      const std::string& name = frame.names[frame.next++];
+      path_.resize(frame.path_size);
+      if (path_.empty() || path_.back() != '/') path_.push_back('/');
+      path_.append(name);
+      if (request_.excluded.count(path_) != 0) continue;
+      if (sink_.Interrupted()) return Interrupted();
+      const std::uint64_t mount = frame.mount;
+      const int child = calls_.OpenAt(frame.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      Visit(child, frames_.size(), mount);
+    }
+    return end_;
+  }
+
+ private:
+  ScanEnd Interrupted() {
+    end_.complete = false;
+    return end_;
+  }
+
+  // The answer `trial` for `right` when it is wanted; not tried otherwise.
+  Trial IfWanted(bool wanted, const Trial& trial) const {
+    return wanted ? trial : NotTried(Note::kNotAskedByOnly);
+  }
+
+  // Tries the object just opened as `fd` (or the negated errno of its open) at `depth`, below a
+  // folder on mount `parent_mount` (none for the top), hands it to the sink, and enters it when
+  // it is a folder to enter. False when nothing was entered.
+  bool Visit(int fd, std::size_t depth, std::optional<std::uint64_t> parent_mount) {
+    ++end_.objects;
+    ScannedObject object;
+    object.depth = depth;
+    Descriptor held(calls_, fd);
+    if (!held.ok()) {
+      const Trial failed = FailedTrial(held.error());
+      object.read = IfWanted(request_.wanted.read, failed);
+      object.list = IfWanted(request_.wanted.list, failed);
+      object.write = IfWanted(request_.wanted.write, failed);
+      Hand(object);
+      return false;
+    }
+    struct statx raw;
+    if (const int failed = calls_.Statx(held.get(), "", kStatxFlags, kStatxMask, &raw)) {
+      const Trial unknown = FailedTrial(-failed);
+      object.read = IfWanted(request_.wanted.read, unknown);
+      object.list = IfWanted(request_.wanted.list, unknown);
+      object.write = IfWanted(request_.wanted.write, unknown);
+      Hand(object);
+      return false;
+    }
+    const Status status{raw.stx_mode,  raw.stx_uid, raw.stx_gid, makedev(raw.stx_dev_major, raw.stx_dev_minor),
+                        raw.stx_ino, raw.stx_mnt_id};
+    object.kind = KindOf(status.mode);
+    object.has_status = true;
+    object.mode = status.mode & 07777;
+    object.uid = status.uid;
+    object.gid = status.gid;
+    const Rights& wanted = request_.wanted;
+    object.list = IfWanted(wanted.list, NotTried(Note::kNotAFolder));
+    std::string target;
+    if (object.kind == Kind::kLink) {
+      if (FileSystemError(-calls_.ReadLinkAt(held.get(), "", &target), kDuring) == 0) object.target = target;
+    }
+    if (const Note never = NeverOpened(object.kind); never != Note::kNone) {
+      object.read = IfWanted(wanted.read, NotTried(never));
+      object.write = IfWanted(wanted.write, NotTried(never));
+      if (object.kind == Kind::kLink) object.list = IfWanted(wanted.list, NotTried(never));
+      Hand(object);
+      return false;
+    }
+    const std::string self = SelfPath(held.get());
+    if (object.kind == Kind::kFile) {
+      object.read = IfWanted(wanted.read, proc_ ? TryOpen(calls_, AT_FDCWD, self.c_str(), O_RDONLY)
+                                                : NotTried(Note::kNoProc));
+      object.write = IfWanted(wanted.write, proc_ ? TryWriteFile(calls_, held.get(), self) : NotTried(Note::kNoProc));
+      Hand(object);
+      return false;
+    }
+    // A folder: it is read as it is listed, through /proc (which asks the read right only), or
+    // without /proc as "." of it (which asks the search right too).
+    object.not_entered = WhyNotEntered(status, depth, parent_mount);
+    const bool enter = object.not_entered == NotEntered::kNo;
+    const Descriptor listing(calls_, proc_ ? OpenFolderToList(calls_, AT_FDCWD, self.c_str())
+                                           : OpenFolderToList(calls_, held.get(), "."));
+    Frame frame;
+    int list_error = listing.ok() ? 0 : FileSystemError(listing.error(), kDuring);
+    object.read = IfWanted(wanted.read, listing.ok() ? Allowed() : FailedTrial(list_error));
+    if (listing.ok()) {
+      list_error = FileSystemError(
+          ReadEntries(
+              calls_, listing.get(), [&](const char* name, unsigned char) { if (enter) frame.names.emplace_back(name); },
+              !enter),
+          kDuring);
+    }
+    if (list_error != 0) ++end_.unlisted;
+    object.list = IfWanted(wanted.list, list_error == 0 ? Allowed() : FailedTrial(list_error));
+    object.write = IfWanted(wanted.write, TryWriteDirectory(calls_, held.get()));
+    Hand(object);
+    if (!enter || list_error != 0) return false;
+    std::sort(frame.names.begin(), frame.names.end());
+    frame.device = status.device;
+    frame.inode = status.inode;
+    frame.mount = status.mount;
+    frame.path_size = path_.size();
+    frame.fd = held.get();
+    held.Release();
+    Push(std::move(frame));
+    return true;
+  }
+
+  NotEntered WhyNotEntered(const Status& status, std::size_t depth, std::optional<std::uint64_t> parent_mount) {
+    if (request_.max_depth && depth >= *request_.max_depth) return NotEntered::kMaxDepth;
+    if (!parent_mount || *parent_mount == status.mount) return NotEntered::kNo;
+    if (request_.one_file_system) return NotEntered::kMount;
+    if (IsPseudoFileSystem(mounts_.TypeOf(calls_, status.mount))) return NotEntered::kPseudoFileSystem;
+    return NotEntered::kNo;
+  }
+
+  void Hand(ScannedObject& object) {
+    object.path = path_;
+    sink_.Found(object);
+  }
+
+  // Holds `frame` as the deepest folder, closing the one nearest the top when too many are held.
+  void Push(Frame&& frame) {
+    frames_.push_back(std::move(frame));
+    if (frames_.size() - first_open_ > kHeldFolders) {
+      calls_.Close(frames_[first_open_].fd);
+      frames_[first_open_].fd = -1;
+      ++first_open_;
+    }
+  }
+
+  // Leaves the deepest folder for the one holding it, reopening that as ".." when it was closed.
+  // False, having said so, when the folder gone back to is no longer the one left.
+  bool Leave() {
+    Frame& done = frames_.back();
+    if (frames_.size() >= 2 && frames_[frames_.size() - 2].fd < 0) {
+      Frame& parent = frames_[frames_.size() - 2];
+      Descriptor up(calls_, calls_.OpenAt(done.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      struct statx raw;
+      const bool same = up.ok() && calls_.Statx(up.get(), "", kStatxFlags, kStatxMask, &raw) == 0 &&
+                        makedev(raw.stx_dev_major, raw.stx_dev_minor) == parent.device && raw.stx_ino == parent.inode;
+      if (!up.ok()) FileSystemError(up.error(), kDuring);
+      if (!same) {
+        sink_.Changed(std::string_view(path_).substr(0, parent.path_size));
+        end_.complete = false;
+        return false;
+      }
+      parent.fd = up.get();
+      up.Release();
+      first_open_ = frames_.size() - 2;
+    }
+    calls_.Close(done.fd);
+    frames_.pop_back();
+    return true;
+  }
+
+  HostCalls& calls_;
+  const ScanRequest& request_;
+  ScanSink& sink_;
+  const bool proc_;
+  MountTable mounts_;
+  std::string path_;
+  std::vector<Frame> frames_;
+  std::size_t first_open_ = 0;  // frames before it have their descriptor closed
+  ScanEnd end_;
+};
+
+}  // namespace
+
+ScanEnd ScanTree(HostCalls& calls, const std::string& top, const ScanRequest& request, ScanSink& sink) {
+  return Scan(calls, request, sink).Run(top);
+}
+
+}  // namespace engine

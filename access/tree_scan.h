@@ -1,0 +1,82 @@
+// Every object under a folder, each tried as one path is, found by walking the tree.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "access/host_calls.h"
+#include "access/path_access.h"
+
+namespace engine {
+
+/// Why a folder's entries were not visited, though it was tried.
+enum class NotEntered {
+  kNo,
+  kMount,             ///< another mount, and the scan stays on one file system
+  kPseudoFileSystem,  ///< a mount of a pseudo file system (IsPseudoFileSystem) below the top
+  kMaxDepth,          ///< at the depth limit
+};
+
+/// What a scan is asked.
+struct ScanRequest {
+  Rights wanted;                         ///< the rights tried; the others are not (kNotAskedByOnly)
+  std::optional<std::size_t> max_depth;  ///< the deepest level entered from; none for no limit
+  bool one_file_system = false;          ///< no mount below the top is entered
+  std::set<std::string> excluded;        ///< objects left out with all below them, by their scan path
+};
+
+/// One object as the scan found it. The views are valid during the call that hands it over.
+struct ScannedObject {
+  std::string_view path;  ///< the top as given, then "/" and each name below it
+  std::size_t depth = 0;  ///< 0 for the top
+  Kind kind = Kind::kUnreached;
+  bool has_status = false;  ///< whether mode, uid and gid were read (the object was reached)
+  mode_t mode = 0;          ///< st_mode & 07777
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::string_view target;  ///< a link's target text
+  NotEntered not_entered = NotEntered::kNo;
+  Trial read, list, write;
+};
+
+/// Where a scan hands what it finds, and what may end it early.
+class ScanSink {
+ public:
+  virtual ~ScanSink() = default;
+  /// One object, in the order of the walk.
+  virtual void Found(const ScannedObject& object) = 0;
+  /// The folder at `path`, gone back to after its entries, was no longer the one left (moved or
+  /// replaced): what was left of it is not walked.
+  virtual void Changed(std::string_view path) = 0;
+  /// Whether the scan is to end now, before its next object.
+  virtual bool Interrupted() { return false; }
+};
+
+/// How a scan ended.
+struct ScanEnd {
+  bool complete = true;        ///< false when interrupted or a folder changed under it
+  std::uint64_t objects = 0;   ///< objects tried
+  std::uint64_t unlisted = 0;  ///< folders whose entries could not be read
+};
+
+/// Scans the tree at `top` (host bytes, opened as given, links followed): the top first (depth
+/// 0), then depth-first below it, each folder's entries in name-byte order, a folder before its
+/// contents. Below the top no link is followed (a link is an object of kind kLink with its
+/// target, nothing of it tried), so no loop is possible and nothing outside the tree is reached.
+/// Each object is opened O_PATH without following links and tried as TryPath tries one, for the
+/// rights wanted only: no FIFO, socket or device is ever opened, a folder's write is an unnamed
+/// file, a file's write is never tried on overlayfs or FUSE. A folder is entered unless it is at
+/// the depth limit, or is another mount and the scan stays on one file system, or is a mount of
+/// a pseudo file system below the top; each such folder is still read for its list right. At
+/// most 64 folders on the current path are held open (a few more descriptors during a try),
+/// whatever the depth: a folder closed on the way down is reopened as ".." on the way back and
+/// must be the same (device and inode), or the scan of this top ends there as changed. Memory
+/// grows with the entries of the folders on the current path only. Throws ProcessShortage.
+ScanEnd ScanTree(HostCalls& calls, const std::string& top, const ScanRequest& request, ScanSink& sink);
+
+}  // namespace engine

@@ -1,0 +1,273 @@
+#include "report/scan_report.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "access/interruption.h"
+#include "console/console_text.h"
+#include "report/json_report.h"
+#include "report/json_stream.h"
+#include "report/location_access.h"
+#include "report/report_words.h"
+#include "report/summary_report.h"
+
+namespace {
+
+using Layout = JsonStream::Layout;
+
+// Whether `object` is written: with --only, only where a right tried was allowed.
+bool Written(const engine::ScannedObject& object, const ScanChoice& choice) {
+  if (!choice.only) return true;
+  return object.read.answer == engine::Answer::kAllowed || object.list.answer == engine::Answer::kAllowed ||
+         object.write.answer == engine::Answer::kAllowed;
+}
+
+const char* NotEnteredName(engine::NotEntered why) {
+  switch (why) {
+    case engine::NotEntered::kMount: return "mount";
+    case engine::NotEntered::kPseudoFileSystem: return "pseudo-file-system";
+    case engine::NotEntered::kMaxDepth: return "max-depth";
+    case engine::NotEntered::kNo: break;
+  }
+  return nullptr;
+}
+
+// What every scan's output shares: the totals, the choice, and the watch for a signal to stop.
+class ScanOutput : public engine::ScanSink {
+ public:
+  explicit ScanOutput(const ScanChoice& choice) : choice_(choice) {}
+
+  bool Interrupted() override { return watch_.Interrupted(); }
+
+  // Scans `top`, or writes it as not reached when it has no host bytes.
+  void Scan(engine::HostCalls& calls, const ProbedLocation& top) {
+    if (!top.host) {
+      engine::ScannedObject object;
+      const std::string shown = HostBytesOf(top.path.text).value_or(std::string());
+      object.path = shown;
+      const engine::Trial refused{engine::Answer::kUnknown, HostErrorFromResult(top.failure), engine::Note::kNone};
+      object.read = object.list = object.write = refused;
+      Found(object);
+      ++totals_.objects;
+      return;
+    }
+    const engine::ScanEnd end = engine::ScanTree(calls, *top.host, choice_.request, *this);
+    totals_.objects += end.objects;
+    totals_.unlisted += end.unlisted;
+    totals_.complete = totals_.complete && end.complete;
+  }
+
+  // Ends the run by the signal that stopped the scan, if one did.
+  void EndByTheSignal() { watch_.EndByTheSignal(); }
+
+ protected:
+  // Counts `object` as written when it is; false when it is left out.
+  bool Counted(const engine::ScannedObject& object) {
+    if (!Written(object, choice_)) return false;
+    ++written_;
+    return true;
+  }
+
+  const ScanChoice& choice_;
+  engine::ScanEnd totals_;
+  std::uint64_t written_ = 0;
+
+ private:
+  static int HostErrorFromResult(HRESULT result) { return WhyOfResult(result).error; }
+
+  engine::InterruptionWatch watch_;
+};
+
+class JsonScan final : public ScanOutput {
+ public:
+  explicit JsonScan(const ScanChoice& choice) : ScanOutput(choice), json_(*std::wcout.rdbuf()) {}
+
+  void Begin() {
+    json_.BeginObject(Layout::kOneLine);
+    json_.Key("type");
+    json_.Ascii("begin");
+    json_.Key("schema");
+    json_.Integer(1);
+    json_.Key("program");
+    json_.Text(ProgramName);
+    json_.Key("version");
+    json_.Text(StorageProbeVersion);
+    json_.Key("options");
+    json_.BeginObject();
+    json_.Key("max_depth");
+    if (choice_.request.max_depth) {
+      json_.Integer(*choice_.request.max_depth);
+    } else {
+      json_.Null();
+    }
+    json_.Key("one_file_system");
+    json_.Bool(choice_.request.one_file_system);
+    json_.Key("exclude");
+    json_.BeginArray();
+    for (const std::string& path : choice_.request.excluded) json_.HostText(path);
+    json_.EndArray();
+    json_.Key("only");
+    json_.BeginArray();
+    if (choice_.request.wanted.read) json_.Ascii("read");
+    if (choice_.request.wanted.list) json_.Ascii("list");
+    if (choice_.request.wanted.write) json_.Ascii("write");
+    json_.EndArray();
+    json_.EndObject();
+    End();
+  }
+
+  void Location(engine::HostCalls& calls, const ProbedLocation& location) {
+    json_.BeginObject(Layout::kOneLine);
+    json_.Key("type");
+    json_.Ascii("location");
+    WriteLocationMembers(json_, calls, location, engine::Rights{}, false);
+    End();
+  }
+
+  void Found(const engine::ScannedObject& object) override {
+    if (!Counted(object)) return;
+    json_.BeginObject(Layout::kOneLine);
+    json_.Key("type");
+    json_.Ascii("entry");
+    json_.Key("path");
+    json_.HostText(object.path);
+    json_.Key("kind");
+    if (const char* kind = KindName(object.kind)) {
+      json_.Ascii(kind);
+    } else {
+      json_.Null();
+    }
+    json_.Key("depth");
+    json_.Integer(object.depth);
+    json_.Key("mode");
+    if (object.has_status) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(object.mode));
+      json_.Ascii(mode);
+      json_.Key("uid");
+      json_.Integer(object.uid);
+      json_.Key("gid");
+      json_.Integer(object.gid);
+    } else {
+      json_.Null();
+      json_.Key("uid");
+      json_.Null();
+      json_.Key("gid");
+      json_.Null();
+    }
+    if (object.kind == engine::Kind::kLink) {
+      json_.Key("target");
+      json_.HostText(object.target);
+    }
+    if (const char* why = NotEnteredName(object.not_entered)) {
+      json_.Key("not_entered");
+      json_.Ascii(why);
+    }
+    WriteAccess(json_, object.read, object.list, object.write);
+    End();
+  }
+
+  void Changed(std::string_view path) override {
+    json_.BeginObject(Layout::kOneLine);
+    json_.Key("type");
+    json_.Ascii("changed");
+    json_.Key("path");
+    json_.HostText(path);
+    End();
+  }
+
+  void Finish() {
+    const bool complete = totals_.complete && !Interrupted();
+    json_.BeginObject(Layout::kOneLine);
+    json_.Key("type");
+    json_.Ascii("end");
+    json_.Key("complete");
+    json_.Bool(complete);
+    json_.Key("objects");
+    json_.Integer(totals_.objects);
+    json_.Key("written");
+    json_.Integer(written_);
+    json_.Key("unlisted");
+    json_.Integer(totals_.unlisted);
+    End();
+    std::wcout.flush();
+  }
+
+ private:
+  void End() {
+    json_.EndObject();
+    json_.EndDocument();
+  }
+
+  JsonStream json_;
+};
+
+// The column the reason takes in a scan's summary line: the longest errno name, and then some.
+constexpr std::size_t kReasonColumns = 14;
+
+class SummaryScan final : public ScanOutput {
+ public:
+  using ScanOutput::ScanOutput;
+
+  void Found(const engine::ScannedObject& object) override {
+    if (!Counted(object)) return;
+    const bool listable = object.kind == engine::Kind::kDirectory || object.kind == engine::Kind::kUnreached;
+    const bool link = object.kind == engine::Kind::kLink;
+    std::wstring line;
+    line += link ? L'.' : RightLetter(object.read, L'r');
+    line += L' ';
+    line += listable ? RightLetter(object.list, L'l') : L'.';
+    line += L' ';
+    line += link ? L'.' : RightLetter(object.write, L'w');
+    line += L"  ";
+    std::wstring reason = link ? std::wstring(LinkReason) : FirstReason(object, listable);
+    reason.resize(std::max(reason.size(), kReasonColumns), L' ');
+    line += reason;
+    line += L"  ";
+    line += ConsoleSafeText(TextOfHostBytes(std::string(object.path)), true);
+    line += L'\n';
+    std::wcout << line;
+  }
+
+  void Changed(std::string_view path) override {
+    std::wcout << ChangedMark << ConsoleSafeText(TextOfHostBytes(std::string(path)), true) << L'\n';
+  }
+
+  void Finish() { std::wcout.flush(); }
+
+ private:
+  // The first right tried and not allowed, in the order read, list, write: its error's name.
+  static std::wstring FirstReason(const engine::ScannedObject& object, bool listable) {
+    for (const engine::Trial* trial : {&object.read, listable ? &object.list : nullptr, &object.write}) {
+      if (!trial || trial->answer == engine::Answer::kAllowed) continue;
+      if (trial->note == engine::Note::kNotAskedByOnly) continue;
+      return ReasonName(*trial);
+    }
+    return NoneMark;
+  }
+};
+
+}  // namespace
+
+void WriteJsonScan(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
+                   const std::vector<ProbedLocation>& given, const ScanChoice& choice) {
+  JsonScan scan(choice);
+  scan.Begin();
+  for (const ProbedLocation& location : locations) scan.Location(calls, location);
+  for (const ProbedLocation& top : given) {
+    if (scan.Interrupted()) break;
+    scan.Scan(calls, top);
+  }
+  scan.Finish();
+  scan.EndByTheSignal();
+}
+
+void WriteSummaryScan(engine::HostCalls& calls, const std::vector<ProbedLocation>& given, const ScanChoice& choice) {
+  SummaryScan scan(choice);
+  for (const ProbedLocation& top : given) {
+    if (scan.Interrupted()) break;
+    scan.Scan(calls, top);
+  }
+  scan.Finish();
+  scan.EndByTheSignal();
+}

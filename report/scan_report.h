@@ -1,0 +1,30 @@
+// Whole trees under the paths given: every object found, as JSON Lines or one line each.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "access/host_calls.h"
+#include "access/tree_scan.h"
+#include "report/probed_location.h"
+
+/// What a scan is asked, besides its paths.
+struct ScanChoice {
+  engine::ScanRequest request;  ///< the rights, the depth limit, one file system, the objects left out
+  bool only = false;            ///< --only: only objects where a right tried was allowed are written
+};
+
+/// Writes the scan of each of `given` (paths given, in order) as JSON Lines on standard output,
+/// one record a line, "type" first: "begin" (schema, program, version and the options), a
+/// "location" line for each of `locations` (the seven, as a report has them, without listings),
+/// an "entry" line for each object written, a "changed" line for a folder that was not the same
+/// when gone back to, and "end" (complete, objects, written, unlisted). Written as it is made;
+/// SIGINT or SIGTERM ends the scan at its next object, with the "end" line (complete false),
+/// and then the run by that signal.
+void WriteJsonScan(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
+                   const std::vector<ProbedLocation>& given, const ScanChoice& choice);
+
+/// Writes the scan of each of `given` as one line per object written, depth 0 included: its
+/// rights as "r l w", the first reason one is missing, and its path, in fixed columns, as found.
+/// Interrupted as WriteJsonScan is.
+void WriteSummaryScan(engine::HostCalls& calls, const std::vector<ProbedLocation>& given, const ScanChoice& choice);
