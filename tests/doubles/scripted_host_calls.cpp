@@ -23,6 +23,7 @@ std::string FlagsName(int flags) {
   }
   if ((flags & O_DIRECTORY) && (flags & O_TMPFILE) != O_TMPFILE) name += " DIR";
   if (flags & O_APPEND) name += " APPEND";
+  if (flags & O_NOFOLLOW) name += " NOFOLLOW";
   return name;
 }
 

@@ -1,0 +1,228 @@
+// The scan's rules, on the fake host calls: what is visited, in which order, what is entered,
+// and how many descriptors a deep tree holds.
+#include "access/tree_scan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "access/errors.h"
+#include "tests/doubles/scripted_host_calls.h"
+
+namespace {
+
+using engine::Answer;
+using engine::NotEntered;
+using engine::ScannedObject;
+using Object = ScriptedHostCalls::Object;
+
+const char* Letter(const engine::Trial& trial, const char* allowed) {
+  switch (trial.answer) {
+    case Answer::kAllowed: return allowed;
+    case Answer::kDenied: return "-";
+    case Answer::kUnknown: break;
+  }
+  return "~";
+}
+
+// Every object and event of a scan, one line each: "PATH depth rlw [why not entered] [-> target]",
+// a right shown as its letter when allowed, "-" when refused, "~" when it could not be told.
+class Recorder final : public engine::ScanSink {
+ public:
+  void Found(const ScannedObject& object) override {
+    std::string line = std::string(object.path) + " " + std::to_string(object.depth) + " " +
+                       Letter(object.read, "r") + Letter(object.list, "l") + Letter(object.write, "w");
+    if (object.not_entered == NotEntered::kMount) line += " mount";
+    if (object.not_entered == NotEntered::kPseudoFileSystem) line += " pseudo";
+    if (object.not_entered == NotEntered::kMaxDepth) line += " max-depth";
+    if (object.kind == engine::Kind::kLink) line += " -> " + std::string(object.target);
+    if (!object.has_status) {
+      line += " " + std::string(engine::ErrorName(object.read.error ? object.read.error : object.write.error));
+    }
+    lines.push_back(line);
+    if (stop_after && lines.size() >= stop_after) stopping = true;
+  }
+  void Changed(std::string_view path) override { lines.push_back("changed " + std::string(path)); }
+  bool Interrupted() override { return stopping; }
+
+  std::vector<std::string> lines;
+  std::size_t stop_after = 0;
+  bool stopping = false;
+};
+
+Object Folder(std::vector<std::pair<std::string, unsigned char>> entries, std::uint64_t mount = 1) {
+  Object object;
+  object.entries = std::move(entries);
+  object.mount = mount;
+  return object;
+}
+Object OfMode(mode_t mode, std::string content = "") {
+  Object object;
+  object.mode = mode;
+  object.content = std::move(content);
+  return object;
+}
+
+engine::ScanRequest Request(engine::Rights wanted = {}, std::optional<std::size_t> max_depth = std::nullopt,
+                            bool one_file_system = false, std::set<std::string> excluded = {}) {
+  engine::ScanRequest request;
+  request.wanted = wanted;
+  request.max_depth = max_depth;
+  request.one_file_system = one_file_system;
+  request.excluded = std::move(excluded);
+  return request;
+}
+
+// A small tree: a folder, a file, a link, a FIFO, a folder that cannot be searched.
+void SmallTree(ScriptedHostCalls& h) {
+  h.Put("/t", Folder({{"b", DT_DIR}, {"a", DT_REG}, {"link", DT_LNK}, {"fifo", DT_FIFO}, {"shut", DT_DIR}}));
+  h.Put("/t/a", OfMode(S_IFREG | 0640));
+  h.Put("/t/b", Folder({{"x", DT_REG}}));
+  h.Put("/t/b/x", OfMode(S_IFREG));
+  h.Put("/t/link", OfMode(S_IFLNK | 0777, "../elsewhere"));
+  h.Put("/t/fifo", OfMode(S_IFIFO | 0600));
+  h.Put("/t/shut", Folder({{"secret", DT_REG}}));
+  h.Fail("openat /t/shut/secret PATH NOFOLLOW", EACCES);
+}
+
+TEST(ScanTree, VisitsEachFolderBeforeItsEntriesInNameOrderAndFollowsNoLinkBelowTheTop) {
+  const struct {
+    const char* what;
+    engine::ScanRequest request;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"the whole tree", Request(),
+       {"/t 0 rlw", "/t/a 1 r~w", "/t/b 1 rlw", "/t/b/x 2 r~w", "/t/fifo 1 ~~~", "/t/link 1 ~~~ -> ../elsewhere",
+        "/t/shut 1 rlw", "/t/shut/secret 2 --- EACCES"}},
+      {"no deeper than the top's entries", Request(engine::Rights{}, 1),
+       {"/t 0 rlw", "/t/a 1 r~w", "/t/b 1 rlw max-depth", "/t/fifo 1 ~~~", "/t/link 1 ~~~ -> ../elsewhere",
+        "/t/shut 1 rlw max-depth"}},
+      {"the top alone", Request(engine::Rights{}, 0), {"/t 0 rlw max-depth"}},
+      {"left out with all below it", Request(engine::Rights{}, std::nullopt, false, {"/t/b", "/t/fifo"}),
+       {"/t 0 rlw", "/t/a 1 r~w", "/t/link 1 ~~~ -> ../elsewhere", "/t/shut 1 rlw", "/t/shut/secret 2 --- EACCES"}},
+      {"only writing tried", Request(engine::Rights{false, false, true}),
+       {"/t 0 ~~w", "/t/a 1 ~~w", "/t/b 1 ~~w", "/t/b/x 2 ~~w", "/t/fifo 1 ~~~", "/t/link 1 ~~~ -> ../elsewhere",
+        "/t/shut 1 ~~w", "/t/shut/secret 2 ~~- EACCES"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHostCalls host;
+    SmallTree(host);
+    Recorder recorder;
+    const engine::ScanEnd end = engine::ScanTree(host, "/t", c.request, recorder);
+    EXPECT_EQ(recorder.lines, c.lines);
+    EXPECT_TRUE(end.complete);
+    EXPECT_EQ(host.OpenNow(), 0u);
+    // Nothing below the top is opened but as itself (O_PATH, links not followed), a folder for
+    // its listing, a regular file through /proc: a FIFO never, a link never followed.
+    for (const std::string& line : host.Log()) {
+      EXPECT_EQ(line.find("fifo}"), std::string::npos) << line;
+      EXPECT_EQ(line.find("openat /t/link PATH ="), std::string::npos) << line;
+    }
+  }
+}
+
+// A folder on another mount is reported but not entered with -x; without it, one of a pseudo
+// file system is not entered below the top, as the kernel's mount table names its type, while a
+// top on one is.
+TEST(ScanTree, EntersNoOtherMountWhenAskedAndNoPseudoFileSystemBelowTheTop) {
+  const std::string mountinfo =
+      "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 0:5 / /t/dev rw - devtmpfs udev rw\n3 1 8:2 / /t/data rw - xfs /dev/sdb rw\n";
+  const auto script = [&](ScriptedHostCalls& h) {
+    h.Put("/t", Folder({{"dev", DT_DIR}, {"data", DT_DIR}}));
+    h.Put("/t/dev", Folder({{"null", DT_CHR}}, 2));
+    h.Put("/t/dev/null", OfMode(S_IFCHR | 0666));
+    h.Put("/t/data", Folder({{"f", DT_REG}}, 3));
+    h.Put("/t/data/f", OfMode(S_IFREG));
+    h.Put("/proc/self/mountinfo", OfMode(S_IFREG, mountinfo));
+  };
+  {
+    ScriptedHostCalls host;
+    script(host);
+    Recorder recorder;
+    engine::ScanTree(host, "/t", Request(), recorder);
+    EXPECT_EQ(recorder.lines, (std::vector<std::string>{"/t 0 rlw", "/t/data 1 rlw", "/t/data/f 2 r~w", "/t/dev 1 rlw pseudo"}));
+  }
+  {
+    ScriptedHostCalls host;
+    script(host);
+    Recorder recorder;
+    engine::ScanTree(host, "/t", Request(engine::Rights{}, std::nullopt, true), recorder);
+    EXPECT_EQ(recorder.lines, (std::vector<std::string>{"/t 0 rlw", "/t/data 1 rlw mount", "/t/dev 1 rlw mount"}));
+  }
+  {
+    ScriptedHostCalls host;
+    script(host);
+    Recorder recorder;
+    engine::ScanTree(host, "/t/dev", Request(), recorder);
+    EXPECT_EQ(recorder.lines, (std::vector<std::string>{"/t/dev 0 rlw", "/t/dev/null 1 ~~~"}));
+  }
+}
+
+// A chain of folders far deeper than the descriptors it may hold: the ones nearest the top are
+// closed on the way down and reopened as ".." on the way back, each checked to be the same.
+TEST(ScanTree, HoldsABoundedNumberOfFoldersWhateverTheDepth) {
+  constexpr int kDepth = 300;
+  const auto script = [&](ScriptedHostCalls& h, int changed_at) {
+    std::string path = "/t";
+    for (int level = 0; level < kDepth; ++level) {
+      h.Put(path, Folder({{"d", DT_DIR}}));
+      const std::string child = path + "/d";
+      // ".." of the child is the folder itself, or, at `changed_at`, another one.
+      h.Redirect("openat " + child + "/.. PATH DIR", level == changed_at ? "/elsewhere" : path);
+      path = child;
+    }
+    h.Put(path, Folder({}));
+    h.Put("/elsewhere", Folder({}));
+  };
+  {
+    ScriptedHostCalls host;
+    script(host, -1);
+    Recorder recorder;
+    const engine::ScanEnd end = engine::ScanTree(host, "/t", Request(), recorder);
+    EXPECT_EQ(recorder.lines.size(), std::size_t{kDepth + 1});
+    EXPECT_TRUE(end.complete);
+    EXPECT_LE(host.MostOpen(), 70u);
+    EXPECT_EQ(host.OpenNow(), 0u);
+  }
+  {
+    ScriptedHostCalls host;
+    script(host, 10);  // the folder at depth 10 was moved away while its entries were walked
+    Recorder recorder;
+    const engine::ScanEnd end = engine::ScanTree(host, "/t", Request(), recorder);
+    EXPECT_EQ(recorder.lines.back(), "changed /t" + [] {
+      std::string levels;
+      for (int i = 0; i < 10; ++i) levels += "/d";
+      return levels;
+    }());
+    EXPECT_FALSE(end.complete);
+    EXPECT_EQ(host.OpenNow(), 0u);
+  }
+}
+
+// A scan asked to stop ends before its next object, incomplete; a top not reached is one object
+// with the error its open met.
+TEST(ScanTree, EndsWhenInterruptedAndReportsATopNotReached) {
+  ScriptedHostCalls host;
+  SmallTree(host);
+  Recorder recorder;
+  recorder.stop_after = 3;
+  const engine::ScanEnd end = engine::ScanTree(host, "/t", Request(), recorder);
+  EXPECT_EQ(recorder.lines, (std::vector<std::string>{"/t 0 rlw", "/t/a 1 r~w", "/t/b 1 rlw"}));
+  EXPECT_FALSE(end.complete);
+  EXPECT_EQ(host.OpenNow(), 0u);
+
+  Recorder missing;
+  const engine::ScanEnd none = engine::ScanTree(host, "/nowhere", Request(), missing);
+  EXPECT_EQ(missing.lines, (std::vector<std::string>{"/nowhere 0 ~~~ ENOENT"}));
+  EXPECT_TRUE(none.complete);
+  EXPECT_EQ(none.objects, 1u);
+}
+
+}  // namespace
