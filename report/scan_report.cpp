@@ -112,6 +112,8 @@ class JsonScan final : public ScanOutput {
     if (choice_.request.wanted.list) json_.Ascii("list");
     if (choice_.request.wanted.write) json_.Ascii("write");
     json_.EndArray();
+    json_.Key("given_only");
+    json_.Bool(choice_.givenOnly);
     json_.EndObject();
     End();
   }

@@ -12,6 +12,7 @@
 struct ScanChoice {
   engine::ScanRequest request;  ///< the rights, the depth limit, one file system, the objects left out
   bool only = false;            ///< --only: only objects where a right tried was allowed are written
+  bool givenOnly = false;       ///< the seven locations are left out
 };
 
 /// Writes the scan of each of `given` (paths given, in order) as JSON Lines on standard output,

@@ -96,6 +96,7 @@ ScanChoice ChoiceOf(const ScriptRequest& request) {
   ScanChoice choice;
   if (request.only) choice.request.wanted = {request.onlyRead, request.onlyList, request.onlyWrite};
   choice.only = request.only;
+  choice.givenOnly = request.givenOnly;
   if (request.hasMaxDepth) choice.request.max_depth = request.maxDepth;
   choice.request.one_file_system = request.oneFileSystem;
   for (const std::wstring& path : request.excluded) {

@@ -1,0 +1,143 @@
+// Whole trees, scanned by the real binary: each object tried as the kernel answers another user,
+// nothing opened that must not be, any depth under few descriptors, and an interrupted scan that
+// still ends its output whole.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/doubles/skip_for.h"
+#include "tests/doubles/waiting_writer.h"
+#include "tests/e2e/probe_fixture.h"
+
+namespace {
+
+// The plain lines scan_check.py makes of a scan's JSON Lines, which it checks against
+// doc/scan.schema.json; fails the test when they do not pass.
+std::string Checked(const std::string& scan) {
+  RunOptions options;
+  options.environment = {"PATH=/usr/bin:/bin"};
+  options.arguments = {SCAN_CHECK_SCRIPT};
+  options.input = scan;
+  const RunResult checked = RunProgram("/usr/bin/python3", options);
+  EXPECT_EQ(checked.exit_status, 0) << checked.errors << scan.substr(0, 2000);
+  return checked.output;
+}
+
+class ScanE2eTest : public ProbeFixture {
+ protected:
+  RunResult Scan(std::vector<std::string> arguments, bool as_nobody) const {
+    RunOptions options;
+    options.environment = Environment();
+    options.arguments = std::move(arguments);
+    options.drop_root = as_nobody;
+    options.working_dir = scratch_.path();
+    return RunProgram(as_nobody ? BinaryForAnyUser() : STORAGE_PROBE_BINARY, options);
+  }
+};
+
+// As nobody: each object's rights as the kernel answers them, links below the top not followed,
+// a FIFO whose writer waits never opened, a folder that cannot be searched listed but its entries
+// not reached; the summary says the same in one line each, and --only=write keeps the writable.
+TEST_F(ScanE2eTest, EveryObjectIsTriedAsAnotherUserAndNothingIsOpenedThatMustNotBe) {
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "to scan as another user");
+  scratch_.MakeFile("top/open.txt", "for all");
+  const std::string secret = scratch_.MakeFile("top/secret.txt", "root's");
+  chmod(secret.c_str(), 0600);
+  const std::string shared = scratch_.MakeDir("top/shared");
+  chmod(shared.c_str(), 01777);
+  const std::string closed = scratch_.MakeDir("top/closed");
+  scratch_.MakeFile("top/closed/inside");
+  chmod(closed.c_str(), 0700);
+  ASSERT_EQ(symlink("/etc", (scratch_ / "top/etc-link").c_str()), 0);
+  const std::string fifo = scratch_ / "top/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  chmod(fifo.c_str(), 0666);
+  WaitingWriter writer(fifo);
+  ASSERT_TRUE(writer.blocked());
+
+  const RunResult json = Scan({"--json", "-r", "--given-only", "top"}, true);
+  EXPECT_EQ(json.exit_status, 0) << json.errors;
+  EXPECT_EQ(json.errors, "");
+  EXPECT_EQ(Checked(json.output),
+            "begin\n"
+            "entry top directory depth=0 mode=0755 read=yes list=yes write=no:EACCES\n"
+            "entry top/closed directory depth=1 mode=0700 read=no:EACCES list=no:EACCES write=no:EACCES\n"
+            "entry top/etc-link link depth=1 mode=0777 -> /etc read=unknown:null list=unknown:null write=unknown:null\n"
+            "entry top/fifo fifo depth=1 mode=0666 read=unknown:null list=unknown:null write=unknown:null\n"
+            "entry top/open.txt file depth=1 mode=0644 read=yes list=unknown:null write=no:EACCES\n"
+            "entry top/secret.txt file depth=1 mode=0600 read=no:EACCES list=unknown:null write=no:EACCES\n"
+            "entry top/shared directory depth=1 mode=1777 read=yes list=yes write=yes\n"
+            "end complete=true objects=7 written=7 unlisted=1\n");
+
+  const RunResult summary = Scan({"--summary", "-r", "top"}, true);
+  EXPECT_EQ(summary.exit_status, 0);
+  EXPECT_EQ(summary.output,
+            "r l -  EACCES          top\n"
+            "- - -  EACCES          top/closed\n"
+            ". . .  link            top/etc-link\n"
+            "? . ?  unknown         top/fifo\n"
+            "r . -  EACCES          top/open.txt\n"
+            "- . -  EACCES          top/secret.txt\n"
+            "r l w  -               top/shared\n");
+
+  const RunResult writable = Scan({"--summary", "-r", "--only=write", "top"}, true);
+  EXPECT_EQ(writable.output, "? ? w  -               top/shared\n");
+  EXPECT_TRUE(writer.StillWaiting()) << "the FIFO was opened";
+}
+
+// A tree far deeper than PATH_MAX, scanned under a limit of 256 descriptors: every level is
+// reached and the scan is complete.
+TEST_F(ScanE2eTest, AnyDepthIsScannedUnderFewDescriptors) {
+  const std::string name(100, 'n');
+  std::string top = scratch_.MakeDir("deep");
+  int folder = open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  constexpr int kLevels = 400;  // 40,000 bytes of path
+  for (int level = 0; level < kLevels; ++level) {
+    ASSERT_EQ(mkdirat(folder, name.c_str(), 0755), 0);
+    const int next = openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    close(folder);
+    ASSERT_GE(next, 0);
+    folder = next;
+  }
+  close(openat(folder, "last", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  close(folder);
+  RunOptions options;
+  options.environment = Environment();
+  options.arguments = {"--json", "-r", "--given-only", "deep"};
+  options.working_dir = scratch_.path();
+  options.wrapper = {"/usr/bin/prlimit", "--nofile=256:256", "--"};
+  const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
+  ASSERT_EQ(result.exit_status, 0) << result.errors;
+  const std::string checked = Checked(result.output);
+  EXPECT_NE(checked.find(" file depth=401 "), std::string::npos);
+  EXPECT_TRUE(checked.ends_with("end complete=true objects=402 written=402 unlisted=0\n"))
+      << checked.substr(checked.size() - std::min<std::size_t>(checked.size(), 200));
+}
+
+// Interrupted while its reader waits, a scan started in the background (SIGINT ignored, as a
+// shell starts one) ends its output whole (the end record says it is incomplete), then dies by
+// the signal, as the shell sees.
+TEST_F(ScanE2eTest, AnInterruptedScanEndsItsOutputWholeAndDiesByTheSignal) {
+  for (int i = 0; i < 3000; ++i) scratch_.MakeFile("wide/file-" + std::to_string(i));
+  RunOptions options;
+  options.environment = Environment();
+  options.working_dir = scratch_.path();
+  // The scan blocks on its full pipe until the test reads; the signal comes meanwhile.
+  options.arguments = {"-c", std::string(STORAGE_PROBE_BINARY) +
+                                 " --json -r --given-only wide & pid=$!; sleep 1; kill -INT $pid; wait $pid;"
+                                 " echo \"status $?\" >&2"};
+  options.read_delay = std::chrono::seconds(3);
+  const RunResult result = RunProgram("/bin/sh", options);
+  EXPECT_EQ(result.errors, "status 130\n");
+  const std::string checked = Checked(result.output);
+  EXPECT_NE(checked.find("\nend complete=false "), std::string::npos)
+      << checked.substr(checked.size() - std::min<std::size_t>(checked.size(), 200));
+  EXPECT_LT(checked.size(), std::size_t{3000} * 60) << "the scan went on to its end";
+}
+
+}  // namespace
