@@ -50,9 +50,12 @@ std::string FirstLoopingPrefix(HostCalls& calls, std::string_view path) {
 }  // namespace
 
 std::optional<StopPoint> FindWhereAccessStops(HostCalls& calls, std::string_view path, int whole_error) {
-  // A path the kernel finds too long is walked no further than the segment that holds its byte
-  // 4,096: that segment is where the kernel stops.
-  const bool too_long = whole_error == ENAMETOOLONG && path.size() >= kPathMax;
+  // A path the kernel finds too long stops at the segment that holds its byte 4,096: that is
+  // where the kernel's limit falls.
+  // The kernel refuses such a path before it looks up any of it, so nothing is walked.
+  if (whole_error == ENAMETOOLONG && path.size() >= kPathMax) {
+    return StopPoint{std::string(path.substr(0, std::min(path.find('/', kPathMax - 1), path.size()))), ENAMETOOLONG};
+  }
   // The kernel starts a relative path at the working folder itself, never at its name: the
   // folders above it may not be searchable, and nothing of them is asked.
   const bool relative = path.empty() || path.front() != '/';
@@ -68,7 +71,6 @@ std::optional<StopPoint> FindWhereAccessStops(HostCalls& calls, std::string_view
   std::string name;
   for (std::size_t at = 0; error == 0 && at < path.size();) {
     const std::size_t end = std::min(path.find('/', at), path.size());
-    if (too_long && end >= kPathMax) return StopPoint{std::string(path.substr(0, end)), ENAMETOOLONG};
     name.assign(path.substr(at, end - at));
     at = end + 1;
     // Empty segments are skipped as the kernel skips them; "." and ".." are looked up in the

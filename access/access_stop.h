@@ -18,10 +18,11 @@ namespace engine {
 /// searched or was not a folder; else the segment that failed. When every segment opens on its
 /// own but the whole path failed with `whole_error` (0: it did not fail), the point is where the
 /// kernel meets that error along the whole path: for ELOOP the first segment whose resolution
-/// takes the links followed past the kernel's limit; for ENAMETOOLONG the segment that holds
-/// byte 4,096 (the walk goes no further); for ENOTDIR (a trailing "/" after what is no folder)
-/// the last segment; for any other error the whole path. None when nothing failed. Time and
-/// memory in proportion to the path's length (and a few whole-path opens for ELOOP); at most two
+/// takes the links followed past the kernel's limit; for ENOTDIR (a trailing "/" after what is
+/// no folder) the last segment; for any other error the whole path. A path of 4,096 bytes or
+/// more that failed with ENAMETOOLONG is not walked (the kernel looks none of it up): the point
+/// is the segment that holds its byte 4,096. None when nothing failed. Time and memory in
+/// proportion to the path's length (and a few whole-path opens for ELOOP); at most two
 /// descriptors held. Throws ProcessShortage.
 std::optional<StopPoint> FindWhereAccessStops(HostCalls& calls, std::string_view path, int whole_error = 0);
 

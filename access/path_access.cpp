@@ -60,16 +60,33 @@ void AnswerEach(PathAccess& access, Rights wanted, const Trial& trial) {
   if (wanted.write) access.write = trial;
 }
 
-// `path` without the "/" that end it: they ask for a folder, which creating the name may make.
-std::string_view WithoutTrailingSlashes(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  return path;
+// `path` without the "/" and "." segments that end it: they ask for a folder, which creating the
+// name may make.
+std::string_view WithoutTrailingDots(std::string_view path) {
+  for (;;) {
+    if (path.size() > 1 && path.back() == '/') {
+      path.remove_suffix(1);
+    } else if (path.size() > 2 && path.ends_with("/.")) {
+      path.remove_suffix(2);
+    } else {
+      return path;
+    }
+  }
 }
 
-// Whether `stop` says that only the last segment of `path` is missing: the walk reached its
-// folder and met ENOENT at the last segment itself.
+// The name that creating would make for `path`: the path itself, without the "/" and "." that end
+// it, and without one ".." after it, which once the name is made names the folder that holds it,
+// whose write is what creating the name takes.
+std::string_view NameToCreate(std::string_view path) {
+  const std::string_view named = WithoutTrailingDots(path);
+  if (named.size() > 3 && named.ends_with("/..")) return WithoutTrailingDots(named.substr(0, named.size() - 3));
+  return named;
+}
+
+// Whether `stop` says that only the last name of `path` is missing: the walk reached its folder
+// and met ENOENT at that name itself.
 bool OnlyLastSegmentMissing(std::string_view path, const std::optional<StopPoint>& stop) {
-  return stop && stop->error == ENOENT && !path.empty() && path != "/" && stop->path == WithoutTrailingSlashes(path);
+  return stop && stop->error == ENOENT && !path.empty() && path != "/" && stop->path == NameToCreate(path);
 }
 
 // Creating the missing last segment of `path`: writing to the folder that would hold it (the
@@ -102,7 +119,7 @@ PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, Fol
     if (listing) ListFolder(calls, path, listing);
     access.stop = FindWhereAccessStops(calls, path, object.error());
     if (wanted.write && OnlyLastSegmentMissing(path, access.stop)) {
-      access.create = TryCreate(calls, WithoutTrailingSlashes(path));
+      access.create = TryCreate(calls, NameToCreate(path));
     }
     return access;
   }

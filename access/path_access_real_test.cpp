@@ -275,6 +275,14 @@ TEST(TryPath, SaysWhereTheWholePathStopsWhenEverySegmentOpensAlone) {
   EXPECT_EQ(too_long.stopsAt, long_path.substr(0, end == std::string::npos ? long_path.size() : end));
   EXPECT_EQ(too_long.stopError, ENAMETOOLONG);
   EXPECT_EQ(too_long.read, Unknown(ENAMETOOLONG));
+
+  // The kernel looks none of such a path up: a missing segment early in it is not where it stops.
+  std::string missing_first = dir.path() + "/missing";
+  while (missing_first.size() < 5000) missing_first += "/m";
+  const std::size_t missing_end = missing_first.find('/', 4095);
+  const Found refused_whole = Try(missing_first);
+  EXPECT_EQ(refused_whole.stopsAt, missing_first.substr(0, missing_end));
+  EXPECT_EQ(refused_whole.stopError, ENAMETOOLONG);
 }
 
 // A file removed while it is open is reached (through its descriptor's link) but has no name

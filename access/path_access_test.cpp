@@ -383,6 +383,14 @@ TEST(TryPath, ReadsAPathAsTheKernelDoes) {
        [](auto& h) { h.Put(".", Directory()); },
        "unreached, stops at new ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
        "create allowed"},
+      {"a missing name followed by \".\" is made in its folder too", "a/new/./",
+       [](auto& h) { h.Put("a", Directory()); },
+       "unreached, stops at a/new ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
+       "create allowed"},
+      {"and by \"..\", which once it is made names the folder that holds it", "new/..",
+       [](auto& h) { h.Put(".", Directory()); },
+       "unreached, stops at new ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
+       "create allowed"},
       {"a missing folder asked for by a trailing slash is made in its folder", "a/new//",
        [](auto& h) {
          h.Put("a", Directory());

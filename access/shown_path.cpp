@@ -23,7 +23,7 @@ std::string ShownPath(std::string_view given, std::string_view working_folder) {
   }
   // Each kept segment left a "/" after it; the path keeps one only when it asks for a folder.
   const bool asks_for_folder = last.empty() || (last == "." && given.size() > 1);
-  if (shown.empty()) return ".";  // "." alone, with no working folder to stand for
+  if (shown.empty()) return asks_for_folder ? "./" : ".";  // with no working folder to stand for
   if (shown.size() > 1 && shown.back() == '/' && !asks_for_folder) shown.pop_back();
   return shown;
 }

@@ -29,6 +29,7 @@ TEST(ShownPath, DropsOnlyWhatNeverChangesWhatThePathNames) {
       {"", "/w", ""},                          // the empty path names nothing
       {"x//y", "", "x/y"},                     // no working folder: the path stays relative
       {".", "", "."},
+      {"./", "", "./"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.given) + " in " + c.working_folder);

@@ -14,8 +14,9 @@ inline constexpr wchar_t ProgramName[] = L"storage-probe";
 
 /// An expectations file that cannot be read: %1% the program, %2% the file, %3% why.
 inline constexpr wchar_t UnreadableExpectationsFormat[] = L"%1%: %2%: %3%\n";
-/// Why an expectations file is refused when it is too large to be one.
-inline constexpr wchar_t ExpectationsTooLarge[] = L"larger than 16 MiB";
+/// Why a file named on the command line is refused when it is too large for its use: %1% the
+/// most it may hold, in MiB.
+inline constexpr wchar_t TooLargeFormat[] = L"larger than %1% MiB";
 /// A malformed line of an expectations file: %1% the file, %2% the line number, %3% what is wrong.
 inline constexpr wchar_t MalformedExpectationFormat[] = L"%1%:%2%: %3%\n";
 /// What is wrong with a malformed line: %1% the first word found (FoundWordFormat, or

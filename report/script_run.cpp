@@ -6,7 +6,7 @@
 #include <boost/format.hpp>
 
 #include "console/console_text.h"
-#include "report/expectation_file.h"
+#include "report/named_file.h"
 #include "report/expectation_verdict.h"
 #include "report/expectations.h"
 #include "report/json_report.h"
@@ -25,7 +25,7 @@ bool LoadExpectations(const std::wstring& name, std::vector<Expectation>* expect
   const std::wstring file = name == L"-" ? StandardInputName : name;
   const std::wstring shown = ConsoleSafeText(file, true);
   std::wstring text, problem;
-  if (!ReadExpectationFile(name, &text, &problem)) {
+  if (!ReadNamedFile(name, kLargestExpectationsFile, &text, &problem)) {
     std::wcerr << boost::wformat(UnreadableExpectationsFormat) % ProgramName % shown % problem;
     std::wcerr.flush();
     return false;

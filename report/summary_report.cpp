@@ -52,8 +52,12 @@ namespace {
 std::wstring ReasonOf(const ProbedLocation& location, const engine::PathAccess& access,
                       const engine::FolderListing& listing, bool listable) {
   if (access.stop) {
+    // The empty path stops before any of it: there is nowhere to name.
     std::wstring reason =
-        (boost::wformat(StopsAtFormat) % ErrorNameText(access.stop->error) % TextOfHostBytes(access.stop->path)).str();
+        access.stop->path.empty()
+            ? ErrorNameText(access.stop->error)
+            : (boost::wformat(StopsAtFormat) % ErrorNameText(access.stop->error) % TextOfHostBytes(access.stop->path))
+                  .str();
     if (BackslashNamesNotReached(location, access)) reason += BackslashInNameNote;
     return reason;
   }

@@ -1,16 +1,16 @@
-#include "report/expectation_file.h"
+#include "report/named_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+
+#include <boost/format.hpp>
 
 #include "platform/crt.h"
 #include "platform/kernel.h"
 #include "report/report_words.h"
 
 namespace {
-
-constexpr std::size_t kLargestFile = std::size_t{16} << 20;
 
 std::wstring ErrorText(int error) {
   wchar_t text[128];
@@ -20,7 +20,7 @@ std::wstring ErrorText(int error) {
 
 }  // namespace
 
-bool ReadExpectationFile(const std::wstring& name, std::wstring* text, std::wstring* problem) {
+bool ReadNamedFile(const std::wstring& name, std::size_t largest, std::wstring* text, std::wstring* problem) {
   std::FILE* file = stdin;
   if (name != L"-") {
     if (const errno_t error = _wfopen_s(&file, name.c_str(), L"rb")) {
@@ -34,8 +34,8 @@ bool ReadExpectationFile(const std::wstring& name, std::wstring* text, std::wstr
   for (;;) {
     const std::size_t got = std::fread(block, 1, sizeof block, file);
     bytes.append(block, got);
-    if (bytes.size() > kLargestFile) {
-      *problem = ExpectationsTooLarge;
+    if (bytes.size() > largest) {
+      *problem = (boost::wformat(TooLargeFormat) % (largest >> 20)).str();
       return false;
     }
     if (got < sizeof block) break;
