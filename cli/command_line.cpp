@@ -104,6 +104,8 @@ CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
       if (scanOnly.empty()) scanOnly = L"--one-file-system";
     } else if (argument == L"--given-only") {
       line.givenOnly = true;
+    } else if (TakeArgument(line, L"--files0-from", argument, i, argc, argv, &value)) {
+      if (!value.empty()) line.files0From = value;
     } else if (TakeArgument(line, L"--max-depth", argument, i, argc, argv, &value)) {
       if (!value.empty()) SetMaxDepth(line, value);
       if (scanOnly.empty()) scanOnly = L"--max-depth";
@@ -142,8 +144,16 @@ CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
   if (!line.recursive && !scanOnly.empty()) {
     SetUsageError(line, CommandLine::UsageError::kNeedsOption, scanOnly, L"'--recursive'");
   }
-  if (line.givenOnly && !line.json && !line.summary && line.expectFiles.empty()) {
+  const bool scriptMode = line.json || line.summary || !line.expectFiles.empty();
+  if (line.givenOnly && !scriptMode) {
     SetUsageError(line, CommandLine::UsageError::kNeedsOption, L"--given-only", L"'--json', '--summary' or '--expect'");
+  }
+  if (!line.files0From.empty() && !scriptMode) {
+    SetUsageError(line, CommandLine::UsageError::kNeedsOption, L"--files0-from", L"'--json', '--summary' or '--expect'");
+  }
+  if (line.files0From == L"-" &&
+      std::find(line.expectFiles.begin(), line.expectFiles.end(), L"-") != line.expectFiles.end()) {
+    SetUsageError(line, CommandLine::UsageError::kStandardInputTwice, L"--files0-from");
   }
   if (help) {
     line.action = CommandLine::Action::kHelp;

@@ -13,7 +13,7 @@ TEST(ExitStatus, SaysTheVerdictAsGrepDoesUnderExpectAndTroubleElsewhere) {
       {Mode::kDialogue, RunEnd::kReachedEnd, 0},   {Mode::kJson, RunEnd::kReachedEnd, 0},
       {Mode::kSummary, RunEnd::kReachedEnd, 0},    {Mode::kExpect, RunEnd::kReachedEnd, 0},
       {Mode::kExpect, RunEnd::kExpectationBroken, 1},
-      {Mode::kExpect, RunEnd::kUnusableExpectations, 2},
+      {Mode::kExpect, RunEnd::kUnusableInput, 2},  {Mode::kJson, RunEnd::kUnusableInput, 2},
       {Mode::kDialogue, RunEnd::kUsageError, 2},   {Mode::kExpect, RunEnd::kUsageError, 2},
       {Mode::kDialogue, RunEnd::kCannotGoOn, 1},   {Mode::kJson, RunEnd::kCannotGoOn, 1},
       {Mode::kSummary, RunEnd::kCannotGoOn, 1},    {Mode::kExpect, RunEnd::kCannotGoOn, 2},

@@ -17,6 +17,9 @@ inline constexpr wchar_t UnreadableExpectationsFormat[] = L"%1%: %2%: %3%\n";
 /// Why a file named on the command line is refused when it is too large for its use: %1% the
 /// most it may hold, in MiB.
 inline constexpr wchar_t TooLargeFormat[] = L"larger than %1% MiB";
+/// An empty path in a list of paths: %1% the program, %2% the file, %3% which path it is (1 for
+/// the first).
+inline constexpr wchar_t EmptyListedPathFormat[] = L"%1%: %2%: path %3% is empty\n";
 /// A malformed line of an expectations file: %1% the file, %2% the line number, %3% what is wrong.
 inline constexpr wchar_t MalformedExpectationFormat[] = L"%1%:%2%: %3%\n";
 /// What is wrong with a malformed line: %1% the first word found (FoundWordFormat, or

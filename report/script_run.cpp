@@ -44,6 +44,32 @@ bool LoadExpectations(const std::wstring& name, std::vector<Expectation>* expect
   return true;
 }
 
+// Appends the paths of the file `name` ("-": standard input), each ended by a zero byte (the last
+// one may end with the file), to `*paths`; false, having said why on standard error, when it
+// cannot be read or names an empty path.
+bool LoadPathList(const std::wstring& name, std::vector<std::wstring>* paths) {
+  const std::wstring shown = ConsoleSafeText(name == L"-" ? StandardInputName : name, true);
+  std::wstring text, problem;
+  if (!ReadNamedFile(name, kLargestPathList, &text, &problem)) {
+    std::wcerr << boost::wformat(UnreadableExpectationsFormat) % ProgramName % shown % problem;
+    std::wcerr.flush();
+    return false;
+  }
+  std::size_t number = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(L'\0', at), text.size());
+    ++number;
+    if (end == at) {
+      std::wcerr << boost::wformat(EmptyListedPathFormat) % ProgramName % shown % number;
+      std::wcerr.flush();
+      return false;
+    }
+    paths->emplace_back(text, at, end - at);
+    at = end + 1;
+  }
+  return true;
+}
+
 // Reads every file of `names` in order, the expectations of all of them into `*expectations`;
 // false when any cannot be used, each such file said on standard error, not only the first.
 bool LoadAllExpectations(const std::vector<std::wstring>& names, std::vector<Expectation>* expectations) {
@@ -122,7 +148,13 @@ void RunScan(engine::HostCalls& calls, const ScriptRequest& request) {
 
 }  // namespace
 
-RunEnd RunScriptMode(engine::HostCalls& calls, const ScriptRequest& request) {
+RunEnd RunScriptMode(engine::HostCalls& calls, const ScriptRequest& given) {
+  ScriptRequest listed;
+  if (!given.files0From.empty()) {
+    listed = given;
+    if (!LoadPathList(given.files0From, &listed.paths)) return RunEnd::kUnusableInput;
+  }
+  const ScriptRequest& request = given.files0From.empty() ? given : listed;
   if (request.recursive) {
     RunScan(calls, request);
     return RunEnd::kReachedEnd;
@@ -131,7 +163,7 @@ RunEnd RunScriptMode(engine::HostCalls& calls, const ScriptRequest& request) {
   // With one file every verdict is that file's, and its lines stay as they always were.
   const bool namesFiles = request.expectFiles.size() > 1;
   std::vector<Expectation> expectations;
-  if (!LoadAllExpectations(request.expectFiles, &expectations)) return RunEnd::kUnusableExpectations;
+  if (!LoadAllExpectations(request.expectFiles, &expectations)) return RunEnd::kUnusableInput;
   std::vector<ProbedLocation> locations = FindProbedLocations(calls, request.paths);
   // With only the given paths asked, the seven are left out.
   if (request.givenOnly) locations.erase(locations.begin(), locations.begin() + 7);

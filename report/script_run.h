@@ -15,6 +15,7 @@ struct ScriptRequest {
   std::vector<std::wstring> expectFiles;   ///< the verdict on all their expectations ("-": standard input)
   std::vector<std::wstring> paths;         ///< tried after the seven locations, in this order
   bool givenOnly = false;                  ///< the seven locations are left out
+  std::wstring files0From;                 ///< a file of more paths, each ended by a zero byte ("-": standard input)
   bool recursive = false;                  ///< each path is scanned as a tree (with json or summary)
   bool hasMaxDepth = false;                ///< the scan enters no folder deeper than maxDepth
   std::size_t maxDepth = 0;
@@ -27,8 +28,8 @@ struct ScriptRequest {
 /// Finds the seven locations and the paths given, then writes what `request` asks for, trying
 /// each location through `calls` when its turn comes. Every expectations file is read, in order,
 /// and the expectations of all of them are judged, each path they name tried once however many
-/// files name it; with two or more files each verdict names its file. Returns kReachedEnd,
-/// kExpectationBroken when an expectation of any file does not hold, or kUnusableExpectations,
-/// having said why on standard error for each, when any expectations file cannot be read or used
-/// (then nothing is tried).
+/// files name it; with two or more files each verdict names its file. The paths of `files0From`
+/// come after those given, in order. Returns kReachedEnd, kExpectationBroken when an expectation
+/// of any file does not hold, or kUnusableInput, having said why on standard error for each, when
+/// the list of paths or any expectations file cannot be read or used (then nothing is tried).
 RunEnd RunScriptMode(engine::HostCalls& calls, const ScriptRequest& request);

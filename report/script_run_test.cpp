@@ -188,7 +188,7 @@ TEST(RunScriptMode, AnyUnusableFileStopsTheRunBeforeAnythingIsTried) {
     ScriptRequest request;
     request.expectFiles = files;
     const Outcome run = RunRequest(host, request);
-    EXPECT_EQ(run.end, RunEnd::kUnusableExpectations);
+    EXPECT_EQ(run.end, RunEnd::kUnusableInput);
     EXPECT_EQ(run.output, L"");
     EXPECT_TRUE(host.Log().empty()) << host.Log().front();
   }

@@ -58,6 +58,8 @@ TEST_F(CommandLineE2eTest, HelpVersionAndUsageErrorsAnswerAtOnce) {
       {{"-r", "--json", "--expect", "p"}, 2, {},
        "storage-probe: options '--recursive' and '--expect' cannot be used together" + try_help},
       {{"--json", "-x"}, 2, {}, "storage-probe: option '--one-file-system' needs '--recursive'" + try_help},
+      {{"--json", "--files0-from=-", "--expect", "-"}, 2, {},
+       "storage-probe: standard input ('-') can be given to --files0-from only once" + try_help},
       {{"--given-only"}, 2, {}, "storage-probe: option '--given-only' needs '--json', '--summary' or '--expect'" + try_help},
       {{"-r", "--json", "--only=read,exec"}, 2, {}, "storage-probe: invalid argument 'read,exec' for '--only'" + try_help},
       {{"-r", "--summary", "--max-depth", "-1"}, 2, {}, "storage-probe: invalid argument '-1' for '--max-depth'" + try_help},

@@ -140,4 +140,37 @@ TEST_F(ScanE2eTest, AnInterruptedScanEndsItsOutputWholeAndDiesByTheSignal) {
   EXPECT_LT(checked.size(), std::size_t{3000} * 60) << "the scan went on to its end";
 }
 
+// A list of paths too long for a command line comes as find -print0 writes it, after the paths
+// given, in any script mode; an empty path in it, or a list that cannot be read, is trouble
+// (status 2), with nothing probed.
+TEST_F(ScanE2eTest, PathsComeFromAListEachEndedByAZeroByte) {
+  scratch_.MakeFile("listed/one");
+  scratch_.MakeFile("listed/two words");
+  RunOptions options;
+  options.environment = Environment();
+  options.working_dir = scratch_.path();
+  options.arguments = {"--summary", "-r", "--given-only", "--files0-from=-", "listed/one"};
+  options.input = std::string("listed/two words\0listed\0", 24);
+  const RunResult listed = RunProgram(STORAGE_PROBE_BINARY, options);
+  EXPECT_EQ(listed.exit_status, 0) << listed.errors;
+  EXPECT_EQ(listed.output,
+            "r . w  -               listed/one\n"
+            "r . w  -               listed/two words\n"
+            "r l w  -               listed\n"
+            "r . w  -               listed/one\n"
+            "r . w  -               listed/two words\n");
+
+  options.arguments = {"--json", "--files0-from", "-"};
+  options.input = std::string("listed\0\0listed/one\0", 19);
+  const RunResult empty = RunProgram(STORAGE_PROBE_BINARY, options);
+  EXPECT_EQ(empty.exit_status, 2);
+  EXPECT_EQ(empty.output, "");
+  EXPECT_EQ(empty.errors, "storage-probe: (standard input): path 2 is empty\n");
+
+  options.arguments = {"--json", "--files0-from=missing-list"};
+  const RunResult unreadable = RunProgram(STORAGE_PROBE_BINARY, options);
+  EXPECT_EQ(unreadable.exit_status, 2);
+  EXPECT_EQ(unreadable.errors, "storage-probe: missing-list: No such file or directory\n");
+}
+
 }  // namespace
