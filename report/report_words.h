@@ -66,6 +66,8 @@ inline constexpr wchar_t BackslashInNameNote[] = L" (a backslash is part of a na
 inline constexpr wchar_t StopsAtFormat[] = L"%1% at %2%";
 /// The summary's reason for a right that could not be told and met no host error.
 inline constexpr wchar_t UnknownReason[] = L"unknown";
+/// What a scan's progress line counts: "12345 objects /path".
+inline constexpr wchar_t ProgressWord[] = L"objects";
 /// A scan's summary reason for a link, which is not followed, so nothing of it is tried.
 inline constexpr wchar_t LinkReason[] = L"link";
 /// Put before the path of a folder that was not the same when a scan went back to it.

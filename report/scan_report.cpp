@@ -1,10 +1,12 @@
 #include "report/scan_report.h"
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 
 #include "access/interruption.h"
 #include "console/console_text.h"
+#include "platform/crt.h"
 #include "report/json_report.h"
 #include "report/json_stream.h"
 #include "report/location_access.h"
@@ -32,10 +34,58 @@ const char* NotEnteredName(engine::NotEntered why) {
   return nullptr;
 }
 
-// What every scan's output shares: the totals, the choice, and the watch for a signal to stop.
+// A line on standard error, redrawn a few times a second while a scan goes on, saying how far it
+// is: only when standard error is a terminal and standard output is not (a terminal showing the
+// output shows how far it is already, and a line drawn between its lines would break them).
+class ProgressLine {
+ public:
+  ProgressLine() : shown_(_isatty(2) && !_isatty(1)) {}
+  ~ProgressLine() { Clear(); }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  // One more object, at `path`: the line is redrawn for the first, then at most every 250 ms.
+  void Tick(std::string_view path) {
+    ++objects_;
+    if (!shown_ || (objects_ % 64 != 1)) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (drawn_ && now - last_ < std::chrono::milliseconds(250)) return;
+    last_ = now;
+    drawn_ = true;
+    std::wstring shown = ConsoleSafeText(TextOfHostBytes(std::string(path)), true);
+    if (shown.size() > kPathColumns) shown = L"..." + shown.substr(shown.size() - (kPathColumns - 3));
+    std::wcerr << L"\r\x1b[K" << objects_ << L" " << ProgressWord << L" " << shown;
+    std::wcerr.flush();
+  }
+
+  // Takes the line away, if it was drawn.
+  void Clear() {
+    if (!drawn_) return;
+    std::wcerr << L"\r\x1b[K";
+    std::wcerr.flush();
+    drawn_ = false;
+  }
+
+ private:
+  static constexpr std::size_t kPathColumns = 60;
+  const bool shown_;
+  bool drawn_ = false;
+  std::uint64_t objects_ = 0;
+  std::chrono::steady_clock::time_point last_;
+};
+
+// What every scan's output shares: the totals, the choice, the progress line, and the watch for a
+// signal to stop.
 class ScanOutput : public engine::ScanSink {
  public:
   explicit ScanOutput(const ScanChoice& choice) : choice_(choice) {}
+
+  void Found(const engine::ScannedObject& object) final {
+    progress_.Tick(object.path);
+    if (!Written(object, choice_)) return;
+    ++written_;
+    Write(object);
+  }
 
   bool Interrupted() override { return watch_.Interrupted(); }
 
@@ -57,16 +107,15 @@ class ScanOutput : public engine::ScanSink {
     totals_.complete = totals_.complete && end.complete;
   }
 
-  // Ends the run by the signal that stopped the scan, if one did.
-  void EndByTheSignal() { watch_.EndByTheSignal(); }
+  // Ends the run by the signal that stopped the scan, if one did, the progress line gone first.
+  void EndByTheSignal() {
+    progress_.Clear();
+    watch_.EndByTheSignal();
+  }
 
  protected:
-  // Counts `object` as written when it is; false when it is left out.
-  bool Counted(const engine::ScannedObject& object) {
-    if (!Written(object, choice_)) return false;
-    ++written_;
-    return true;
-  }
+  // Writes an object to be written.
+  virtual void Write(const engine::ScannedObject& object) = 0;
 
   const ScanChoice& choice_;
   engine::ScanEnd totals_;
@@ -75,6 +124,7 @@ class ScanOutput : public engine::ScanSink {
  private:
   static int HostErrorFromResult(HRESULT result) { return WhyOfResult(result).error; }
 
+  ProgressLine progress_;
   engine::InterruptionWatch watch_;
 };
 
@@ -126,8 +176,7 @@ class JsonScan final : public ScanOutput {
     End();
   }
 
-  void Found(const engine::ScannedObject& object) override {
-    if (!Counted(object)) return;
+  void Write(const engine::ScannedObject& object) override {
     json_.BeginObject(Layout::kOneLine);
     json_.Key("type");
     json_.Ascii("entry");
@@ -211,8 +260,7 @@ class SummaryScan final : public ScanOutput {
  public:
   using ScanOutput::ScanOutput;
 
-  void Found(const engine::ScannedObject& object) override {
-    if (!Counted(object)) return;
+  void Write(const engine::ScannedObject& object) override {
     const bool listable = object.kind == engine::Kind::kDirectory || object.kind == engine::Kind::kUnreached;
     const bool link = object.kind == engine::Kind::kLink;
     std::wstring line;

@@ -140,6 +140,22 @@ TEST_F(ScanE2eTest, AnInterruptedScanEndsItsOutputWholeAndDiesByTheSignal) {
   EXPECT_LT(checked.size(), std::size_t{3000} * 60) << "the scan went on to its end";
 }
 
+// With standard error on a terminal and the output going elsewhere, a progress line says how far
+// the scan is, and is gone at the end; on a pipe (every other test here) nothing is written there.
+TEST_F(ScanE2eTest, AProgressLineIsDrawnOnlyOnATerminalAndClearedAtTheEnd) {
+  for (int i = 0; i < 100; ++i) scratch_.MakeFile("some/file-" + std::to_string(i));
+  RunOptions options;
+  options.environment = Environment();
+  options.working_dir = scratch_.path();
+  options.arguments = {"-c", "exec " + std::string(STORAGE_PROBE_BINARY) + " --json -r --given-only some > scan.jsonl"};
+  InteractiveRun run("/bin/sh", options, /*on_terminal=*/true);
+  EXPECT_EQ(run.Finish(), 0);
+  const std::string& shown = run.output();
+  EXPECT_TRUE(shown.starts_with("\r\x1b[K1 objects some")) << shown;
+  EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << shown;
+  EXPECT_TRUE(Checked(ScratchDir::ReadFile(scratch_ / "scan.jsonl")).ends_with("end complete=true objects=101 written=101 unlisted=0\n"));
+}
+
 // A list of paths too long for a command line comes as find -print0 writes it, after the paths
 // given, in any script mode; an empty path in it, or a list that cannot be read, is trouble
 // (status 2), with nothing probed.
