@@ -140,6 +140,44 @@ TEST_F(ScanE2eTest, AnInterruptedScanEndsItsOutputWholeAndDiesByTheSignal) {
   EXPECT_LT(checked.size(), std::size_t{3000} * 60) << "the scan went on to its end";
 }
 
+// Below a path given, a pseudo file system is not entered (told by the mount table, never by a
+// magic number), while another mount is, unless the scan stays on one file system; a pseudo file
+// system given itself is entered.
+TEST_F(ScanE2eTest, MountsBelowThePathAreEnteredAsAsked) {
+  if (access("/usr/bin/bwrap", X_OK) != 0) SKIP_FOR(Precondition::kBubblewrap, "bubblewrap is not installed");
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "to mount");
+  scratch_.MakeDir("top/proc");
+  scratch_.MakeDir("top/mnt");
+  scratch_.MakeFile("other/inside");
+  RunOptions options;
+  options.environment = Environment();
+  options.working_dir = scratch_.path();
+  options.wrapper = {"/usr/bin/bwrap", "--dev-bind", "/", "/", "--proc", scratch_ / "top/proc",
+                     "--bind", scratch_ / "other", scratch_ / "top/mnt", "--chdir", scratch_.path()};
+  options.arguments = {"--summary", "-r", "--given-only", "top"};
+  const RunResult probe = RunProgram("/bin/true", options);
+  if (probe.exit_status != 0) SKIP_FOR(Precondition::kBubblewrap, "this machine refuses the mounts: " << probe.errors);
+  const RunResult walked = RunProgram(STORAGE_PROBE_BINARY, options);
+  EXPECT_EQ(walked.exit_status, 0) << walked.errors;
+  EXPECT_EQ(walked.output,
+            "r l w  -               top\n"
+            "r l w  -               top/mnt\n"
+            "r . w  -               top/mnt/inside\n"
+            "r l ?  EOPNOTSUPP      top/proc\n");
+  options.arguments = {"--json", "-r", "--given-only", "-x", "top"};
+  const std::string one_system = Checked(RunProgram(STORAGE_PROBE_BINARY, options).output);
+  EXPECT_NE(one_system.find("entry top/mnt directory depth=1 mode=0755 not_entered=mount "), std::string::npos)
+      << one_system;
+  EXPECT_NE(one_system.find("entry top/proc directory depth=1 mode=0555 not_entered=mount "), std::string::npos);
+  options.arguments = {"--json", "-r", "--given-only", "top"};
+  const std::string pseudo = Checked(RunProgram(STORAGE_PROBE_BINARY, options).output);
+  EXPECT_NE(pseudo.find("entry top/proc directory depth=1 mode=0555 not_entered=pseudo-file-system "),
+            std::string::npos) << pseudo;
+  options.arguments = {"--json", "-r", "--given-only", "--max-depth=1", "top/proc"};
+  const std::string given = Checked(RunProgram(STORAGE_PROBE_BINARY, options).output);
+  EXPECT_NE(given.find("entry top/proc/self link depth=1 "), std::string::npos) << given.substr(0, 2000);
+}
+
 // With standard error on a terminal and the output going elsewhere, a progress line says how far
 // the scan is, and is gone at the end; on a pipe (every other test here) nothing is written there.
 TEST_F(ScanE2eTest, AProgressLineIsDrawnOnlyOnATerminalAndClearedAtTheEnd) {
