@@ -55,14 +55,20 @@ Trial TryWriteDirectory(HostCalls& calls, int fd) {
   return FailedTrial(error);
 }
 
-Trial TryWriteFile(HostCalls& calls, int fd, const std::string& self) {
+long FileSystemType(HostCalls& calls, int fd) {
   struct statfs fs;
-  if (const int failed = calls.Fstatfs(fd, &fs)) return FailedTrial(-failed);
-  if (fs.f_type == OVERLAYFS_SUPER_MAGIC) return NotTried(Note::kOverlay);
-  if (fs.f_type == FUSE_SUPER_MAGIC) return NotTried(Note::kFuse);
-  const Trial written = TryOpen(calls, AT_FDCWD, self.c_str(), O_WRONLY);
+  if (const int failed = calls.Fstatfs(fd, &fs)) return failed;
+  return static_cast<long>(fs.f_type);
+}
+
+Trial TryWriteFile(HostCalls& calls, int fd, int self_directory, const char* self, std::optional<long> fs_type) {
+  const long type = fs_type ? *fs_type : FileSystemType(calls, fd);
+  if (type < 0) return FailedTrial(static_cast<int>(-type));
+  if (type == OVERLAYFS_SUPER_MAGIC) return NotTried(Note::kOverlay);
+  if (type == FUSE_SUPER_MAGIC) return NotTried(Note::kFuse);
+  const Trial written = TryOpen(calls, self_directory, self, O_WRONLY);
   if (written.answer != Answer::kDenied || written.error != EPERM) return written;
-  const Trial appended = TryOpen(calls, AT_FDCWD, self.c_str(), O_WRONLY | O_APPEND);
+  const Trial appended = TryOpen(calls, self_directory, self, O_WRONLY | O_APPEND);
   if (appended.answer != Answer::kAllowed) return written;
   return {Answer::kAllowed, 0, Note::kAppendOnly};
 }

@@ -1,6 +1,7 @@
 // The tries of one object already open O_PATH, shared by a path's try and a tree's scan.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "access/host_calls.h"
@@ -28,10 +29,15 @@ Trial TryOpen(HostCalls& calls, int directory, const char* path, int flags);
 /// so no name ever appears; unknown (kNoUnnamedFiles) where the file system makes none.
 Trial TryWriteDirectory(HostCalls& calls, int fd);
 
-/// Writing to the regular file open at `fd`, reopened through `self` (its /proc/self/fd path)
-/// for writing without creating or truncating, and closed untouched; when that is refused with
-/// EPERM, for appending (a file that may only be appended to). Not tried on overlayfs or FUSE,
-/// where the open would copy the file up or hand it to the file system's server.
-Trial TryWriteFile(HostCalls& calls, int fd, const std::string& self);
+/// Writing to the regular file open at `fd`, reopened as `self` relative to `self_directory`
+/// (its /proc/self/fd path from AT_FDCWD, or its number in a held /proc/self/fd) for writing
+/// without creating or truncating, and closed untouched; when that is refused with EPERM, for
+/// appending (a file that may only be appended to). Not tried on overlayfs or FUSE, where the
+/// open would copy the file up or hand it to the file system's server: the file system's type is
+/// `fs_type` when the caller knows it (from another file of the same mount), else asked of `fd`.
+Trial TryWriteFile(HostCalls& calls, int fd, int self_directory, const char* self, std::optional<long> fs_type = {});
+
+/// The file system type (statfs's f_type) of the object open at `fd`, or -errno.
+long FileSystemType(HostCalls& calls, int fd);
 
 }  // namespace engine

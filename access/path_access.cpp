@@ -153,7 +153,7 @@ PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, Fol
     if (directory) {
       access.write = TryWriteDirectory(calls, object.get());
     } else {
-      access.write = proc_usable ? TryWriteFile(calls, object.get(), self) : NotTried(Note::kNoProc);
+      access.write = proc_usable ? TryWriteFile(calls, object.get(), AT_FDCWD, self.c_str()) : NotTried(Note::kNoProc);
     }
   }
   return access;

@@ -50,16 +50,18 @@ bool ScriptedHostCalls::Asked(const std::string& prefix) const {
 // The name a call reaches: "/proc/self/fd/N" and "." of an open descriptor are the object open
 // there; any other path is its text, after the open folder's name when relative.
 std::string ScriptedHostCalls::Where(int directory, const std::string& path) const {
+  std::string joined = path;
+  if (directory != AT_FDCWD && (path.empty() || path.front() != '/')) {
+    const auto at = open_.find(directory);
+    const std::string folder = at == open_.end() ? "?" : at->second;
+    joined = path == "." ? folder + "/." : folder == "/" ? "/" + path : folder + "/" + path;
+  }
   constexpr char kSelf[] = "/proc/self/fd/";
-  if (path.rfind(kSelf, 0) == 0) {
-    const auto at = open_.find(std::atoi(path.c_str() + sizeof kSelf - 1));
+  if (joined.rfind(kSelf, 0) == 0) {
+    const auto at = open_.find(std::atoi(joined.c_str() + sizeof kSelf - 1));
     if (at != open_.end()) return "/proc/self/fd/{" + at->second + "}";
   }
-  if (directory == AT_FDCWD) return path;
-  const auto at = open_.find(directory);
-  const std::string folder = at == open_.end() ? "?" : at->second;
-  if (path == ".") return folder + "/.";
-  return folder == "/" ? "/" + path : folder + "/" + path;
+  return joined;
 }
 
 const ScriptedHostCalls::Object* ScriptedHostCalls::Find(const std::string& name) const {
