@@ -102,6 +102,8 @@ CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
     } else if (argument == L"--one-file-system" || argument == L"-x") {
       line.oneFileSystem = true;
       if (scanOnly.empty()) scanOnly = L"--one-file-system";
+    } else if (argument == L"--quiet" || argument == L"-q") {
+      line.quiet = true;
     } else if (argument == L"--given-only") {
       line.givenOnly = true;
     } else if (TakeArgument(line, L"--files0-from", argument, i, argc, argv, &value)) {
@@ -144,6 +146,10 @@ CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
   if (!line.recursive && !scanOnly.empty()) {
     SetUsageError(line, CommandLine::UsageError::kNeedsOption, scanOnly, L"'--recursive'");
   }
+  if (line.quiet && line.expectFiles.empty()) {
+    SetUsageError(line, CommandLine::UsageError::kNeedsOption, L"--quiet", L"'--expect'");
+  }
+  if (line.quiet && line.json) SetUsageError(line, CommandLine::UsageError::kConflict, L"--quiet", L"--json");
   const bool scriptMode = line.json || line.summary || !line.expectFiles.empty();
   if (line.givenOnly && !scriptMode) {
     SetUsageError(line, CommandLine::UsageError::kNeedsOption, L"--given-only", L"'--json', '--summary' or '--expect'");

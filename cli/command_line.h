@@ -38,6 +38,7 @@ struct CommandLine {
   bool only = false;                       // --only=RIGHT[,RIGHT...]: the scan tries these rights alone
   bool onlyRead = false, onlyList = false, onlyWrite = false;
   bool givenOnly = false;                  // --given-only: the seven locations are left out
+  bool quiet = false;                      // -q, --quiet: the verdict says nothing but its status
   std::wstring files0From;                 // --files0-from=FILE: more paths, separated by zero bytes
   UsageError usage = UsageError::kNone;
   std::wstring culprit, other;
@@ -48,5 +49,5 @@ struct CommandLine {
 /// --expect may be given any number of times, "-" (standard input) at most once.
 /// --summary excludes --expect and --json. --recursive needs --json or --summary and excludes
 /// --expect; --max-depth, --one-file-system, --exclude and --only need --recursive; --given-only
-/// needs a script mode, as --files0-from does, which cannot read standard input when --expect does.
+/// needs a script mode, as --files0-from does; --quiet needs --expect and excludes --json, which cannot read standard input when --expect does.
 CommandLine ParseCommandLine(int argc, const wchar_t* const* argv);

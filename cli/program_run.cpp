@@ -76,6 +76,7 @@ RunEnd Run(const CommandLine& line, Mode mode) {
   request.expectFiles = line.expectFiles;
   request.paths = line.paths;
   request.givenOnly = line.givenOnly;
+  request.quiet = line.quiet;
   request.files0From = line.files0From;
   request.recursive = line.recursive;
   request.hasMaxDepth = line.hasMaxDepth;

@@ -23,8 +23,9 @@ std::wstring Found(std::wstring_view word) {
   return word.empty() ? std::wstring(NothingFound) : (boost::wformat(FoundWordFormat) % std::wstring(word)).str();
 }
 
-// Reads one line that is neither blank nor a comment; false with `*what` when it is malformed.
-bool ParseLine(std::wstring_view line, Expectation* expectation, std::wstring* what) {
+// Reads one line that is neither blank nor a comment, "~" read under `home`; false with `*what`
+// when it is malformed.
+bool ParseLine(std::wstring_view line, const std::wstring& home, Expectation* expectation, std::wstring* what) {
   std::wstring_view rest = line;
   while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
   const std::wstring_view want = NextWord(rest);
@@ -53,12 +54,25 @@ bool ParseLine(std::wstring_view line, Expectation* expectation, std::wstring* w
   }
   expectation->allow = want == L"allow";
   expectation->path = rest;
+  expectation->tried = rest;
+  if (rest.front() == L'~') {
+    if (rest.size() > 1 && rest[1] != L'/') {
+      *what = (boost::wformat(OtherHomeFormat) % std::wstring(rest.substr(0, rest.find(L'/')))).str();
+      return false;
+    }
+    if (home.empty()) {
+      *what = NoHomeForTilde;
+      return false;
+    }
+    expectation->tried = home + std::wstring(rest.substr(1));
+  }
   return true;
 }
 
 }  // namespace
 
-bool ParseExpectations(std::wstring_view text, std::vector<Expectation>* expectations, ExpectationError* error) {
+bool ParseExpectations(std::wstring_view text, const std::wstring& home, std::vector<Expectation>* expectations,
+                       std::vector<ExpectationError>* errors) {
   std::size_t number = 0;
   while (!text.empty()) {
     ++number;
@@ -71,18 +85,17 @@ bool ParseExpectations(std::wstring_view text, std::vector<Expectation>* expecta
     Expectation expectation;
     expectation.line = number;
     expectation.text = line;
-    if (!ParseLine(line, &expectation, &error->what)) {
-      error->line = number;
-      return false;
+    ExpectationError error{number, {}};
+    if (ParseLine(line, home, &expectation, &error.what)) {
+      expectations->push_back(std::move(expectation));
+    } else {
+      errors->push_back(std::move(error));
     }
-    expectations->push_back(std::move(expectation));
   }
-  if (expectations->empty()) {  // a file that checks nothing must not pass for one that holds
-    error->line = number;
-    error->what = NoExpectation;
-    return false;
+  if (expectations->empty() && errors->empty()) {  // a file that checks nothing must not pass for one that holds
+    errors->push_back({number, NoExpectation});
   }
-  return true;
+  return errors->empty();
 }
 
 const wchar_t* RightName(Right right) {

@@ -17,6 +17,7 @@ struct Expectation {
   bool allow = true;     ///< "allow" (else "deny")
   Right right = Right::kRead;
   std::wstring path;     ///< as written: relative paths are read from the current directory
+  std::wstring tried;    ///< the path tried: as written, or under the home folder for "~/"
   std::size_t target = 0;  ///< the probed location of its path, set by whoever probes it
 };
 
@@ -29,10 +30,14 @@ struct ExpectationError {
 /// Reads expectations, one a line: `allow|deny read|list|write PATH`. Words are separated by
 /// blanks (spaces and tabs); the path is the rest of the line after the second word and its
 /// blanks, spaces and all. A line end may be LF or CR LF. A line blank but for blanks is
-/// skipped, as is one whose first other character is "#". Fills `*expectations` in file order and
-/// returns true, or returns false with the first malformed line in `*error`, or with the last
-/// line's number when no line holds an expectation (a file that checks nothing never passes).
-bool ParseExpectations(std::wstring_view text, std::vector<Expectation>* expectations, ExpectationError* error);
+/// skipped, as is one whose first other character is "#". A path "~" or starting with "~/" is
+/// tried under `home` (the home folder of the process checking; empty when it has none, which
+/// makes such a line malformed); "~name..." is malformed (a folder named "~" is written "./~").
+/// Fills `*expectations` in file order and returns true, or returns false with every malformed
+/// line in `*errors`, in order, or with the last line's number when no line holds an
+/// expectation (a file that checks nothing never passes).
+bool ParseExpectations(std::wstring_view text, const std::wstring& home, std::vector<Expectation>* expectations,
+                       std::vector<ExpectationError>* errors);
 
 /// The word of a right, as an expectation names it ("read").
 const wchar_t* RightName(Right right);

@@ -23,8 +23,8 @@ TEST(ParseExpectations, ReadsOneExpectationALine) {
       L"allow list relative/path\r\n"
       L"deny read /last line without an end";
   std::vector<Expectation> expectations;
-  ExpectationError error;
-  ASSERT_TRUE(ParseExpectations(text, &expectations, &error)) << error.line << ": " << error.what.size();
+  std::vector<ExpectationError> errors;
+  ASSERT_TRUE(ParseExpectations(text, L"/home/u", &expectations, &errors)) << errors.size();
   std::vector<Parsed> parsed;
   for (const Expectation& e : expectations) parsed.push_back({e.line, e.allow, e.right, e.path});
   EXPECT_EQ(parsed, (std::vector<Parsed>{{4, true, Right::kRead, L"/srv/build"},
@@ -34,31 +34,54 @@ TEST(ParseExpectations, ReadsOneExpectationALine) {
   EXPECT_EQ(expectations[1].text, L"  deny\twrite \t/etc/my folder/ ");  // as written, CR dropped
 }
 
-TEST(ParseExpectations, NamesTheFirstMalformedLine) {
+// Every malformed line is named, in order, not only the first: one run shows all there is to fix.
+TEST(ParseExpectations, NamesEveryMalformedLine) {
   const struct {
     std::wstring text;
-    std::size_t line;
-    std::wstring what;
+    std::vector<std::pair<std::size_t, std::wstring>> errors;
   } cases[] = {
-      {L"allow read /a\nalow read /b\n", 2, L"expected 'allow' or 'deny', found 'alow'"},
-      {L"Allow read /a\n", 1, L"expected 'allow' or 'deny', found 'Allow'"},
-      {L"deny\n", 1, L"expected 'read', 'list' or 'write' after 'deny', found nothing"},
-      {L"deny execute /bin/sh\n", 1, L"expected 'read', 'list' or 'write' after 'deny', found 'execute'"},
-      {L"allow read\n", 1, L"expected a path after 'allow read'"},
-      {L"allow read \t \r\n", 1, L"expected a path after 'allow read'"},
-      {std::wstring(L"allow read /a\0b\n", 16), 1, L"a path cannot hold a zero byte"},
-      {L"", 0, L"no expectation in the file"},
-      {L"# only\n\n# comments\n", 3, L"no expectation in the file"},
-      {L"\r\n#x\rallow read /a\n", 2, L"no expectation in the file"},  // a bare CR ends no line
+      {L"allow read /a\nalow read /b\n", {{2, L"expected 'allow' or 'deny', found 'alow'"}}},
+      {L"Allow read /a\ndeny\nallow read /ok\ndeny execute /bin/sh\n",
+       {{1, L"expected 'allow' or 'deny', found 'Allow'"},
+        {2, L"expected 'read', 'list' or 'write' after 'deny', found nothing"},
+        {4, L"expected 'read', 'list' or 'write' after 'deny', found 'execute'"}}},
+      {L"allow read\nallow read \t \r\n",
+       {{1, L"expected a path after 'allow read'"}, {2, L"expected a path after 'allow read'"}}},
+      {std::wstring(L"allow read /a\0b\n", 16), {{1, L"a path cannot hold a zero byte"}}},
+      {L"deny read ~root/.ssh\n",
+       {{1, L"'~root' is not read as a home folder: write '~/' for this process's, or './~root' for a folder of that "
+            L"name"}}},
+      {L"", {{0, L"no expectation in the file"}}},
+      {L"# only\n\n# comments\n", {{3, L"no expectation in the file"}}},
+      {L"\r\n#x\rallow read /a\n", {{2, L"no expectation in the file"}}},  // a bare CR ends no line
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.line));
+    SCOPED_TRACE(testing::PrintToString(c.errors.size()));
     std::vector<Expectation> expectations;
-    ExpectationError error;
-    EXPECT_FALSE(ParseExpectations(c.text, &expectations, &error));
-    EXPECT_EQ(error.line, c.line);
-    EXPECT_EQ(error.what, c.what);
+    std::vector<ExpectationError> errors;
+    EXPECT_FALSE(ParseExpectations(c.text, L"/home/u", &expectations, &errors));
+    std::vector<std::pair<std::size_t, std::wstring>> found;
+    for (const ExpectationError& error : errors) found.emplace_back(error.line, error.what);
+    EXPECT_EQ(found, c.errors);
   }
+}
+
+// "~" and "~/..." are tried under the home folder of the process checking, and shown as written;
+// without a home folder such a line names nothing, so it is malformed.
+TEST(ParseExpectations, ReadsAPathUnderTheHomeFolder) {
+  std::vector<Expectation> expectations;
+  std::vector<ExpectationError> errors;
+  ASSERT_TRUE(ParseExpectations(L"deny read ~/.ssh/id\ndeny write ~\nallow read ./~/x\n", L"/home/u", &expectations,
+                                &errors));
+  ASSERT_EQ(expectations.size(), 3u);
+  EXPECT_EQ(expectations[0].path, L"~/.ssh/id");
+  EXPECT_EQ(expectations[0].tried, L"/home/u/.ssh/id");
+  EXPECT_EQ(expectations[1].tried, L"/home/u");
+  EXPECT_EQ(expectations[2].tried, L"./~/x");
+  expectations.clear();
+  EXPECT_FALSE(ParseExpectations(L"deny read ~/.ssh/id\n", L"", &expectations, &errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].what, L"'~' names the home folder, and HOME is not set");
 }
 
 }  // namespace

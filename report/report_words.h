@@ -30,6 +30,11 @@ inline constexpr wchar_t ExpectedRightFormat[] = L"expected 'read', 'list' or 'w
 /// %1% and %2% the first two words.
 inline constexpr wchar_t ExpectedPathFormat[] = L"expected a path after '%1% %2%'";
 inline constexpr wchar_t ZeroBytePath[] = L"a path cannot hold a zero byte";
+/// A path under another user's home, which a policy does not read: %1% "~name".
+inline constexpr wchar_t OtherHomeFormat[] =
+    L"'%1%' is not read as a home folder: write '~/' for this process's, or './%1%' for a folder of that name";
+/// A path under the home folder when the process checking has none.
+inline constexpr wchar_t NoHomeForTilde[] = L"'~' names the home folder, and HOME is not set";
 /// A file that checks nothing never passes for one that holds.
 inline constexpr wchar_t NoExpectation[] = L"no expectation in the file";
 /// A word found where another was expected: %1% the word.
@@ -38,6 +43,13 @@ inline constexpr wchar_t FoundWordFormat[] = L"'%1%'";
 inline constexpr wchar_t NothingFound[] = L"nothing";
 /// The name an expectations file read from standard input goes by in messages.
 inline constexpr wchar_t StandardInputName[] = L"(standard input)";
+/// The path of an expectation as a verdict shows it, when it was tried elsewhere than written
+/// ("~/x"): %1% as written, %2% the path tried.
+inline constexpr wchar_t TriedPathFormat[] = L"%1% (tried %2%)";
+/// The verdict's last line, when every expectation held: %1% how many.
+inline constexpr wchar_t AllHeldFormat[] = L"%1% held\n";
+/// The verdict's last line otherwise: %1% how many held, %2% how many are broken.
+inline constexpr wchar_t SomeBrokenFormat[] = L"%1% held, %2% broken\n";
 /// An expectation that does not hold, on standard output: %1% "allow" or "deny", %2% the right,
 /// %3% the path, %4% why.
 inline constexpr wchar_t BrokenExpectationFormat[] = L"broken: %1% %2% %3%: %4%\n";

@@ -7,6 +7,7 @@
 
 #include "console/console_text.h"
 #include "report/named_file.h"
+#include "locations/environment_lookup.h"
 #include "report/expectation_verdict.h"
 #include "report/expectations.h"
 #include "report/json_report.h"
@@ -31,9 +32,11 @@ bool LoadExpectations(const std::wstring& name, std::vector<Expectation>* expect
     return false;
   }
   std::vector<Expectation> read;
-  ExpectationError error;
-  if (!ParseExpectations(text, &read, &error)) {
-    std::wcerr << boost::wformat(MalformedExpectationFormat) % shown % error.line % ConsoleSafeText(error.what, true);
+  std::vector<ExpectationError> errors;
+  if (!ParseExpectations(text, ReadEnvironmentText(L"HOME"), &read, &errors)) {
+    for (const ExpectationError& error : errors) {
+      std::wcerr << boost::wformat(MalformedExpectationFormat) % shown % error.line % ConsoleSafeText(error.what, true);
+    }
     std::wcerr.flush();
     return false;
   }
@@ -84,8 +87,8 @@ void AddExpectedLocations(engine::HostCalls& calls, std::vector<ProbedLocation>&
                           std::vector<Expectation>& expectations) {
   std::map<std::wstring, std::size_t> locationOf;
   for (Expectation& expectation : expectations) {
-    const auto [at, added] = locationOf.try_emplace(expectation.path, locations.size());
-    if (added) locations.push_back(GivenLocation(calls, expectation.path, "expected"));
+    const auto [at, added] = locationOf.try_emplace(expectation.tried, locations.size());
+    if (added) locations.push_back(GivenLocation(calls, expectation.tried, "expected"));
     expectation.target = at->second;
   }
 }
@@ -93,18 +96,26 @@ void AddExpectedLocations(engine::HostCalls& calls, std::vector<ProbedLocation>&
 // Tries each expected path for the rights its lines ask and writes one line for each expectation
 // that does not hold, naming its file and line when `namesFiles`; returns whether all held.
 bool WriteBrokenExpectations(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
-                             const std::vector<Expectation>& expectations, bool namesFiles) {
+                             const std::vector<Expectation>& expectations, bool namesFiles, bool quiet) {
   std::map<std::size_t, engine::PathAccess> accesses;
   for (const auto& [target, rights] : RightsAsked(expectations)) {
     accesses.emplace(target, TryLocation(calls, locations[target], rights));
   }
-  bool allHeld = true;
+  std::size_t held = 0, broken = 0;
   for (const Expectation& expectation : expectations) {
     const Verdict verdict = JudgeAt(expectation, locations[expectation.target], accesses.at(expectation.target));
-    if (verdict.held) continue;
-    allHeld = false;
+    if (verdict.held) {
+      ++held;
+      continue;
+    }
+    ++broken;
+    if (quiet) continue;
     const wchar_t* const want = expectation.allow ? L"allow" : L"deny";
-    const std::wstring path = ConsoleSafeText(expectation.path, true);
+    const std::wstring path = ConsoleSafeText(
+        expectation.tried == expectation.path
+            ? expectation.path
+            : (boost::wformat(TriedPathFormat) % expectation.path % expectation.tried).str(),
+        true);
     const std::wstring why = ConsoleSafeText(verdict.why, true);
     if (namesFiles) {
       std::wcout << boost::wformat(BrokenExpectationInFileFormat) % ConsoleSafeText(expectation.file, true) %
@@ -113,8 +124,15 @@ bool WriteBrokenExpectations(engine::HostCalls& calls, const std::vector<ProbedL
       std::wcout << boost::wformat(BrokenExpectationFormat) % want % RightName(expectation.right) % path % why;
     }
   }
+  if (!quiet) {
+    if (broken == 0) {
+      std::wcout << boost::wformat(AllHeldFormat) % held;
+    } else {
+      std::wcout << boost::wformat(SomeBrokenFormat) % held % broken;
+    }
+  }
   std::wcout.flush();
-  return allHeld;
+  return broken == 0;
 }
 
 // The scan that `request` asks for, the paths it leaves out as the host bytes the scan writes.
@@ -172,7 +190,7 @@ RunEnd RunScriptMode(engine::HostCalls& calls, const ScriptRequest& given) {
   if (request.json) {
     held = WriteJsonReport(calls, locations, expecting ? &expectations : nullptr, namesFiles);
   } else if (expecting) {
-    held = WriteBrokenExpectations(calls, locations, expectations, namesFiles);
+    held = WriteBrokenExpectations(calls, locations, expectations, namesFiles, request.quiet);
   } else {
     WriteSummaryReport(calls, locations);
   }

@@ -15,6 +15,7 @@ struct ScriptRequest {
   std::vector<std::wstring> expectFiles;   ///< the verdict on all their expectations ("-": standard input)
   std::vector<std::wstring> paths;         ///< tried after the seven locations, in this order
   bool givenOnly = false;                  ///< the seven locations are left out
+  bool quiet = false;                      ///< the verdict says nothing but its status
   std::wstring files0From;                 ///< a file of more paths, each ended by a zero byte ("-": standard input)
   bool recursive = false;                  ///< each path is scanned as a tree (with json or summary)
   bool hasMaxDepth = false;                ///< the scan enters no folder deeper than maxDepth

@@ -63,26 +63,33 @@ TEST(RunScriptMode, EveryExpectationDecidesTheVerdict) {
     RunEnd end;
     std::wstring shown;
   } cases[] = {
-      {"allow read /f\ndeny write /f\nallow list /d\n", RunEnd::kReachedEnd, L""},
-      {"deny read /f\ndeny write /f\nallow list /d\n", RunEnd::kExpectationBroken, L"broken: deny read /f: it was read\n"},
+      {"allow read /f\ndeny write /f\nallow list /d\n", RunEnd::kReachedEnd, L"3 held\n"},
+      {"deny read /f\ndeny write /f\nallow list /d\n", RunEnd::kExpectationBroken,
+       L"broken: deny read /f: it was read\n2 held, 1 broken\n"},
       {"allow read /f\nallow write /f\nallow list /d\n", RunEnd::kExpectationBroken,
-       L"broken: allow write /f: EROFS\n"},
+       L"broken: allow write /f: EROFS\n2 held, 1 broken\n"},
       {"allow read /f\ndeny write /f\nallow list /f\n", RunEnd::kExpectationBroken,
-       L"broken: allow list /f: unknown: not tried: only a folder has entries to list\n"},
-      {"allow read /f\ndeny write /f\ndeny list /missing\n", RunEnd::kReachedEnd, L""},
-      {"deny read /missing\ndeny list /d/missing/x\ndeny write /d/missing/x\n", RunEnd::kReachedEnd, L""},
+       L"broken: allow list /f: unknown: not tried: only a folder has entries to list\n2 held, 1 broken\n"},
+      {"allow read /f\ndeny write /f\ndeny list /missing\n", RunEnd::kReachedEnd, L"3 held\n"},
+      {"deny read /missing\ndeny list /d/missing/x\ndeny write /d/missing/x\n", RunEnd::kReachedEnd, L"3 held\n"},
       {"deny read /missing\nallow read /missing\n", RunEnd::kExpectationBroken,
-       L"broken: allow read /missing: unknown: ENOENT: No such file or directory\n"},
+       L"broken: allow read /missing: unknown: ENOENT: No such file or directory\n1 held, 1 broken\n"},
       {"deny read /d/new\ndeny write /d/new\n", RunEnd::kExpectationBroken,
-       L"broken: deny write /d/new: it could be created\n"},
+       L"broken: deny write /d/new: it could be created\n1 held, 1 broken\n"},
+      {"deny read ~/f\ndeny write ~/f\n", RunEnd::kExpectationBroken,
+       L"broken: deny read ~/f (tried /home/u/f): it was read\n1 held, 1 broken\n"},
   };
   ScopedEnvironment environment;
-  environment.Set("HOME", "/nonexistent");
+  environment.Set("HOME", "/home/u");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
     for (const bool json : {false, true}) {
       ScriptedHostCalls host;
       PutFileAndFolder(host);
+      Object file;
+      file.mode = S_IFREG | 0600;
+      host.Put("/home/u/f", file);
+      host.Fail("openat /proc/self/fd/{/home/u/f} WRONLY", EACCES);
       const Outcome run = RunWith(host, json, c.lines);
       EXPECT_EQ(run.end, c.end) << json;
       if (!json) {
@@ -148,7 +155,7 @@ TEST(RunScriptMode, JudgesTheExpectationsOfEveryFile) {
                 std::wstring::npos)
           << run.output;
     } else {
-      EXPECT_EQ(run.output, L"broken: " + first + L":2: deny read /f: it was read\n");
+      EXPECT_EQ(run.output, L"broken: " + first + L":2: deny read /f: it was read\n3 held, 1 broken\n");
     }
     EXPECT_EQ(CallsTo(host, "openat /f PATH"), 1u);
     EXPECT_EQ(CallsTo(host, "openat /d PATH"), 1u);
@@ -164,7 +171,7 @@ TEST(RunScriptMode, JudgesTheExpectationsOfEveryFile) {
     EXPECT_EQ(run.end, RunEnd::kExpectationBroken);
     EXPECT_EQ(run.output.find(L"\"file\": "), std::wstring::npos) << run.output;
     if (!json) {
-      EXPECT_EQ(run.output, L"broken: deny read /f: it was read\n");
+      EXPECT_EQ(run.output, L"broken: deny read /f: it was read\n1 held, 1 broken\n");
     }
   }
 }

@@ -53,6 +53,7 @@ class ExpectE2eTest : public ProbeFixture {
 
 TEST_F(ExpectE2eTest, EachExpectationsFileGivesItsVerdict) {
   const std::string policy = scratch_ / "policy.txt";
+  const std::string notes = scratch_.MakeFile("home/notes", "mine");  // under HOME
   const struct {
     const char* what;
     std::vector<std::string> arguments;
@@ -65,30 +66,40 @@ TEST_F(ExpectE2eTest, EachExpectationsFileGivesItsVerdict) {
        {"--expect", "FILE"},
        "# what a build step may do\n\nallow read " + file_ + "\n  allow\tlist\t" + dir_ + "\r\ndeny read " +
            secret_ + "\r\n",
-       true, 0, "", ""},
+       true, 0, "3 held\n", ""},
       {"a relative path with a space, from the working folder",
-       {"--expect=FILE"}, "allow list open dir\nallow read open dir/file\n", false, 0, "", ""},
+       {"--expect=FILE"}, "allow list open dir\nallow read open dir/file\n", false, 0, "2 held\n", ""},
       {"one broken", {"--expect", "FILE"}, "allow read " + file_ + "\ndeny read " + secret_ + "\n", false, 1,
-       "broken: deny read " + secret_ + ": it was read\n", ""},
+       "broken: deny read " + secret_ + ": it was read\n1 held, 1 broken\n", ""},
       {"refused where allowed", {"--expect", "FILE"}, "allow read " + secret_ + "\n", true, 1,
-       "broken: allow read " + secret_ + ": EACCES\n", ""},
+       "broken: allow read " + secret_ + ": EACCES\n0 held, 1 broken\n", ""},
       {"allow write /proc as root", {"--expect", "FILE"}, "allow write /proc\n", false, 1,
-       std::string("broken: allow write /proc: ") + kProcWrite + "\n", ""},
+       std::string("broken: allow write /proc: ") + kProcWrite + "\n0 held, 1 broken\n", ""},
       {"deny write /proc as root", {"--expect", "FILE"}, "deny write /proc\n", false, 1,
-       std::string("broken: deny write /proc: ") + kProcWrite + "\n", ""},
+       std::string("broken: deny write /proc: ") + kProcWrite + "\n0 held, 1 broken\n", ""},
       {"a path hidden behind a missing folder or a file is denied", {"--expect", "FILE"},
        "deny read " + dir_ + "/missing/x\ndeny list " + dir_ + "/missing/x\ndeny write " + dir_ +
            "/missing/x\ndeny write " + file_ + "/x\n",
-       false, 0, "", ""},
+       false, 0, "4 held\n", ""},
       {"a missing name in a folder that takes new files could be created", {"--expect", "FILE"},
        "deny read " + dir_ + "/newfile\ndeny write " + dir_ + "/newfile\n", false, 1,
-       "broken: deny write " + dir_ + "/newfile: it could be created\n", ""},
+       "broken: deny write " + dir_ + "/newfile: it could be created\n1 held, 1 broken\n", ""},
       {"a missing name in a folder that refuses new files is denied", {"--expect", "FILE"},
-       "deny read " + dir_ + "/newfile\ndeny write " + dir_ + "/newfile\n", true, 0, "", ""},
+       "deny read " + dir_ + "/newfile\ndeny write " + dir_ + "/newfile\n", true, 0, "2 held\n", ""},
       {"a path allowed yet hidden stays broken", {"--expect", "FILE"}, "allow read " + dir_ + "/missing/x\n", false, 1,
-       "broken: allow read " + dir_ + "/missing/x: unknown: ENOENT: No such file or directory\n", ""},
+       "broken: allow read " + dir_ + "/missing/x: unknown: ENOENT: No such file or directory\n0 held, 1 broken\n", ""},
       {"from standard input", {"--expect", "-"}, "deny read " + secret_ + "\n", false, 1,
-       "broken: deny read " + secret_ + ": it was read\n", ""},
+       "broken: deny read " + secret_ + ": it was read\n0 held, 1 broken\n", ""},
+      {"quiet: the status alone", {"-q", "--expect", "-"}, "deny read " + secret_ + "\nallow read " + file_ + "\n",
+       false, 1, "", ""},
+      {"under the home folder, shown as written and as tried", {"--expect", "FILE"},
+       "deny read ~/notes\nallow read ~/notes\n", false, 1,
+       "broken: deny read ~/notes (tried " + notes + "): it was read\n1 held, 1 broken\n", ""},
+      {"every malformed line named, another user's home among them", {"--expect", "FILE"},
+       "alow read /usr\nallow read /usr\ndeny read ~root/.ssh\n", false, 2, "",
+       policy + ":1: expected 'allow' or 'deny', found 'alow'\n" + policy +
+           ":3: '~root' is not read as a home folder: write '~/' for this process's, or './~root' for a folder of that "
+           "name\n"},
       {"a word misspelt", {"--expect", "FILE"}, "allow read /usr\nalow read /usr\n", false, 2, "",
        policy + ":2: expected 'allow' or 'deny', found 'alow'\n"},
       {"no right", {"--expect", "FILE"}, "deny\n", false, 2, "",
@@ -147,12 +158,12 @@ TEST_F(ExpectE2eTest, SeveralExpectationsFilesAreAllJudged) {
     std::string output, errors;
   } rows[] = {
       {"only the first broken", {"--expect", first, "--expect=" + second}, "", 1,
-       "broken: " + first + ":2: deny read " + secret_ + ": it was read\n", ""},
+       "broken: " + first + ":2: deny read " + secret_ + ": it was read\n2 held, 1 broken\n", ""},
       {"only the last broken", {"--expect", second, "--expect", first}, "", 1,
-       "broken: " + first + ":2: deny read " + secret_ + ": it was read\n", ""},
+       "broken: " + first + ":2: deny read " + secret_ + ": it was read\n2 held, 1 broken\n", ""},
       {"standard input and a file", {"--expect", "-", "--expect", second}, "deny read " + secret_ + "\n", 1,
-       "broken: (standard input):1: deny read " + secret_ + ": it was read\n", ""},
-      {"all hold", {"--expect", second, "--expect", second}, "", 0, "", ""},
+       "broken: (standard input):1: deny read " + secret_ + ": it was read\n1 held, 1 broken\n", ""},
+      {"all hold", {"--expect", second, "--expect", second}, "", 0, "2 held\n", ""},
       {"the first malformed", {"--expect", malformed, "--expect", second}, "", 2, "",
        malformed + ":2: expected 'allow' or 'deny', found 'alow'\n"},
       {"the last malformed", {"--expect", second, "--expect", malformed}, "", 2, "",
