@@ -67,10 +67,12 @@ class Scan {
 
   ScanEnd Run(const std::string& top) {
     path_ = top;
-    if (request_.excluded.count(path_) != 0) return end_;
+    std::string_view named = top;  // a top given with a trailing "/" is left out by its name alone
+    while (named.size() > 1 && named.back() == '/') named.remove_suffix(1);
+    if (request_.excluded.count(std::string(named)) != 0) return end_;
     if (sink_.Interrupted()) return Interrupted();
     const int fd = calls_.OpenAt(AT_FDCWD, top.c_str(), O_PATH | O_CLOEXEC);
-    if (!Visit(fd, 0, std::nullopt)) return end_;
+    if (!Visit(fd, 0, std::nullopt, AT_FDCWD, top.c_str())) return end_;
     while (!frames_.empty()) {
       Frame& frame = frames_.back();
       if (frame.next == frame.names.size()) {
@@ -85,7 +87,7 @@ class Scan {
       if (sink_.Interrupted()) return Interrupted();
       const std::uint64_t mount = frame.mount;
       const int child = calls_.OpenAt(frame.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-      Visit(child, frames_.size(), mount);
+      Visit(child, frames_.size(), mount, frame.fd, name.c_str());
     }
     return end_;
   }
@@ -101,10 +103,11 @@ class Scan {
     return wanted ? trial : NotTried(Note::kNotAskedByOnly);
   }
 
-  // Tries the object just opened as `fd` (or the negated errno of its open) at `depth`, below a
-  // folder on mount `parent_mount` (none for the top), hands it to the sink, and enters it when
-  // it is a folder to enter. False when nothing was entered.
-  bool Visit(int fd, std::size_t depth, std::optional<std::uint64_t> parent_mount) {
+  // Tries the object just opened as `fd` (or the negated errno of its open) as `name` in the
+  // folder open at `folder` (AT_FDCWD and the path for the top) at `depth`, below a folder on
+  // mount `parent_mount` (none for the top), hands it to the sink, and enters it when it is a
+  // folder to enter. False when nothing was entered.
+  bool Visit(int fd, std::size_t depth, std::optional<std::uint64_t> parent_mount, int folder, const char* name) {
     ++end_.objects;
     ScannedObject object;
     object.depth = depth;
@@ -165,8 +168,16 @@ class Scan {
     object.not_entered = WhyNotEntered(status, depth, parent_mount);
     const bool enter = object.not_entered == NotEntered::kNo;
     const Descriptor listing(calls_, proc ? OpenFolderToList(calls_, self_fds_.get(), self)
-                                          : OpenFolderToList(calls_, held.get(), "."));
+                                          : ReopenFolderByName(folder, name, depth, status));
     Frame frame;
+    if (listing.error() == ESTALE) {  // another folder stood at the name when it was opened again
+      object.read = IfWanted(wanted.read, NotTried(Note::kReplaced));
+      object.list = IfWanted(wanted.list, NotTried(Note::kReplaced));
+      object.write = IfWanted(wanted.write, TryWriteDirectory(calls_, held.get()));
+      ++end_.unlisted;
+      Hand(object);
+      return false;
+    }
     int list_error = listing.ok() ? 0 : FileSystemError(listing.error(), kDuring);
     object.read = IfWanted(wanted.read, listing.ok() ? Allowed() : FailedTrial(list_error));
     if (listing.ok()) {
@@ -190,6 +201,22 @@ class Scan {
     held.Release();
     Push(std::move(frame));
     return true;
+  }
+
+  // Without /proc, the folder `status` describes opened again for reading by its name in
+  // `folder` (links not followed below the top): that asks its read right alone, as the kernel's
+  // /proc reopen would, where "." of it would ask the search right too. Only a folder can open
+  // (a FIFO put there never is); one that is not the folder tried gives -ESTALE.
+  int ReopenFolderByName(int folder, const char* name, std::size_t depth, const Status& status) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (depth > 0 ? O_NOFOLLOW : 0);
+    Descriptor opened(calls_, calls_.OpenAt(folder, name, flags));
+    if (!opened.ok()) return -opened.error();
+    struct statx raw;
+    if (const int failed = calls_.Statx(opened.get(), "", kStatxFlags, kStatxMask, &raw)) return failed;
+    if (makedev(raw.stx_dev_major, raw.stx_dev_minor) != status.device || raw.stx_ino != status.inode) return -ESTALE;
+    const int fd = opened.get();
+    opened.Release();
+    return fd;
   }
 
   // The file system type of the object open at `fd`: the same for every object of a mount, so
@@ -227,25 +254,35 @@ class Scan {
     }
   }
 
-  // Leaves the deepest folder for the one holding it, reopening that as ".." when it was closed.
-  // False, having said so, when the folder gone back to is no longer the one left.
+  // Leaves the deepest folder for the one holding it, checking on the way that the folder left is
+  // still in it: ".." of the folder left must be the folder gone back to (device and inode). When
+  // it is not (the folder was moved, or one on the way replaced), what was found under its path
+  // was found elsewhere: a folder still held says so and the walk goes on there; one closed to
+  // spare descriptors cannot be gone back to, so the scan of this top ends. ".." that cannot be
+  // opened for want of the search right tells nothing, and a held folder is then trusted. False
+  // when the scan of this top ends.
   bool Leave() {
     Frame& done = frames_.back();
-    if (frames_.size() >= 2 && frames_[frames_.size() - 2].fd < 0) {
+    if (frames_.size() >= 2) {
       Frame& parent = frames_[frames_.size() - 2];
       Descriptor up(calls_, calls_.OpenAt(done.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
       struct statx raw;
+      const int error = FileSystemError(up.error(), kDuring);
+      const bool untold = parent.fd >= 0 && IsRefusal(error);
       const bool same = up.ok() && calls_.Statx(up.get(), "", kStatxFlags, kStatxMask, &raw) == 0 &&
                         makedev(raw.stx_dev_major, raw.stx_dev_minor) == parent.device && raw.stx_ino == parent.inode;
-      if (!up.ok()) FileSystemError(up.error(), kDuring);
-      if (!same) {
-        sink_.Changed(std::string_view(path_).substr(0, parent.path_size));
+      if (!same && !untold) {
         end_.complete = false;
-        return false;
+        if (parent.fd < 0) {
+          sink_.Changed(std::string_view(path_).substr(0, parent.path_size));
+          return false;
+        }
+        sink_.Changed(std::string_view(path_).substr(0, done.path_size));
+      } else if (parent.fd < 0) {
+        parent.fd = up.get();
+        up.Release();
+        first_open_ = frames_.size() - 2;
       }
-      parent.fd = up.get();
-      up.Release();
-      first_open_ = frames_.size() - 2;
     }
     calls_.Close(done.fd);
     frames_.pop_back();

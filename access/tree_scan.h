@@ -27,7 +27,7 @@ struct ScanRequest {
   Rights wanted;                         ///< the rights tried; the others are not (kNotAskedByOnly)
   std::optional<std::size_t> max_depth;  ///< the deepest level entered from; none for no limit
   bool one_file_system = false;          ///< no mount below the top is entered
-  std::set<std::string> excluded;        ///< objects left out with all below them, by their scan path
+  std::set<std::string> excluded;        ///< objects left out with all below them, by their scan path (no trailing "/")
 };
 
 /// One object as the scan found it. The views are valid during the call that hands it over.
@@ -50,8 +50,8 @@ class ScanSink {
   virtual ~ScanSink() = default;
   /// One object, in the order of the walk.
   virtual void Found(const ScannedObject& object) = 0;
-  /// The folder at `path`, gone back to after its entries, was no longer the one left (moved or
-  /// replaced): what was left of it is not walked.
+  /// The folder at `path` was no longer where it was found when the scan went back from it
+  /// (moved or replaced): what was found under `path` was found elsewhere.
   virtual void Changed(std::string_view path) = 0;
   /// Whether the scan is to end now, before its next object.
   virtual bool Interrupted() { return false; }
@@ -74,8 +74,9 @@ struct ScanEnd {
 /// the depth limit, or is another mount and the scan stays on one file system, or is a mount of
 /// a pseudo file system below the top; each such folder is still read for its list right. At
 /// most 64 folders on the current path are held open (a few more descriptors during a try),
-/// whatever the depth: a folder closed on the way down is reopened as ".." on the way back and
-/// must be the same (device and inode), or the scan of this top ends there as changed. Memory
+/// whatever the depth. On the way back from each folder its ".." must be the folder it was found
+/// in (device and inode), or it is handed to Changed; a folder closed on the way down is reopened
+/// as that "..", and when it is not the same the scan of this top ends there. Memory
 /// grows with the entries of the folders on the current path only. Throws ProcessShortage.
 ScanEnd ScanTree(HostCalls& calls, const std::string& top, const ScanRequest& request, ScanSink& sink);
 

@@ -206,6 +206,44 @@ TEST(ScanTree, HoldsABoundedNumberOfFoldersWhateverTheDepth) {
   }
 }
 
+// A folder moved out of the tree while its entries were walked is found on the way back (its ".."
+// is no longer the folder it was in): the path it was walked under is named as changed, the scan
+// is incomplete, and the walk goes on from the folder still held.
+TEST(ScanTree, NamesAFolderMovedAwayWhileItWasWalked) {
+  ScriptedHostCalls host;
+  SmallTree(host);
+  host.Put("/elsewhere", Folder({}));
+  host.Redirect("openat /t/b/.. PATH DIR", "/elsewhere");
+  Recorder recorder;
+  const engine::ScanEnd end = engine::ScanTree(host, "/t", Request(), recorder);
+  EXPECT_EQ(recorder.lines, (std::vector<std::string>{"/t 0 rlw", "/t/a 1 r~w", "/t/b 1 rlw", "/t/b/x 2 r~w",
+                                                      "changed /t/b", "/t/fifo 1 ~~~", "/t/link 1 ~~~ -> ../elsewhere",
+                                                      "/t/shut 1 rlw", "/t/shut/secret 2 --- EACCES"}));
+  EXPECT_FALSE(end.complete);
+  EXPECT_EQ(host.OpenNow(), 0u);
+}
+
+// Without the kernel's /proc a folder is read again by its name in the folder holding it, which
+// asks its read right alone ("." of it would ask the search right too), and only as the same
+// folder: another one put there gives no answer.
+TEST(ScanTree, WithoutProcReadsAFolderAgainByItsNameAsTheSameFolder) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced);
+    ScriptedHostCalls host;
+    SmallTree(host);
+    Object elsewhere_proc = Folder({});
+    host.Put("/proc/self/fd", elsewhere_proc);  // an ext4 folder mounted over /proc
+    host.Put("/elsewhere", Folder({}));
+    if (replaced) host.Redirect("openat /t/b RDONLY DIR NOFOLLOW", "/elsewhere");
+    Recorder recorder;
+    engine::ScanTree(host, "/t", Request(), recorder);
+    EXPECT_TRUE(host.Asked("openat /t/b RDONLY DIR NOFOLLOW"));
+    EXPECT_FALSE(host.Asked("openat /t/b/. RDONLY"));
+    EXPECT_EQ(recorder.lines[2], replaced ? "/t/b 1 ~~w" : "/t/b 1 rlw");
+    EXPECT_EQ(host.OpenNow(), 0u);
+  }
+}
+
 // A scan asked to stop ends before its next object, incomplete; a top not reached is one object
 // with the error its open met.
 TEST(ScanTree, EndsWhenInterruptedAndReportsATopNotReached) {

@@ -144,7 +144,11 @@ ScanChoice ChoiceOf(const ScriptRequest& request) {
   if (request.hasMaxDepth) choice.request.max_depth = request.maxDepth;
   choice.request.one_file_system = request.oneFileSystem;
   for (const std::wstring& path : request.excluded) {
-    if (const std::optional<std::string> bytes = HostBytesOf(path)) choice.request.excluded.insert(*bytes);
+    // An object's path never ends with "/": "dir/" leaves out what "dir" does.
+    std::optional<std::string> bytes = HostBytesOf(path);
+    if (!bytes) continue;
+    while (bytes->size() > 1 && bytes->back() == '/') bytes->pop_back();
+    choice.request.excluded.insert(*bytes);
   }
   return choice;
 }

@@ -64,10 +64,26 @@ std::string ScriptedHostCalls::Where(int directory, const std::string& path) con
   return joined;
 }
 
+namespace {
+
+// "F/.." names the folder F is in, by F's own name: ".." of an open folder reaches its parent
+// unless the script redirects it (a folder moved away).
+std::string Parent(std::string name) {
+  while (name.size() > 3 && name.ends_with("/..")) {
+    name.resize(name.size() - 3);
+    const std::size_t slash = name.rfind('/');
+    name.resize(slash == std::string::npos ? 0 : std::max<std::size_t>(slash, 1));
+  }
+  return name;
+}
+
+}  // namespace
+
 const ScriptedHostCalls::Object* ScriptedHostCalls::Find(const std::string& name) const {
   std::string object = name;
   if (object.rfind("/proc/self/fd/{", 0) == 0) object = object.substr(15, object.size() - 16);
   if (object.size() > 2 && object.ends_with("/.")) object.resize(object.size() - 2);
+  object = Parent(object);
   const auto at = objects_.find(object);
   return at == objects_.end() ? nullptr : &at->second;
 }
@@ -93,6 +109,7 @@ int ScriptedHostCalls::OpenAt(int directory, const char* path, int flags, mode_t
   std::string name = where;
   if (name.rfind("/proc/self/fd/{", 0) == 0) name = name.substr(15, name.size() - 16);
   if (name.size() > 2 && name.ends_with("/.")) name.resize(name.size() - 2);
+  name = Parent(name);
   if ((flags & O_TMPFILE) == O_TMPFILE) name += "/(unnamed)";
   open_[result] = name;
   most_open_ = std::max(most_open_, open_.size());

@@ -86,6 +86,13 @@ TEST_F(ScanE2eTest, EveryObjectIsTriedAsAnotherUserAndNothingIsOpenedThatMustNot
 
   const RunResult writable = Scan({"--summary", "-r", "--only=write", "top"}, true);
   EXPECT_EQ(writable.output, "? ? w  -               top/shared\n");
+  const RunResult excluded = Scan({"--summary", "-r", "--exclude=top/closed/", "--exclude", "top/secret.txt", "top/"}, true);
+  EXPECT_EQ(excluded.output,
+            "r l -  EACCES          top/\n"
+            ". . .  link            top/etc-link\n"
+            "? . ?  unknown         top/fifo\n"
+            "r . -  EACCES          top/open.txt\n"
+            "r l w  -               top/shared\n");
   EXPECT_TRUE(writer.StillWaiting()) << "the FIFO was opened";
 }
 
