@@ -4,10 +4,17 @@
 #include <optional>
 #include <string_view>
 
+#include <string>
+
 #include "access/host_calls.h"
-#include "access/path_access.h"
 
 namespace engine {
+
+/// Where access stops on the way to an object not reached, and the errno met there.
+struct StopPoint {
+  std::string path;
+  int error = 0;
+};
 
 /// Walks `path` (host bytes, as the kernel reads it) from where the kernel starts it ("/", or
 /// the working folder itself for a relative path) one segment at a time, links followed and "."

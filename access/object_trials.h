@@ -5,7 +5,7 @@
 #include <string>
 
 #include "access/host_calls.h"
-#include "access/path_access.h"
+#include "access/trial.h"
 
 namespace engine {
 
@@ -13,6 +13,11 @@ namespace engine {
 inline Trial Allowed() { return {Answer::kAllowed, 0, Note::kNone}; }
 /// The answer of a right not tried, for `note`.
 inline Trial NotTried(Note note) { return {Answer::kUnknown, 0, note}; }
+
+/// The answer of a try that failed with `error`: kDenied for a refusal, kUnknown for any other.
+/// Throws ProcessShortage for a shortage, except EAGAIN, which an open meets for a lease another
+/// process holds on the file.
+Trial FailedTrial(int error);
 
 /// The kind of an object of `mode` (links followed, so never a link).
 Kind KindOf(mode_t mode);

@@ -6,70 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "access/access_stop.h"
 #include "access/directory_reader.h"
 #include "access/host_calls.h"
+#include "access/trial.h"
 
 namespace engine {
-
-/// What the object at a path is, links followed.
-enum class Kind {
-  kUnreached,  ///< the path could not be opened: missing, a broken or looping link, no search right
-  kDirectory,
-  kFile,  ///< a regular file
-  kFifo,
-  kSocket,
-  kCharacterDevice,
-  kBlockDevice,
-  kLink,  ///< only where links are not followed: below a scanned tree's top
-};
-
-/// The answer of one try.
-enum class Answer {
-  kAllowed,
-  kDenied,   ///< refused (IsRefusal)
-  kUnknown,  ///< it could not be told, or not without an effect on the object or another process
-};
-
-/// Why a right was not tried, or could not be told, where no errno says it all.
-enum class Note {
-  kNone,
-  kNotAsked,         ///< the caller did not ask for this right (no expectation asks for it)
-  kFifoNotOpened,    ///< opening a FIFO would wake a process waiting on its other end
-  kSocketNotOpened,  ///< a socket is connected to, not opened
-  kDeviceNotOpened,  ///< opening a device can act on the device
-  kNoProc,           ///< the kernel's /proc is not usable, and only it reopens the object
-  kReplaced,         ///< the path named another folder when it was opened again
-  kOverlay,          ///< on overlayfs, opening a file for writing copies the whole file up
-  kFuse,             ///< on FUSE, opening a file for writing is handed to the file system's server
-  kNoUnnamedFiles,   ///< the file system makes no unnamed file, and a named one would be seen
-  kNotAFolder,       ///< only a folder has entries to list
-  kNoPath,           ///< the caller had no path to try
-  kAppendOnly,       ///< (allowed) the file may only be appended to: a plain open for writing was refused
-  kLink,             ///< a link below a scanned tree's top is not followed, so nothing of it is tried
-  kNotAskedByOnly,   ///< the scan was asked for other rights only
-};
-
-/// One right as it was tried: the errno it met (0 for none: always so for kAllowed, never so for
-/// kDenied) and, for kUnknown, a note when the errno alone does not say why; an allowed write
-/// that only appending could make notes kAppendOnly.
-struct Trial {
-  Answer answer = Answer::kUnknown;
-  int error = 0;
-  Note note = Note::kNotAsked;
-};
-
-/// The rights a caller wants tried.
-struct Rights {
-  bool read = true;
-  bool list = true;
-  bool write = true;
-};
-
-/// Where access stops on the way to an object not reached, and the errno met there.
-struct StopPoint {
-  std::string path;
-  int error = 0;
-};
 
 /// The path opened as a folder and listed, for a caller that shows the entries.
 struct FolderListing {
@@ -115,10 +57,5 @@ struct PathAccess {
 /// descriptors at a time and none when it returns. Throws ProcessShortage when the process runs
 /// short.
 PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, FolderListing* listing = nullptr);
-
-/// The answer of a try that failed with `error`: kDenied for a refusal, kUnknown for any other.
-/// Throws ProcessShortage for a shortage, except EAGAIN, which an open meets for a lease another
-/// process holds on the file.
-Trial FailedTrial(int error);
 
 }  // namespace engine

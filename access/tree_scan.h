@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "access/host_calls.h"
-#include "access/path_access.h"
+#include "access/trial.h"
 
 namespace engine {
 
