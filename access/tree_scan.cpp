@@ -54,10 +54,9 @@ class Scan {
       : calls_(calls),
         request_(request),
         sink_(sink),
-        proc_(ProcIsTheKernels(calls)),
         // Held for the whole scan: each reopen then looks up one name, not the four of
         // "/proc/self/fd/N" (8.7 % of a scan's CPU time on a tree of 200,000 objects).
-        self_fds_(calls, proc_ ? calls.OpenAt(AT_FDCWD, "/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC) : -EBADF) {}
+        self_fds_(calls, ProcIsTheKernels(calls) ? calls.OpenAt(AT_FDCWD, "/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC) : -EBADF) {}
 
   ~Scan() {
     for (const Frame& frame : frames_) {
@@ -101,6 +100,13 @@ class Scan {
   // The answer `trial` for `right` when it is wanted; not tried otherwise.
   Trial IfWanted(bool wanted, const Trial& trial) const {
     return wanted ? trial : NotTried(Note::kNotAskedByOnly);
+  }
+
+  // The answer of `trial` (a try with an effect on the object, made only here) for a right that
+  // is wanted; not tried otherwise.
+  template <class Try>
+  Trial TriedIfWanted(bool wanted, Try&& trial) const {
+    return wanted ? trial() : NotTried(Note::kNotAskedByOnly);
   }
 
   // Tries the object just opened as `fd` (or the negated errno of its open) as `name` in the
@@ -153,13 +159,13 @@ class Scan {
     char self[24];
     std::snprintf(self, sizeof self, "%d", held.get());
     if (object.kind == Kind::kFile) {
-      object.read = IfWanted(wanted.read, proc ? TryOpen(calls_, self_fds_.get(), self, O_RDONLY) : NotTried(Note::kNoProc));
-      if (wanted.write) {
-        object.write = proc ? TryWriteFile(calls_, held.get(), self_fds_.get(), self, FileSystemTypeOf(held.get(), status))
-                            : NotTried(Note::kNoProc);
-      } else {
-        object.write = NotTried(Note::kNotAskedByOnly);
-      }
+      object.read = TriedIfWanted(wanted.read, [&] {
+        return proc ? TryOpen(calls_, self_fds_.get(), self, O_RDONLY) : NotTried(Note::kNoProc);
+      });
+      object.write = TriedIfWanted(wanted.write, [&] {
+        return proc ? TryWriteFile(calls_, held.get(), self_fds_.get(), self, FileSystemTypeOf(held.get(), status))
+                    : NotTried(Note::kNoProc);
+      });
       Hand(object);
       return false;
     }
@@ -173,7 +179,7 @@ class Scan {
     if (listing.error() == ESTALE) {  // another folder stood at the name when it was opened again
       object.read = IfWanted(wanted.read, NotTried(Note::kReplaced));
       object.list = IfWanted(wanted.list, NotTried(Note::kReplaced));
-      object.write = IfWanted(wanted.write, TryWriteDirectory(calls_, held.get()));
+      object.write = TriedIfWanted(wanted.write, [&] { return TryWriteDirectory(calls_, held.get()); });
       ++end_.unlisted;
       Hand(object);
       return false;
@@ -189,7 +195,7 @@ class Scan {
     }
     if (list_error != 0) ++end_.unlisted;
     object.list = IfWanted(wanted.list, list_error == 0 ? Allowed() : FailedTrial(list_error));
-    object.write = IfWanted(wanted.write, TryWriteDirectory(calls_, held.get()));
+    object.write = TriedIfWanted(wanted.write, [&] { return TryWriteDirectory(calls_, held.get()); });
     Hand(object);
     if (!enter || list_error != 0) return false;
     std::sort(frame.names.begin(), frame.names.end());
@@ -292,7 +298,6 @@ class Scan {
   HostCalls& calls_;
   const ScanRequest& request_;
   ScanSink& sink_;
-  const bool proc_;
   const Descriptor self_fds_;  // /proc/self/fd, where each object is reopened by its number
   std::unordered_map<std::uint64_t, long> fs_types_;  // by mount id
   MountTable mounts_;

@@ -106,6 +106,9 @@ TEST(ScanTree, VisitsEachFolderBeforeItsEntriesInNameOrderAndFollowsNoLinkBelowT
       {"the top alone", Request(engine::Rights{}, 0), {"/t 0 rlw max-depth"}},
       {"left out with all below it", Request(engine::Rights{}, std::nullopt, false, {"/t/b", "/t/fifo"}),
        {"/t 0 rlw", "/t/a 1 r~w", "/t/link 1 ~~~ -> ../elsewhere", "/t/shut 1 rlw", "/t/shut/secret 2 --- EACCES"}},
+      {"only reading and listing tried", Request(engine::Rights{true, true, false}),
+       {"/t 0 rl~", "/t/a 1 r~~", "/t/b 1 rl~", "/t/b/x 2 r~~", "/t/fifo 1 ~~~", "/t/link 1 ~~~ -> ../elsewhere",
+        "/t/shut 1 rl~", "/t/shut/secret 2 --~ EACCES"}},
       {"only writing tried", Request(engine::Rights{false, false, true}),
        {"/t 0 ~~w", "/t/a 1 ~~w", "/t/b 1 ~~w", "/t/b/x 2 ~~w", "/t/fifo 1 ~~~", "/t/link 1 ~~~ -> ../elsewhere",
         "/t/shut 1 ~~w", "/t/shut/secret 2 ~~- EACCES"}},
@@ -118,6 +121,13 @@ TEST(ScanTree, VisitsEachFolderBeforeItsEntriesInNameOrderAndFollowsNoLinkBelowT
     const engine::ScanEnd end = engine::ScanTree(host, "/t", c.request, recorder);
     EXPECT_EQ(recorder.lines, c.lines);
     EXPECT_TRUE(end.complete);
+    // A right not wanted is never tried: no file reopened for reading, no unnamed file made.
+    if (!c.request.wanted.read) {
+      EXPECT_FALSE(host.Asked("openat /proc/self/fd/{/t/a} RDONLY"));
+    }
+    if (!c.request.wanted.write) {
+      EXPECT_FALSE(host.Asked("openat /t/. TMPFILE"));
+    }
     EXPECT_EQ(host.OpenNow(), 0u);
     // Nothing below the top is opened but as itself (O_PATH, links not followed), a folder for
     // its listing, a regular file through /proc: a FIFO never, a link never followed.

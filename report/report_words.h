@@ -12,8 +12,8 @@ inline constexpr wchar_t StorageProbeVersion[] = L"" STORAGE_PROBE_VERSION;
 /// The program's name in its messages and its report.
 inline constexpr wchar_t ProgramName[] = L"storage-probe";
 
-/// An expectations file that cannot be read: %1% the program, %2% the file, %3% why.
-inline constexpr wchar_t UnreadableExpectationsFormat[] = L"%1%: %2%: %3%\n";
+/// A file named on the command line that cannot be read: %1% the program, %2% the file, %3% why.
+inline constexpr wchar_t UnreadableFileFormat[] = L"%1%: %2%: %3%\n";
 /// Why a file named on the command line is refused when it is too large for its use: %1% the
 /// most it may hold, in MiB.
 inline constexpr wchar_t TooLargeFormat[] = L"larger than %1% MiB";

@@ -95,7 +95,7 @@ class ScanOutput : public engine::ScanSink {
       engine::ScannedObject object;
       const std::string shown = HostBytesOf(top.path.text).value_or(std::string());
       object.path = shown;
-      const engine::Trial refused{engine::Answer::kUnknown, HostErrorFromResult(top.failure), engine::Note::kNone};
+      const engine::Trial refused{engine::Answer::kUnknown, WhyOfResult(top.failure).error, engine::Note::kNone};
       object.read = object.list = object.write = refused;
       Found(object);
       ++totals_.objects;
@@ -122,8 +122,6 @@ class ScanOutput : public engine::ScanSink {
   std::uint64_t written_ = 0;
 
  private:
-  static int HostErrorFromResult(HRESULT result) { return WhyOfResult(result).error; }
-
   ProgressLine progress_;
   engine::InterruptionWatch watch_;
 };

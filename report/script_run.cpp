@@ -27,7 +27,7 @@ bool LoadExpectations(const std::wstring& name, std::vector<Expectation>* expect
   const std::wstring shown = ConsoleSafeText(file, true);
   std::wstring text, problem;
   if (!ReadNamedFile(name, kLargestExpectationsFile, &text, &problem)) {
-    std::wcerr << boost::wformat(UnreadableExpectationsFormat) % ProgramName % shown % problem;
+    std::wcerr << boost::wformat(UnreadableFileFormat) % ProgramName % shown % problem;
     std::wcerr.flush();
     return false;
   }
@@ -54,7 +54,7 @@ bool LoadPathList(const std::wstring& name, std::vector<std::wstring>* paths) {
   const std::wstring shown = ConsoleSafeText(name == L"-" ? StandardInputName : name, true);
   std::wstring text, problem;
   if (!ReadNamedFile(name, kLargestPathList, &text, &problem)) {
-    std::wcerr << boost::wformat(UnreadableExpectationsFormat) % ProgramName % shown % problem;
+    std::wcerr << boost::wformat(UnreadableFileFormat) % ProgramName % shown % problem;
     std::wcerr.flush();
     return false;
   }
