@@ -97,16 +97,31 @@ class Scan {
     return end_;
   }
 
-  // The answer `trial` for `right` when it is wanted; not tried otherwise.
-  Trial IfWanted(bool wanted, const Trial& trial) const {
-    return wanted ? trial : NotTried(Note::kNotAskedByOnly);
+  // Why each right is not to be tried on an object: kNone where it is to be.
+  struct Asked {
+    Note read, list, write;
+  };
+
+  // What the request and then the sink say of the rights of `object`.
+  Asked AskOf(const ScannedObject& object) {
+    const Rights& request = request_.wanted;
+    const Rights sink = sink_.Wanted(object);
+    const auto why_not = [](bool requested, bool wanted) {
+      return !requested ? Note::kNotAskedByOnly : !wanted ? Note::kNotAsked : Note::kNone;
+    };
+    return {why_not(request.read, sink.read), why_not(request.list, sink.list), why_not(request.write, sink.write)};
+  }
+
+  // The answer `trial` for a right that is asked (`why_not` kNone); not tried otherwise.
+  static Trial IfWanted(Note why_not, const Trial& trial) {
+    return why_not == Note::kNone ? trial : NotTried(why_not);
   }
 
   // The answer of `trial` (a try with an effect on the object, made only here) for a right that
-  // is wanted; not tried otherwise.
+  // is asked; not tried otherwise.
   template <class Try>
-  Trial TriedIfWanted(bool wanted, Try&& trial) const {
-    return wanted ? trial() : NotTried(Note::kNotAskedByOnly);
+  static Trial TriedIfWanted(Note why_not, Try&& trial) {
+    return why_not == Note::kNone ? trial() : NotTried(why_not);
   }
 
   // Tries the object just opened as `fd` (or the negated errno of its open) as `name` in the
@@ -116,22 +131,25 @@ class Scan {
   bool Visit(int fd, std::size_t depth, std::optional<std::uint64_t> parent_mount, int folder, const char* name) {
     ++end_.objects;
     ScannedObject object;
+    object.path = path_;
     object.depth = depth;
     Descriptor held(calls_, fd);
     if (!held.ok()) {
       const Trial failed = FailedTrial(held.error());
-      object.read = IfWanted(request_.wanted.read, failed);
-      object.list = IfWanted(request_.wanted.list, failed);
-      object.write = IfWanted(request_.wanted.write, failed);
+      const Asked asked = AskOf(object);
+      object.read = IfWanted(asked.read, failed);
+      object.list = IfWanted(asked.list, failed);
+      object.write = IfWanted(asked.write, failed);
       Hand(object);
       return false;
     }
     struct statx raw;
     if (const int failed = calls_.Statx(held.get(), "", kStatxFlags, kStatxMask, &raw)) {
       const Trial unknown = FailedTrial(-failed);
-      object.read = IfWanted(request_.wanted.read, unknown);
-      object.list = IfWanted(request_.wanted.list, unknown);
-      object.write = IfWanted(request_.wanted.write, unknown);
+      const Asked asked = AskOf(object);
+      object.read = IfWanted(asked.read, unknown);
+      object.list = IfWanted(asked.list, unknown);
+      object.write = IfWanted(asked.write, unknown);
       Hand(object);
       return false;
     }
@@ -142,7 +160,8 @@ class Scan {
     object.mode = status.mode & 07777;
     object.uid = status.uid;
     object.gid = status.gid;
-    const Rights& wanted = request_.wanted;
+    object.id = {status.device, status.inode};
+    const Asked wanted = AskOf(object);
     object.list = IfWanted(wanted.list, NotTried(Note::kNotAFolder));
     std::string target;
     if (object.kind == Kind::kLink) {
@@ -193,7 +212,15 @@ class Scan {
               !enter),
           kDuring);
     }
-    if (list_error != 0) ++end_.unlisted;
+    if (list_error != 0) {
+      ++end_.unlisted;
+      if (enter) {
+        object.unlisted = list_error;
+        // Looking "." up in it asks the folder's search right, and nothing of anything in it.
+        const Descriptor inside(calls_, calls_.OpenAt(held.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        object.searchable = FileSystemError(inside.error(), kDuring) == 0;
+      }
+    }
     object.list = IfWanted(wanted.list, list_error == 0 ? Allowed() : FailedTrial(list_error));
     object.write = TriedIfWanted(wanted.write, [&] { return TryWriteDirectory(calls_, held.get()); });
     Hand(object);

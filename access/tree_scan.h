@@ -39,8 +39,14 @@ struct ScannedObject {
   mode_t mode = 0;          ///< st_mode & 07777
   uid_t uid = 0;
   gid_t gid = 0;
+  ObjectId id;              ///< with has_status
   std::string_view target;  ///< a link's target text
   NotEntered not_entered = NotEntered::kNo;
+  /// A folder to be entered whose entries could not be read: the errno; 0 otherwise.
+  int unlisted = 0;
+  /// With `unlisted`: names in the folder can still be opened (it can be searched), so what is
+  /// in it is there for whoever knows a name.
+  bool searchable = false;
   Trial read, list, write;
 };
 
@@ -48,7 +54,15 @@ struct ScannedObject {
 class ScanSink {
  public:
   virtual ~ScanSink() = default;
-  /// One object, in the order of the walk.
+  /// Which rights to try on `object`, asked of each object in the order of the walk before any
+  /// of its rights is tried: its path, depth, kind, status and id are set, its answers not yet
+  /// (has_status false for one that could not be opened). The rights tried are those both the
+  /// request and this want; a right only this leaves out is kUnknown with Note::kNotAsked.
+  virtual Rights Wanted(const ScannedObject& object) {
+    (void)object;
+    return {};
+  }
+  /// One object, in the order of the walk, after Wanted.
   virtual void Found(const ScannedObject& object) = 0;
   /// The folder at `path` was no longer where it was found when the scan went back from it
   /// (moved or replaced): what was found under `path` was found elsewhere.

@@ -1,7 +1,18 @@
 // What one try found: what the object is, and each right's answer and why.
 #pragma once
 
+#include <sys/types.h>
+
+#include <compare>
+
 namespace engine {
+
+/// Which object a file system holds: the same through every name of it (hard links, binds).
+struct ObjectId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  auto operator<=>(const ObjectId&) const = default;
+};
 
 /// What the object at a path is, links followed.
 enum class Kind {

@@ -8,13 +8,18 @@
 
 namespace {
 
-const engine::Trial& TrialOf(Right right, const engine::PathAccess& access) {
+const engine::Trial& TrialOf(Right right, const engine::Trial& read, const engine::Trial& list,
+                             const engine::Trial& write) {
   switch (right) {
-    case Right::kRead: return access.read;
-    case Right::kList: return access.list;
-    case Right::kWrite: return access.write;
+    case Right::kRead: return read;
+    case Right::kList: return list;
+    case Right::kWrite: return write;
   }
-  return access.read;
+  return read;
+}
+
+const engine::Trial& TrialOf(Right right, const engine::PathAccess& access) {
+  return TrialOf(right, access.read, access.list, access.write);
 }
 
 // The error that hides the object from the process, or 0 when it is not hidden: the path was not
@@ -54,6 +59,7 @@ Verdict JudgeHiddenDenial(Right right, int hidden, const std::optional<engine::T
 std::map<std::size_t, engine::Rights> RightsAsked(const std::vector<Expectation>& expectations) {
   std::map<std::size_t, engine::Rights> asked;
   for (const Expectation& expectation : expectations) {
+    if (expectation.subtree) continue;  // its tree is walked, not probed as a location
     engine::Rights& rights = asked.try_emplace(expectation.target, engine::Rights{false, false, false}).first->second;
     switch (expectation.right) {
       case Right::kRead: rights.read = true; break;
@@ -64,11 +70,7 @@ std::map<std::size_t, engine::Rights> RightsAsked(const std::vector<Expectation>
   return asked;
 }
 
-Verdict Judge(const Expectation& expectation, const engine::PathAccess& access) {
-  const engine::Trial& trial = TrialOf(expectation.right, access);
-  if (const int hidden = HiddenBy(access, trial); hidden != 0 && !expectation.allow) {
-    return JudgeHiddenDenial(expectation.right, hidden, access.create);
-  }
+Verdict JudgeAnswer(const Expectation& expectation, const engine::Trial& trial) {
   Verdict verdict;
   switch (trial.answer) {
     case engine::Answer::kAllowed:
@@ -85,6 +87,25 @@ Verdict Judge(const Expectation& expectation, const engine::PathAccess& access) 
       break;
   }
   return verdict;
+}
+
+Verdict Judge(const Expectation& expectation, const engine::PathAccess& access) {
+  const engine::Trial& trial = TrialOf(expectation.right, access);
+  if (const int hidden = HiddenBy(access, trial); hidden != 0 && !expectation.allow) {
+    return JudgeHiddenDenial(expectation.right, hidden, access.create);
+  }
+  return JudgeAnswer(expectation, trial);
+}
+
+Verdict JudgeFound(const Expectation& expectation, const engine::ScannedObject& object) {
+  const engine::Trial& trial = TrialOf(expectation.right, object.read, object.list, object.write);
+  // An entry that could not be opened O_PATH was hidden by its folder: that open asks nothing
+  // of the object itself, only the search right of the folder it is in.
+  const int error = trial.error;
+  if (!object.has_status && !expectation.allow && (error == ENOENT || error == ENOTDIR || error == EACCES)) {
+    return {true, HiddenWhyPrefix + ErrorNameText(error)};
+  }
+  return JudgeAnswer(expectation, trial);
 }
 
 Verdict JudgeAt(const Expectation& expectation, const ProbedLocation& location, const engine::PathAccess& access) {

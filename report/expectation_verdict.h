@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "access/path_access.h"
+#include "access/tree_scan.h"
 #include "report/expectations.h"
 #include "report/probed_location.h"
 
@@ -16,7 +17,8 @@ struct Verdict {
   std::wstring why;  ///< in English, for the line that says an expectation is broken
 };
 
-/// The rights the expectations ask of each location they name, by the location's index.
+/// The rights the expectations ask of each location they name, by the location's index (a
+/// subtree rule names none: its tree is walked).
 std::map<std::size_t, engine::Rights> RightsAsked(const std::vector<Expectation>& expectations);
 
 /// Judges `expectation` by `access`, what its path's object allowed. "allow" holds only when the
@@ -30,6 +32,14 @@ std::map<std::size_t, engine::Rights> RightsAsked(const std::vector<Expectation>
 /// one, "hidden: " and the error's name for a hidden path, "it could be created" for a missing
 /// name its folder would take, and "unknown: " and what is known for one that could not be told.
 Verdict Judge(const Expectation& expectation, const engine::PathAccess& access);
+
+/// Judges `expectation` by `trial`, its right's answer alone: "allow" holds when it was allowed,
+/// "deny" when it was refused, neither when it could not be told.
+Verdict JudgeAnswer(const Expectation& expectation, const engine::Trial& trial);
+
+/// Judges `expectation`, a subtree rule, on `object`, found by walking its tree: as Judge does,
+/// an entry that could not be opened for ENOENT, ENOTDIR or EACCES being hidden by its folder.
+Verdict JudgeFound(const Expectation& expectation, const engine::ScannedObject& object);
 
 /// Judges `expectation` as Judge does, by `access`, what its path's object `location` allowed;
 /// for a given path holding "\" that was not reached, the why adds that a backslash is part of

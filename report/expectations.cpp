@@ -1,5 +1,8 @@
 #include "report/expectations.h"
 
+#include <map>
+#include <utility>
+
 #include <boost/format.hpp>
 
 #include "report/report_words.h"
@@ -66,6 +69,25 @@ bool ParseLine(std::wstring_view line, const std::wstring& home, Expectation* ex
     }
     expectation->tried = home + std::wstring(rest.substr(1));
   }
+  std::wstring& tried = expectation->tried;
+  if (tried == L"**" || tried.ends_with(L"/**")) {
+    expectation->subtree = true;
+    tried.resize(tried.size() - 2);
+    // The root's own name: "/" alone stays, "a/" and "a//" are "a", and nothing is the working folder.
+    while (tried.size() > 1 && tried.back() == L'/') tried.pop_back();
+    if (tried.empty()) tried = L".";
+  }
+  return true;
+}
+
+// Whether `expectation` repeats the root and right of a subtree rule before it in `seen`, which
+// it joins; `*what` then says which line it repeats.
+bool RepeatsSubtree(const Expectation& expectation, std::map<std::pair<std::wstring, Right>, std::size_t>& seen,
+                    std::wstring* what) {
+  if (!expectation.subtree) return false;
+  const auto [at, added] = seen.try_emplace({expectation.tried, expectation.right}, expectation.line);
+  if (added) return false;
+  *what = (boost::wformat(RepeatedSubtreeFormat) % RightName(expectation.right) % at->second).str();
   return true;
 }
 
@@ -74,6 +96,7 @@ bool ParseLine(std::wstring_view line, const std::wstring& home, Expectation* ex
 bool ParseExpectations(std::wstring_view text, const std::wstring& home, std::vector<Expectation>* expectations,
                        std::vector<ExpectationError>* errors) {
   std::size_t number = 0;
+  std::map<std::pair<std::wstring, Right>, std::size_t> subtrees;  // the line of each subtree rule's root and right
   while (!text.empty()) {
     ++number;
     const std::size_t end = text.find(L'\n');
@@ -86,7 +109,7 @@ bool ParseExpectations(std::wstring_view text, const std::wstring& home, std::ve
     expectation.line = number;
     expectation.text = line;
     ExpectationError error{number, {}};
-    if (ParseLine(line, home, &expectation, &error.what)) {
+    if (ParseLine(line, home, &expectation, &error.what) && !RepeatsSubtree(expectation, subtrees, &error.what)) {
       expectations->push_back(std::move(expectation));
     } else {
       errors->push_back(std::move(error));

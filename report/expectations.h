@@ -17,7 +17,9 @@ struct Expectation {
   bool allow = true;     ///< "allow" (else "deny")
   Right right = Right::kRead;
   std::wstring path;     ///< as written: relative paths are read from the current directory
-  std::wstring tried;    ///< the path tried: as written, or under the home folder for "~/"
+  std::wstring tried;    ///< the path tried: as written, or under the home folder for "~/"; for a
+                         ///< subtree rule its root, without the "**" and the "/" before it
+  bool subtree = false;  ///< the path's last segment is "**": the rule covers the tree at `tried`
   std::size_t target = 0;  ///< the probed location of its path, set by whoever probes it
 };
 
@@ -33,6 +35,9 @@ struct ExpectationError {
 /// skipped, as is one whose first other character is "#". A path "~" or starting with "~/" is
 /// tried under `home` (the home folder of the process checking; empty when it has none, which
 /// makes such a line malformed); "~name..." is malformed (a folder named "~" is written "./~").
+/// A path whose last segment is "**" makes a subtree rule, about the tree at the path before it
+/// ("/" for "/**", "." for "**"); so a file named "**" cannot be named. Two subtree rules with
+/// the same root as written and the same right: the later is malformed.
 /// Fills `*expectations` in file order and returns true, or returns false with every malformed
 /// line in `*errors`, in order, or with the last line's number when no line holds an
 /// expectation (a file that checks nothing never passes).

@@ -51,6 +51,8 @@ TEST(ParseExpectations, NamesEveryMalformedLine) {
       {L"deny read ~root/.ssh\n",
        {{1, L"'~root' is not read as a home folder: write '~/' for this process's, or './~root' for a folder of that "
             L"name"}}},
+      {L"deny write /**\nallow write /tmp/**\ndeny read /**\ndeny write //**\n",
+       {{4, L"this tree already has a rule for 'write', on line 1"}}},
       {L"", {{0, L"no expectation in the file"}}},
       {L"# only\n\n# comments\n", {{3, L"no expectation in the file"}}},
       {L"\r\n#x\rallow read /a\n", {{2, L"no expectation in the file"}}},  // a bare CR ends no line
@@ -82,6 +84,35 @@ TEST(ParseExpectations, ReadsAPathUnderTheHomeFolder) {
   EXPECT_FALSE(ParseExpectations(L"deny read ~/.ssh/id\n", L"", &expectations, &errors));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].what, L"'~' names the home folder, and HOME is not set");
+}
+
+// A last segment "**" makes a rule about the tree at the path before it; "**" anywhere else is a name.
+TEST(ParseExpectations, ReadsARuleOverATree) {
+  const struct {
+    const wchar_t* path;
+    bool subtree;
+    const wchar_t* tried;
+  } cases[] = {
+      {L"/**", true, L"/"},
+      {L"/workspace/**", true, L"/workspace"},
+      {L"/workspace//**", true, L"/workspace"},
+      {L"**", true, L"."},
+      {L"src/**", true, L"src"},
+      {L"~/**", true, L"/home/u"},
+      {L"~/.cache/**", true, L"/home/u/.cache"},
+      {L"/a/**/b", false, L"/a/**/b"},
+      {L"/a/x**", false, L"/a/x**"},
+      {L"/a/**/", false, L"/a/**/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.path)));
+    std::vector<Expectation> expectations;
+    std::vector<ExpectationError> errors;
+    ASSERT_TRUE(ParseExpectations(std::wstring(L"deny write ") + c.path, L"/home/u", &expectations, &errors));
+    EXPECT_EQ(expectations[0].subtree, c.subtree);
+    EXPECT_EQ(expectations[0].tried, c.tried);
+    EXPECT_EQ(expectations[0].path, c.path);
+  }
 }
 
 }  // namespace

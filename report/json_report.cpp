@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "report/broken_objects.h"
 #include "report/expectation_verdict.h"
 #include "report/json_stream.h"
 #include "report/location_access.h"
@@ -231,32 +232,101 @@ engine::PathAccess WriteLocation(JsonStream& json, engine::HostCalls& calls, con
   return access;
 }
 
-// Each expectation as judged by the access found for its path, with its file when `namesFiles`;
-// returns whether all held.
-bool WriteExpectations(JsonStream& json, const std::vector<ProbedLocation>& locations,
+// What the subtree rules found on their trees, each rule by its index into the expectations.
+struct TreeVerdicts {
+  std::vector<std::size_t> checked, broken;
+  std::vector<std::wstring> first_why;  // the first object's why that broke it
+  BrokenObjects objects;
+};
+
+// Walks the trees of the subtree rules, those that exact-path rules decide left out.
+void JudgeTrees(engine::HostCalls& calls, const std::vector<Expectation>& expectations,
+                const std::vector<engine::PathAccess>& accesses, const std::vector<RuleTree>& trees,
+                TreeVerdicts* verdicts) {
+  verdicts->checked.assign(expectations.size(), 0);
+  verdicts->broken.assign(expectations.size(), 0);
+  verdicts->first_why.assign(expectations.size(), {});
+  DecidedObjects decided;
+  for (const Expectation& expectation : expectations) {
+    if (expectation.subtree) continue;
+    const engine::PathAccess& access = accesses.at(expectation.target);
+    if (access.id) decided.insert({*access.id, expectation.right});
+  }
+  JudgeRuleTrees(calls, trees, expectations, decided, [&](const TreeJudgement& judgement) {
+    ++verdicts->checked[judgement.rule];
+    if (judgement.verdict.held) return;
+    if (verdicts->broken[judgement.rule]++ == 0) verdicts->first_why[judgement.rule] = judgement.verdict.why;
+    verdicts->objects.Add(judgement.rule, judgement.object, judgement.right, judgement.verdict.why);
+  });
+}
+
+// The members that say what an expectation is, with its file when `namesFiles`.
+void WriteRule(JsonStream& json, const Expectation& expectation, bool namesFiles) {
+  json.Key("line");
+  json.Integer(expectation.line);
+  if (namesFiles) {
+    json.Key("file");
+    json.Text(expectation.file);
+  }
+  json.Key("text");
+  json.Text(expectation.text);
+  json.Key("want");
+  json.Ascii(expectation.allow ? "allow" : "deny");
+  json.Key("right");
+  json.Text(RightName(expectation.right));
+  json.Key("path");
+  json.Text(expectation.path);
+}
+
+// A subtree rule's entry: whether it held on every object it decided, and each that broke it.
+bool WriteTreeRule(JsonStream& json, std::size_t rule, const Expectation& expectation, TreeVerdicts& verdicts,
+                   bool namesFiles) {
+  const bool held = verdicts.broken[rule] == 0;
+  json.BeginObject();
+  WriteRule(json, expectation, namesFiles);
+  json.Key("held");
+  json.Bool(held);
+  json.Key("why");
+  json.Text(held ? std::wstring(HeldWhy) : verdicts.first_why[rule]);
+  json.Key("checked");
+  json.Integer(verdicts.checked[rule]);
+  json.Key("broken");
+  json.BeginArray();
+  verdicts.objects.ForEach(rule, [&](std::string_view object, Right right, std::wstring_view why) {
+    json.BeginObject(Layout::kOneLine);
+    json.Key("path");
+    json.HostText(object);
+    json.Key("right");
+    json.Text(RightName(right));
+    json.Key("why");
+    json.Text(why);
+    json.EndObject();
+  });
+  json.EndArray();
+  json.EndObject();
+  return held;
+}
+
+// Each expectation as judged by the access found for its path, or on its tree, with its file
+// when `namesFiles`; returns whether all held.
+bool WriteExpectations(JsonStream& json, engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
                        const std::vector<Expectation>& expectations, const std::vector<engine::PathAccess>& accesses,
-                       bool namesFiles) {
+                       const std::vector<RuleTree>& trees, bool namesFiles) {
+  TreeVerdicts verdicts;
+  JudgeTrees(calls, expectations, accesses, trees, &verdicts);
   bool allHeld = true;
   json.Key("expectations");
   json.BeginArray();
-  for (const Expectation& expectation : expectations) {
+  for (std::size_t i = 0; i < expectations.size(); ++i) {
+    const Expectation& expectation = expectations[i];
+    if (expectation.subtree) {
+      allHeld = WriteTreeRule(json, i, expectation, verdicts, namesFiles) && allHeld;
+      continue;
+    }
     const Verdict verdict = JudgeAt(expectation, locations.at(expectation.target), accesses.at(expectation.target));
     allHeld = allHeld && verdict.held;
     json.BeginObject(Layout::kOneLine);
-    json.Key("line");
-    json.Integer(expectation.line);
-    if (namesFiles) {
-      json.Key("file");
-      json.Text(expectation.file);
-    }
-    json.Key("text");
-    json.Text(expectation.text);
-    json.Key("want");
-    json.Ascii(expectation.allow ? "allow" : "deny");
-    json.Key("right");
-    json.Text(RightName(expectation.right));
-    json.Key("path");
-    json.Text(expectation.path);
+    WriteRule(json, expectation, namesFiles);
     json.Key("held");
     json.Bool(verdict.held);
     json.Key("why");
@@ -270,7 +340,8 @@ bool WriteExpectations(JsonStream& json, const std::vector<ProbedLocation>& loca
 }  // namespace
 
 bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
-                     const std::vector<Expectation>* expectations, bool namesFiles) {
+                     const std::vector<Expectation>* expectations, const std::vector<RuleTree>& trees,
+                     bool namesFiles) {
   JsonStream json(*std::wcout.rdbuf());
   json.BeginObject();
   json.Key("schema");
@@ -292,7 +363,8 @@ bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>
     if (expectations) accesses.push_back(std::move(access));
   }
   json.EndArray();
-  const bool allHeld = !expectations || WriteExpectations(json, locations, *expectations, accesses, namesFiles);
+  const bool allHeld =
+      !expectations || WriteExpectations(json, calls, locations, *expectations, accesses, trees, namesFiles);
   json.EndObject();
   json.EndDocument();
   std::wcout.flush();

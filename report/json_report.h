@@ -7,6 +7,7 @@
 #include "access/path_access.h"
 #include "report/json_stream.h"
 #include "report/expectations.h"
+#include "report/subtree_rules.h"
 #include "report/probed_location.h"
 
 /// Writes one JSON document of every location to standard output as it is made: each location,
@@ -33,10 +34,14 @@
 /// document goes on after
 /// "locations" with "expectations": [{"line": N, "text": TEXT, "want": "allow" or "deny",
 /// "right": R, "path": TEXT, "held": BOOL, "why": TEXT}...]; with `namesFiles` (two or more
-/// expectations files) each also has "file": TEXT, its file, right after "line". Returns whether
-/// every expectation held (true without any).
+/// expectations files) each also has "file": TEXT, its file, right after "line". The trees of
+/// the subtree rules, `trees`, are walked after the paths are tried (JudgeRuleTrees); a subtree
+/// rule's entry has "why" "held" or the first object's why that breaks it, then "checked" (how
+/// many objects and rights it decided) and "broken": [{"path": TEXT, "right": R, "why": TEXT}...],
+/// one line each. Returns whether every expectation held (true without any).
 bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
-                     const std::vector<Expectation>* expectations = nullptr, bool namesFiles = false);
+                     const std::vector<Expectation>* expectations = nullptr, const std::vector<RuleTree>& trees = {},
+                     bool namesFiles = false);
 
 /// The report's name of `kind` ("directory", "file", "fifo", "socket", "char-device",
 /// "block-device", "link"); null for an object not reached.

@@ -35,6 +35,10 @@ inline constexpr wchar_t OtherHomeFormat[] =
     L"'%1%' is not read as a home folder: write '~/' for this process's, or './%1%' for a folder of that name";
 /// A path under the home folder when the process checking has none.
 inline constexpr wchar_t NoHomeForTilde[] = L"'~' names the home folder, and HOME is not set";
+/// A subtree rule for a root and right that an earlier one has: %1% the right, %2% its line.
+inline constexpr wchar_t RepeatedSubtreeFormat[] = L"this tree already has a rule for '%1%', on line %2%";
+/// The same for an earlier rule of another file: %1% the right, %2% that file, %3% its line.
+inline constexpr wchar_t RepeatedSubtreeInFileFormat[] = L"this tree already has a rule for '%1%', in %2%:%3%";
 /// A file that checks nothing never passes for one that holds.
 inline constexpr wchar_t NoExpectation[] = L"no expectation in the file";
 /// A word found where another was expected: %1% the word.
@@ -57,6 +61,12 @@ inline constexpr wchar_t BrokenExpectationFormat[] = L"broken: %1% %2% %3%: %4%\
 /// file, %2% the line number, %3% "allow" or "deny", %4% the right, %5% the path, %6% why.
 inline constexpr wchar_t BrokenExpectationInFileFormat[] = L"broken: %1%:%2%: %3% %4% %5%: %6%\n";
 
+/// One object and right that breaks a subtree rule: %1% the object, %2% "allow" or "deny", %3%
+/// the right, %4% the rule's path as written, %5% its line, %6% why.
+inline constexpr wchar_t BrokenUnderRuleFormat[] = L"broken: %1%: %2% %3% %4% (line %5%): %6%\n";
+/// The same line when two or more files are judged: %5% the file, %6% the line, %7% why.
+inline constexpr wchar_t BrokenUnderRuleInFileFormat[] = L"broken: %1%: %2% %3% %4% (%5%:%6%): %7%\n";
+
 /// The why of an expectation whose right was allowed: "it was read", "it was listed", "it could
 /// be written".
 const wchar_t* AllowedWhy(Right right);
@@ -70,6 +80,15 @@ inline constexpr wchar_t HiddenWhyPrefix[] = L"hidden: ";
 /// The why of a "deny write" on a path whose last segment alone is missing, in a folder that
 /// allows writing: the process could create it.
 inline constexpr wchar_t CreatableWhy[] = L"it could be created";
+
+/// The why of a "deny" over a tree that cannot be told for the entries of a folder that can be
+/// searched but not listed: %1% the error's name of its listing.
+inline constexpr wchar_t UnlistedWhyFormat[] =
+    L"unknown: what is in it cannot be told: its entries cannot be listed (%1%), yet a name in it can be opened";
+/// The why of a subtree rule that held on every object it decided.
+inline constexpr wchar_t HeldWhy[] = L"held";
+/// The why of a subtree rule broken where its tree changed while it was walked.
+inline constexpr wchar_t ChangedWhy[] = L"it was moved or replaced while its tree was walked";
 
 /// Put after what is said of a given path holding "\" that was not reached.
 inline constexpr wchar_t BackslashInNameNote[] = L" (a backslash is part of a name)";

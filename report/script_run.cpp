@@ -15,6 +15,7 @@
 #include "report/probed_location.h"
 #include "report/report_words.h"
 #include "report/scan_report.h"
+#include "report/subtree_rules.h"
 #include "report/summary_report.h"
 
 namespace {
@@ -87,43 +88,74 @@ void AddExpectedLocations(engine::HostCalls& calls, std::vector<ProbedLocation>&
                           std::vector<Expectation>& expectations) {
   std::map<std::wstring, std::size_t> locationOf;
   for (Expectation& expectation : expectations) {
+    if (expectation.subtree) continue;  // its tree is walked instead
     const auto [at, added] = locationOf.try_emplace(expectation.tried, locations.size());
     if (added) locations.push_back(GivenLocation(calls, expectation.tried, "expected"));
     expectation.target = at->second;
   }
 }
 
-// Tries each expected path for the rights its lines ask and writes one line for each expectation
-// that does not hold, naming its file and line when `namesFiles`; returns whether all held.
+// The line of one expectation that does not hold, naming its file when `namesFiles`: for a
+// subtree rule, the object that breaks it first.
+void WriteBroken(const Expectation& expectation, std::string_view object, const Verdict& verdict, bool namesFiles) {
+  const wchar_t* const want = expectation.allow ? L"allow" : L"deny";
+  const std::wstring why = ConsoleSafeText(verdict.why, true);
+  const std::wstring file = namesFiles ? ConsoleSafeText(expectation.file, true) : std::wstring();
+  if (expectation.subtree) {
+    const std::wstring shown = ConsoleSafeText(TextOfHostBytes(std::string(object)), true);
+    const std::wstring path = ConsoleSafeText(expectation.path, true);
+    if (namesFiles) {
+      std::wcout << boost::wformat(BrokenUnderRuleInFileFormat) % shown % want % RightName(expectation.right) % path %
+                        file % expectation.line % why;
+    } else {
+      std::wcout << boost::wformat(BrokenUnderRuleFormat) % shown % want % RightName(expectation.right) % path %
+                        expectation.line % why;
+    }
+    return;
+  }
+  const std::wstring path = ConsoleSafeText(
+      expectation.tried == expectation.path
+          ? expectation.path
+          : (boost::wformat(TriedPathFormat) % expectation.path % expectation.tried).str(),
+      true);
+  if (namesFiles) {
+    std::wcout << boost::wformat(BrokenExpectationInFileFormat) % file % expectation.line % want %
+                      RightName(expectation.right) % path % why;
+  } else {
+    std::wcout << boost::wformat(BrokenExpectationFormat) % want % RightName(expectation.right) % path % why;
+  }
+}
+
+// Tries each expected path for the rights its lines ask, then walks the trees of the subtree
+// rules, and writes one line for each expectation, and each object and right of a subtree rule,
+// that does not hold, naming its file and line when `namesFiles`; then the count, unless
+// `quiet`. Returns whether all held.
 bool WriteBrokenExpectations(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
-                             const std::vector<Expectation>& expectations, bool namesFiles, bool quiet) {
+                             const std::vector<Expectation>& expectations, const std::vector<RuleTree>& trees,
+                             bool namesFiles, bool quiet) {
   std::map<std::size_t, engine::PathAccess> accesses;
   for (const auto& [target, rights] : RightsAsked(expectations)) {
     accesses.emplace(target, TryLocation(calls, locations[target], rights));
   }
   std::size_t held = 0, broken = 0;
-  for (const Expectation& expectation : expectations) {
-    const Verdict verdict = JudgeAt(expectation, locations[expectation.target], accesses.at(expectation.target));
+  const auto count = [&](const Expectation& expectation, std::string_view object, const Verdict& verdict) {
     if (verdict.held) {
       ++held;
-      continue;
-    }
-    ++broken;
-    if (quiet) continue;
-    const wchar_t* const want = expectation.allow ? L"allow" : L"deny";
-    const std::wstring path = ConsoleSafeText(
-        expectation.tried == expectation.path
-            ? expectation.path
-            : (boost::wformat(TriedPathFormat) % expectation.path % expectation.tried).str(),
-        true);
-    const std::wstring why = ConsoleSafeText(verdict.why, true);
-    if (namesFiles) {
-      std::wcout << boost::wformat(BrokenExpectationInFileFormat) % ConsoleSafeText(expectation.file, true) %
-                        expectation.line % want % RightName(expectation.right) % path % why;
     } else {
-      std::wcout << boost::wformat(BrokenExpectationFormat) % want % RightName(expectation.right) % path % why;
+      ++broken;
+      if (!quiet) WriteBroken(expectation, object, verdict, namesFiles);
     }
+  };
+  DecidedObjects decided;
+  for (const Expectation& expectation : expectations) {
+    if (expectation.subtree) continue;
+    const engine::PathAccess& access = accesses.at(expectation.target);
+    if (access.id) decided.insert({*access.id, expectation.right});
+    count(expectation, {}, JudgeAt(expectation, locations[expectation.target], access));
   }
+  JudgeRuleTrees(calls, trees, expectations, decided, [&](const TreeJudgement& judgement) {
+    count(expectations[judgement.rule], judgement.object, judgement.verdict);
+  });
   if (!quiet) {
     if (broken == 0) {
       std::wcout << boost::wformat(AllHeldFormat) % held;
@@ -133,6 +165,20 @@ bool WriteBrokenExpectations(engine::HostCalls& calls, const std::vector<ProbedL
   }
   std::wcout.flush();
   return broken == 0;
+}
+
+// Finds the trees of the subtree rules of `expectations` into `*trees`; false, having named on
+// standard error each rule that repeats another's tree and right, when there is one.
+bool FindTrees(engine::HostCalls& calls, const std::vector<Expectation>& expectations, std::vector<RuleTree>* trees) {
+  std::vector<RepeatedRule> repeated;
+  if (FindRuleTrees(calls, expectations, trees, &repeated)) return true;
+  for (const RepeatedRule& rule : repeated) {
+    const Expectation& expectation = expectations[rule.rule];
+    std::wcerr << boost::wformat(MalformedExpectationFormat) % ConsoleSafeText(expectation.file, true) %
+                      expectation.line % ConsoleSafeText(rule.what, true);
+  }
+  std::wcerr.flush();
+  return false;
 }
 
 // The scan that `request` asks for, the paths it leaves out as the host bytes the scan writes.
@@ -186,15 +232,17 @@ RunEnd RunScriptMode(engine::HostCalls& calls, const ScriptRequest& given) {
   const bool namesFiles = request.expectFiles.size() > 1;
   std::vector<Expectation> expectations;
   if (!LoadAllExpectations(request.expectFiles, &expectations)) return RunEnd::kUnusableInput;
+  std::vector<RuleTree> trees;
+  if (!FindTrees(calls, expectations, &trees)) return RunEnd::kUnusableInput;
   std::vector<ProbedLocation> locations = FindProbedLocations(calls, request.paths);
   // With only the given paths asked, the seven are left out.
   if (request.givenOnly) locations.erase(locations.begin(), locations.begin() + 7);
   if (expecting) AddExpectedLocations(calls, locations, expectations);
   bool held = true;
   if (request.json) {
-    held = WriteJsonReport(calls, locations, expecting ? &expectations : nullptr, namesFiles);
+    held = WriteJsonReport(calls, locations, expecting ? &expectations : nullptr, trees, namesFiles);
   } else if (expecting) {
-    held = WriteBrokenExpectations(calls, locations, expectations, namesFiles, request.quiet);
+    held = WriteBrokenExpectations(calls, locations, expectations, trees, namesFiles, request.quiet);
   } else {
     WriteSummaryReport(calls, locations);
   }

@@ -121,6 +121,70 @@ TEST_F(ExpectE2eTest, EachExpectationsFileGivesItsVerdict) {
   }
 }
 
+// Rules over trees, as nobody on a small tree: a folder outside the allowed workspace that takes
+// new files is named once; the workspace's read-only file breaks nothing; an exact rule beats the
+// tree's; a hidden tree holds under deny; a FIFO is never judged. With the leak mended, all hold.
+TEST_F(ExpectE2eTest, RulesOverTreesJudgeEveryObjectOnce) {
+  const std::string tree = scratch_.MakeDir("tree");
+  scratch_.MakeFile("tree/ws/ro", "kept");
+  scratch_.MakeDir("tree/ws/sub");
+  scratch_.MakeFile("tree/out/leak", "meant to be written");
+  scratch_.MakeFile("tree/hidden/secret", "key");
+  scratch_.MakeFile("tree/pipes/secret", "key");
+  ASSERT_EQ(mkfifo((tree + "/pipes/fifo").c_str(), 0666), 0);
+  for (const auto& [path, mode] : std::vector<std::pair<std::string, mode_t>>{
+           {"", 0755}, {"/ws", 0777}, {"/ws/ro", 0444}, {"/ws/sub", 0777}, {"/out", 0777}, {"/out/leak", 0666},
+           {"/hidden", 0700}, {"/hidden/secret", 0644}, {"/pipes", 0755}, {"/pipes/secret", 0600},
+           {"/pipes/fifo", 0666}}) {
+    ASSERT_EQ(chmod((tree + path).c_str(), mode), 0) << path;
+  }
+  const std::string policy = "deny write " + tree + "/**\n"
+                             "allow write " + tree + "/ws/**\n"
+                             "allow write " + tree + "/out/leak\n"
+                             "deny read " + tree + "/hidden/**\n"
+                             "allow read " + tree + "/pipes\n"
+                             "deny read " + tree + "/pipes/**\n";
+  // Judged: the write of tree, hidden, out, pipes, pipes/secret (the FIFO never) and the workspace,
+  // the exact lines, the read of hidden and of pipes/secret (pipes itself by its exact line).
+  RunResult result = Run({"--expect", "FILE"}, policy, /*as_nobody=*/true);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.output, "broken: " + tree + "/out: deny write " + tree + "/** (line 1): it could be written\n"
+                           "9 held, 1 broken\n");
+  EXPECT_EQ(result.errors, "");
+
+  result = Run({"--json", "--given-only", "--expect", "FILE"}, policy, /*as_nobody=*/true);
+  EXPECT_EQ(result.exit_status, 1);
+  const RunResult summary = SummariseReport(result.output);
+  ASSERT_EQ(summary.exit_status, 0) << summary.errors;
+  EXPECT_TRUE(summary.output.ends_with(
+      "expectation 1: deny write " + tree + "/**: broken it could be written\n"
+      "  checked: 5\n"
+      "  broken: " + tree + "/out write: it could be written\n"
+      "expectation 2: allow write " + tree + "/ws/**: held held\n"
+      "  checked: 1\n"
+      "expectation 3: allow write " + tree + "/out/leak: held it could be written\n"
+      "expectation 4: deny read " + tree + "/hidden/**: held held\n"
+      "  checked: 1\n"
+      "expectation 5: allow read " + tree + "/pipes: held it was read\n"
+      "expectation 6: deny read " + tree + "/pipes/**: held held\n"
+      "  checked: 1\n"))
+      << summary.output;
+
+  ASSERT_EQ(chmod((tree + "/out").c_str(), 0755), 0);
+  result = Run({"--expect", "FILE"}, policy, /*as_nobody=*/true);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, "10 held\n");
+}
+
+// A tree given the same right twice, written two ways, is refused before anything is tried.
+TEST_F(ExpectE2eTest, ATreeGivenARightTwiceIsAMalformedPolicy) {
+  const RunResult result =
+      Run({"--expect", "FILE"}, "deny write " + dir_ + "/**\nallow write " + dir_ + "/./**\n");
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors, scratch_ / "policy.txt" + ":2: this tree already has a rule for 'write', on line 1\n");
+}
+
 // With --json the verdict is in the report, not in lines; a path named twice is probed once.
 TEST_F(ExpectE2eTest, WithTheReportTheVerdictIsPartOfIt) {
   const RunResult result =

@@ -29,7 +29,11 @@ After the locations, a report made with --expect gives one line per expectation:
 
     expectation [<file>:]<line>: <allow or deny> <right> <path>: held|broken <why>
 
-where <file> is there only when the expectation names its file (a report of several files).
+where <file> is there only when the expectation names its file (a report of several files). A
+rule over a tree goes on with how many objects and rights it decided and each that broke it:
+
+      checked: <n>
+      broken: <path> <right>: <why>      (one line each)
 
 The source and the reason are written whole, every member of them, so that a test comparing
 these lines sees any change to either.
@@ -154,6 +158,11 @@ def main(arguments):
         out.write(b"expectation " + source + b"%d: " % expectation["line"] + expectation["want"].encode() + b" "
                   + expectation["right"].encode() + b" " + raw(expectation["path"]) + b": "
                   + (b"held " if expectation["held"] else b"broken ") + raw(expectation["why"]) + b"\n")
+        if "checked" in expectation:
+            out.write(b"  checked: %d\n" % expectation["checked"])
+            for broken in expectation["broken"]:
+                out.write(b"  broken: " + raw(broken["path"]) + b" " + broken["right"].encode() + b": "
+                          + raw(broken["why"]) + b"\n")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,69 @@
+// Rules over whole trees ("deny write /**", "allow write /workspace/**"), judged on every object
+// found by walking each tree once, however many rules cover it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "access/host_calls.h"
+#include "access/trial.h"
+#include "report/expectation_verdict.h"
+#include "report/expectations.h"
+
+/// One tree that subtree rules are about: its root and the rules rooted there.
+struct RuleTree {
+  std::wstring root;                   ///< as tried (the first rule's `Expectation::tried`)
+  std::optional<engine::ObjectId> id;  ///< the root's object, links followed; none when not reached
+  std::vector<std::size_t> rules;      ///< indices into the expectations, in policy order
+  bool folder = false;                 ///< the root is a folder
+  bool below_another = false;          ///< another tree's root is among the folders above its root
+};
+
+/// A rule that cannot be used: its index into the expectations and what is wrong with it.
+struct RepeatedRule {
+  std::size_t rule = 0;
+  std::wstring what;
+};
+
+/// Finds the tree of each subtree rule of `expectations`, before any right is tried: rules whose
+/// roots are the same object (device and inode, links followed; the same text when the root is
+/// not reached) share one, in the order of their first rule. A root's folders above it are found
+/// by opening ".." until "/", so that a tree inside another is walked as part of it. Fills
+/// `*trees` and returns true, or returns false with each rule that repeats the right of an
+/// earlier rule of its tree in `*repeated` (rules of one file with the same root as written are
+/// refused when it is read; this finds the same folder written two ways, or in two files).
+/// Throws ProcessShortage.
+bool FindRuleTrees(engine::HostCalls& calls, const std::vector<Expectation>& expectations,
+                   std::vector<RuleTree>* trees, std::vector<RepeatedRule>* repeated);
+
+/// One object and right that a subtree rule decides, and whether the rule held there.
+struct TreeJudgement {
+  std::size_t rule = 0;     ///< index into the expectations
+  std::string_view object;  ///< the object's path as the walk names it (host bytes)
+  Right right = Right::kRead;
+  Verdict verdict;
+};
+
+/// The objects and rights that exact-path rules decide, which no subtree rule judges.
+using DecidedObjects = std::set<std::pair<engine::ObjectId, Right>>;
+
+/// Judges the subtree rules of `trees` on every object of their trees, handing each judgement to
+/// `judged` in the order of the walks. Each tree is walked once, trees below another as part of
+/// it, as a scan walks (the root followed, no link below it, no pseudo file system below it
+/// entered). For each object and right the deciding rule is the rule of its tree whose root lies
+/// deepest on the way to it, unless `decided` has the object and right (an exact-path rule for
+/// it). A "deny" is judged on every object it decides; an "allow" only on its root, every object
+/// below being exempt from the broader rules; a right never tried on an object's kind (list on a
+/// file, any right of a link, FIFO, socket or device) is not judged, except on an "allow"'s root.
+/// Only the rights that are judged are tried. A root not reached is judged as one path is. A
+/// folder that was no longer the same when the walk went back to it breaks each rule deciding
+/// there, since what was found under it was found elsewhere. Throws ProcessShortage.
+void JudgeRuleTrees(engine::HostCalls& calls, const std::vector<RuleTree>& trees,
+                    const std::vector<Expectation>& expectations, const DecidedObjects& decided,
+                    const std::function<void(const TreeJudgement&)>& judged);
