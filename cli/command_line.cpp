@@ -106,6 +106,8 @@ CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
       line.quiet = true;
     } else if (argument == L"--given-only") {
       line.givenOnly = true;
+    } else if (TakeArgument(line, L"--as", argument, i, argc, argv, &value)) {
+      if (!value.empty()) line.as = value;
     } else if (TakeArgument(line, L"--files0-from", argument, i, argc, argv, &value)) {
       if (!value.empty()) line.files0From = value;
     } else if (TakeArgument(line, L"--max-depth", argument, i, argc, argv, &value)) {

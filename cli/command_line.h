@@ -40,6 +40,7 @@ struct CommandLine {
   bool givenOnly = false;                  // --given-only: the seven locations are left out
   bool quiet = false;                      // -q, --quiet: the verdict says nothing but its status
   std::wstring files0From;                 // --files0-from=FILE: more paths, separated by zero bytes
+  std::wstring as;                         // --as USER: the account to switch to before anything is probed
   UsageError usage = UsageError::kNone;
   std::wstring culprit, other;
 };

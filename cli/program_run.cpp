@@ -4,6 +4,7 @@
 
 #include <boost/format.hpp>
 
+#include "access/account_switch.h"
 #include "access/host_calls.h"
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
@@ -12,6 +13,8 @@
 #include "platform/kernel.h"
 #include "probe/console_dialogue.h"
 #include "probe/probe_run.h"
+#include "report/named_file.h"
+#include "report/probed_location.h"
 #include "report/report_words.h"
 #include "report/script_run.h"
 
@@ -49,6 +52,32 @@ void WriteUsageError(const CommandLine& line) {
   std::wcerr.flush();
 }
 
+// Becomes the account `line` names, the files its options name opened first, so that they are
+// read as this process could; kReachedEnd when it is done, or how the run ends, said on
+// standard error.
+RunEnd BecomeAccount(const CommandLine& line) {
+  for (const std::wstring& name : line.expectFiles) OpenNamedFileNow(name);
+  if (!line.files0From.empty()) OpenNamedFileNow(line.files0From);
+  const engine::AccountSwitch done = engine::SwitchToAccount(HostBytesOf(line.as).value_or(std::string()));
+  const std::wstring account = ConsoleSafeText(line.as, true);
+  switch (done.end) {
+    case engine::AccountSwitch::End::kSwitched: return RunEnd::kReachedEnd;
+    case engine::AccountSwitch::End::kNotPermitted:
+      std::wcerr << boost::wformat(AsNotPermittedFormat) % ProgramName;
+      std::wcerr.flush();
+      return RunEnd::kUsageError;
+    case engine::AccountSwitch::End::kUnknownAccount:
+      std::wcerr << boost::wformat(AsUnknownAccountFormat) % ProgramName % account;
+      std::wcerr.flush();
+      return RunEnd::kUsageError;
+    case engine::AccountSwitch::End::kFailed: break;
+  }
+  std::wcerr << boost::wformat(AsFailedFormat) % ProgramName % account % TextOfHostBytes(done.step) %
+                    (done.error != 0 ? ErrorMessageText(done.error) : std::wstring(AsDidNotHold));
+  std::wcerr.flush();
+  return RunEnd::kCannotGoOn;
+}
+
 // Does what `line` asks, after the locale is installed.
 RunEnd Run(const CommandLine& line, Mode mode) {
   switch (line.action) {
@@ -65,6 +94,9 @@ RunEnd Run(const CommandLine& line, Mode mode) {
       return RunEnd::kUsageError;
     case CommandLine::Action::kProbe:
       break;
+  }
+  if (!line.as.empty()) {
+    if (const RunEnd end = BecomeAccount(line); end != RunEnd::kReachedEnd) return end;
   }
   if (mode == Mode::kDialogue) {
     RunProbe(line.paths);

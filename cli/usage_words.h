@@ -23,6 +23,8 @@ inline constexpr wchar_t UsageText[] =
     L"                   expectations held and broken; a path \"~/...\" is under HOME\n"
     L"  -q, --quiet      with --expect: write nothing, the status says the verdict\n"
     L"  --given-only     with a script mode: leave the seven locations out\n"
+    L"  --as USER        become the account USER (root only) before probing: its groups\n"
+    L"                   and environment, no capability left\n"
     L"  --files0-from=FILE\n"
     L"                   with a script mode: probe the paths in FILE (\"-\": standard\n"
     L"                   input) too, each ended by a zero byte, as find -print0 writes\n"
@@ -72,6 +74,17 @@ inline constexpr wchar_t StandardInputTwiceFormat[] =
 /// An option's argument it cannot take: %1% the program, %2% the option, %3% the argument.
 inline constexpr wchar_t BadArgumentFormat[] =
     L"%1%: invalid argument '%3%' for '%2%'\nTry '%1% --help' for more information.\n";
+/// --as where this process may not switch accounts: %1% the program.
+inline constexpr wchar_t AsNotPermittedFormat[] =
+    L"%1%: --as needs root, or the capabilities CAP_SETUID and CAP_SETGID, to switch accounts\n"
+    L"Try '%1% --help' for more information.\n";
+/// --as naming no account: %1% the program, %2% the account as given.
+inline constexpr wchar_t AsUnknownAccountFormat[] =
+    L"%1%: --as: no account '%2%' in the account database\nTry '%1% --help' for more information.\n";
+/// A switch that failed or did not hold: %1% the program, %2% the account, %3% the step, %4% why.
+inline constexpr wchar_t AsFailedFormat[] = L"%1%: cannot become '%2%': %3%: %4%\n";
+/// Why a step of a switch failed when no errno says it: it did not hold when checked.
+inline constexpr wchar_t AsDidNotHold[] = L"it did not hold";
 /// An option that means something only with another: %1% the program, %2% the option, %3% the
 /// options it needs, quoted.
 inline constexpr wchar_t NeedsOptionFormat[] =

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include <boost/format.hpp>
@@ -18,12 +19,39 @@ std::wstring ErrorText(int error) {
   return text;
 }
 
+// A file opened ahead of its reading: the stream, or the error of its open.
+struct OpenedNow {
+  std::FILE* file = nullptr;
+  errno_t error = 0;
+};
+
+// Files opened ahead, by name, until they are read.
+std::map<std::wstring, OpenedNow>& FilesOpenedNow() {
+  static std::map<std::wstring, OpenedNow> files;
+  return files;
+}
+
 }  // namespace
+
+void OpenNamedFileNow(const std::wstring& name) {
+  if (name == L"-" || FilesOpenedNow().count(name) != 0) return;
+  OpenedNow opened;
+  opened.error = _wfopen_s(&opened.file, name.c_str(), L"rb");
+  FilesOpenedNow().emplace(name, opened);
+}
 
 bool ReadNamedFile(const std::wstring& name, std::size_t largest, std::wstring* text, std::wstring* problem) {
   std::FILE* file = stdin;
   if (name != L"-") {
-    if (const errno_t error = _wfopen_s(&file, name.c_str(), L"rb")) {
+    errno_t error = 0;
+    if (const auto now = FilesOpenedNow().find(name); now != FilesOpenedNow().end()) {
+      file = now->second.file;
+      error = now->second.error;
+      FilesOpenedNow().erase(now);
+    } else {
+      error = _wfopen_s(&file, name.c_str(), L"rb");
+    }
+    if (error != 0) {
       *problem = ErrorText(error);
       return false;
     }

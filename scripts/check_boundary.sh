@@ -9,7 +9,8 @@
 #   - the script modes (report/) stand on the engine (access/), locations/, console/ and the
 #     platform's public headers, with no host header either;
 #   - the command line (cli/) chooses between probe/ and report/, writes with console/, takes the
-#     engine's host calls (access/host_calls.h) and nothing else of it, and is included by nothing;
+#     engine's host calls (access/host_calls.h) and its account switch (access/account_switch.h)
+#     and nothing else of it, and is included by nothing;
 #   - the engine (access/) is native Linux code over host headers and includes nothing else of
 #     the tree: it never reaches up into the layer or the program.
 # The layer (platform/posix/) keeps its own folders one way: common/ is the floor, the families
@@ -33,7 +34,7 @@ declare -A may_include=(
   # the script modes
   [report]="access locations console platform"
   # the command line
-  [cli]="probe report console access/host_calls.h platform"
+  [cli]="probe report console access/host_calls.h access/account_switch.h platform"
   # the engine
   [access]="host"
   # the platform: its public headers, then the layer's folders
@@ -129,7 +130,7 @@ done < <(find platform -mindepth 2 -type f ! -name '*_test.cpp' -print0 | sort -
 if [ "$status" -eq 0 ]; then
   echo "the dialogue (probe/, locations/, storage/, console/): public platform headers only, no host header or #if, includes one way"
   echo "the script modes (report/): the engine, locations/, console/ and public platform headers, no host header or #if"
-  echo "the command line (cli/): probe/, report/, console/, the engine's host calls and public platform headers, no #if, included by nothing"
+  echo "the command line (cli/): probe/, report/, console/, the engine's host calls and account switch, public platform headers, no #if, included by nothing"
   echo "the engine (access/): host headers only, includes nothing else of the tree"
   echo "layer folders: common/ below the families, storage/ above runtime/, the engine beneath, no include upward"
 fi
