@@ -76,6 +76,12 @@ TEST_F(CommandLineE2eTest, HelpVersionAndUsageErrorsAnswerAtOnce) {
     const RunResult result = RunWith(row.arguments, {}, row.errors_file);
     EXPECT_EQ(result.exit_status, row.status);
     for (const std::string& word : row.output_words) EXPECT_NE(result.output.find(word), std::string::npos) << word;
+    // Every line of the help fits a terminal of 80 columns without wrapping (the text is ASCII).
+    for (std::size_t at = 0; result.output.starts_with(usage) && at < result.output.size();) {
+      const std::size_t end = std::min(result.output.find('\n', at), result.output.size());
+      EXPECT_LE(end - at, 79u) << result.output.substr(at, end - at);
+      at = end + 1;
+    }
     if (row.status == 2) {
       EXPECT_EQ(result.output, "");
     }
