@@ -18,6 +18,7 @@
 namespace {
 
 Mode ModeOf(const CommandLine& line) {
+  if (!line.compareFile.empty()) return Mode::kCompare;
   if (!line.expectFiles.empty()) return Mode::kExpect;
   if (line.json) return Mode::kJson;
   if (line.summary) return Mode::kSummary;
@@ -38,6 +39,12 @@ void WriteUsageError(const CommandLine& line) {
       break;
     case CommandLine::UsageError::kNeedsOption:
       std::wcerr << boost::wformat(NeedsOptionFormat) % ProgramName % line.culprit % line.other;
+      break;
+    case CommandLine::UsageError::kTakesNoPaths:
+      std::wcerr << boost::wformat(TakesNoPathsFormat) % ProgramName % line.culprit % ConsoleSafeText(line.other, true);
+      break;
+    case CommandLine::UsageError::kGivenTwice:
+      std::wcerr << boost::wformat(GivenTwiceFormat) % ProgramName % line.culprit;
       break;
     case CommandLine::UsageError::kStandardInputTwice:
       std::wcerr << boost::wformat(StandardInputTwiceFormat) % ProgramName % line.culprit;
@@ -87,6 +94,7 @@ RunEnd Run(const CommandLine& line, Mode mode) {
   request.onlyRead = line.onlyRead;
   request.onlyList = line.onlyList;
   request.onlyWrite = line.onlyWrite;
+  request.compareFile = line.compareFile;
   return RunScriptMode(engine::RealHostCalls(), request);
 }
 

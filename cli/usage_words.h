@@ -39,6 +39,13 @@ inline constexpr wchar_t UsageText[] =
     L"                   try only these rights (read, list, write), and write only the\n"
     L"                   objects where one was allowed\n"
     L"\n"
+    L"  --compare BASELINE\n"
+    L"                   probe again what the report or scan saved in BASELINE (from\n"
+    L"                   --json or --json -r; \"-\": standard input) recorded, with its\n"
+    L"                   paths and options, and write one line per change: gained RIGHT\n"
+    L"                   PATH, lost RIGHT PATH, appeared PATH, gone PATH, kind PATH OLD\n"
+    L"                   NEW; a last line counts the objects unchanged and changed\n"
+    L"\n"
     L"  -h, --help       show this help and exit\n"
     L"  -V, --version    show the version and exit\n"
     L"  --               end of options: every argument after it is a PATH\n"
@@ -48,11 +55,12 @@ inline constexpr wchar_t UsageText[] =
     L"it: /usr, /opt, $TMPDIR or /tmp, the root directory, $HOME.\n"
     L"\n"
     L"Exit status:\n"
-    L"  0  the run reached its end, whatever it found (with --expect: every expectation held)\n"
-    L"  1  with --expect: an expectation is broken; otherwise: the run could not go on (one line\n"
-    L"     on standard error says why)\n"
-    L"  2  a usage error; with --expect: an expectations file that cannot be read or used, or a\n"
-    L"     run that could not go on\n"
+    L"  0  the run reached its end, whatever it found (with --expect: every expectation held;\n"
+    L"     with --compare: nothing changed)\n"
+    L"  1  with --expect: an expectation is broken; with --compare: something changed;\n"
+    L"     otherwise: the run could not go on (one line on standard error says why)\n"
+    L"  2  a usage error; with --expect or --compare: a file that cannot be read or used, or\n"
+    L"     a run that could not go on\n"
     L"\n"
     L"Full documentation: man storage-probe\n";
 /// --version: the program's name and version, on standard output.
@@ -72,6 +80,14 @@ inline constexpr wchar_t StandardInputTwiceFormat[] =
 /// An option's argument it cannot take: %1% the program, %2% the option, %3% the argument.
 inline constexpr wchar_t BadArgumentFormat[] =
     L"%1%: invalid argument '%3%' for '%2%'\nTry '%1% --help' for more information.\n";
+/// A path given with an option that probes the paths its file records: %1% the program, %2% the
+/// option, %3% the first path given.
+inline constexpr wchar_t TakesNoPathsFormat[] =
+    L"%1%: option '%2%' takes no path ('%3%' given): it probes the paths its baseline records\n"
+    L"Try '%1% --help' for more information.\n";
+/// An option given again that may be given once: %1% the program, %2% the option.
+inline constexpr wchar_t GivenTwiceFormat[] =
+    L"%1%: option '%2%' may be given only once\nTry '%1% --help' for more information.\n";
 /// An option that means something only with another: %1% the program, %2% the option, %3% the
 /// options it needs, quoted.
 inline constexpr wchar_t NeedsOptionFormat[] =

@@ -231,6 +231,28 @@ engine::PathAccess WriteLocation(JsonStream& json, engine::HostCalls& calls, con
   return access;
 }
 
+// The member "request": what --compare needs to probe the same again. The paths given are the
+// locations of id "path", in order; --given-only left out the seven, which are otherwise always
+// all there.
+void WriteRequest(JsonStream& json, const std::vector<ProbedLocation>& locations) {
+  json.Key("request");
+  json.BeginObject();
+  json.Key("paths");
+  json.BeginArray();
+  bool givenOnly = true;
+  for (const ProbedLocation& location : locations) {
+    if (location.id == "path") {
+      json.Text(location.path.text);
+    } else if (location.id != "expected") {
+      givenOnly = false;
+    }
+  }
+  json.EndArray();
+  json.Key("given_only");
+  json.Bool(givenOnly);
+  json.EndObject();
+}
+
 // Each expectation as judged by the access found for its path, with its file when `namesFiles`;
 // returns whether all held.
 bool WriteExpectations(JsonStream& json, const std::vector<ProbedLocation>& locations,
@@ -279,6 +301,7 @@ bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>
   json.Text(ProgramName);
   json.Key("version");
   json.Text(StorageProbeVersion);
+  WriteRequest(json, locations);
   json.Key("locations");
   json.BeginArray();
   // An expected path is tried only for the rights its lines ask; every other location for all.

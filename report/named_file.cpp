@@ -54,3 +54,63 @@ bool ReadNamedFile(const std::wstring& name, std::size_t largest, std::wstring* 
   MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, text->data(), units);
   return true;
 }
+
+NamedFileReader::~NamedFileReader() {
+  if (owned_) std::fclose(file_);
+}
+
+bool NamedFileReader::Open(const std::wstring& name, std::wstring* problem) {
+  if (name == L"-") {
+    file_ = stdin;
+    return true;
+  }
+  if (const errno_t error = _wfopen_s(&file_, name.c_str(), L"rb")) {
+    file_ = nullptr;
+    *problem = ErrorText(error);
+    return false;
+  }
+  owned_ = true;
+  return true;
+}
+
+bool NamedFileReader::Fill() {
+  if (!file_ || error_ != 0) return false;
+  char block[65536];
+  const std::size_t got = std::fread(block, 1, sizeof block, file_);
+  if (got == 0 && std::ferror(file_)) error_ = errno != 0 ? errno : EIO;
+  pending_.assign(block, got);
+  next_ = 0;
+  return got > 0;
+}
+
+bool NamedFileReader::ReadLine(std::string* line, std::size_t largest, std::wstring* problem) {
+  line->clear();
+  bool any = false;
+  for (;;) {
+    if (next_ == pending_.size() && !Fill()) {
+      if (Failed(problem)) return false;
+      return any;
+    }
+    any = true;
+    const std::size_t end = pending_.find('\n', next_);
+    const std::size_t stop = end == std::string::npos ? pending_.size() : end;
+    line->append(pending_, next_, stop - next_);
+    next_ = end == std::string::npos ? stop : end + 1;
+    if (line->size() > largest) {
+      *problem = (boost::wformat(TooLargeFormat) % (largest >> 20)).str();
+      return false;
+    }
+    if (end != std::string::npos) return true;
+  }
+}
+
+void NamedFileReader::PutBack(const std::string& bytes) {
+  pending_ = bytes + pending_.substr(next_);
+  next_ = 0;
+}
+
+bool NamedFileReader::Failed(std::wstring* problem) const {
+  if (error_ == 0) return false;
+  *problem = ErrorText(error_);
+  return true;
+}
