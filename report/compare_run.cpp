@@ -161,6 +161,7 @@ class ScanComparison final : public engine::ScanSink {
   void Found(const engine::ScannedObject& object) override {
     if (failed_) return;
     while (HeldInTop() && WalksBefore(held_.path, object.path)) Gone();
+    if (failed_) return;  // what the baseline holds next is not known: nothing more is said
     const ObjectState now = StateNow(object.kind, object.read, object.list, object.write);
     if (HeldInTop() && held_.path == object.path) {
       lines_.Object(held_.state, now, TextOfHostBytes(held_.path));
