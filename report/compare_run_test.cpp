@@ -127,18 +127,19 @@ TEST_F(CompareRun, AReportSaysEachRightGainedOrLostAndEachObjectGoneOrNew) {
 // folder appeared with its contents, a file went, a file can no longer be written.
 void Tree(ScriptedHostCalls& h, bool later) {
   if (!later) {
-    h.Put("/t", Folder({{"a", DT_REG}, {"b", DT_DIR}, {"c", DT_REG}, {"e", DT_REG}}));
+    h.Put("/t", Folder({{"a", DT_REG}, {"b", DT_DIR}, {"b.c", DT_REG}, {"c", DT_REG}, {"e", DT_REG}}));
     h.Put("/t/b", Folder({{"x", DT_REG}}));
     h.Put("/t/b/x", File());
     h.Put("/t/c", File());
   } else {
-    h.Put("/t", Folder({{"a", DT_REG}, {"b", DT_REG}, {"bb", DT_DIR}, {"e", DT_REG}}));
+    h.Put("/t", Folder({{"a", DT_REG}, {"b", DT_REG}, {"b.c", DT_REG}, {"bb", DT_DIR}, {"e", DT_REG}}));
     h.Put("/t/b", File());
     h.Put("/t/bb", Folder({{"y", DT_REG}}));
     h.Put("/t/bb/y", File());
     h.Fail("openat /proc/self/fd/{/t/e} WRONLY", EROFS);
   }
   h.Put("/t/a", File());
+  h.Put("/t/b.c", File());  // walked after /t/b/x, though "." is below "/" as a byte
   h.Put("/t/e", File());
 }
 
@@ -165,14 +166,14 @@ TEST_F(CompareRun, AScanIsComparedInWalkOrder) {
             L"appeared /t/bb/y\n"
             L"gone /t/c\n"
             L"lost write /t/e\n"
-            L"2 unchanged, 6 changed\n");
+            L"3 unchanged, 6 changed\n");
   EXPECT_EQ(changed.errors, L"");
 
   ScriptedHostCalls again;
   Tree(again, false);
   const Outcome same = Compare(again, baseline);
   EXPECT_EQ(same.end, RunEnd::kReachedEnd);
-  EXPECT_EQ(same.output, L"6 unchanged, 0 changed\n");
+  EXPECT_EQ(same.output, L"7 unchanged, 0 changed\n");
 }
 
 // The scan is repeated with the options it recorded: what it left out stays out, a path given
@@ -203,7 +204,7 @@ TEST_F(CompareRun, AScanIsRepeatedWithItsRecordedOptions) {
             L"kind /t/b directory file\n"
             L"lost list /t/b\n"
             L"gone /t/b/x\n"
-            L"2 unchanged, 7 changed\n");
+            L"3 unchanged, 7 changed\n");
 }
 
 // With --only recorded, the baseline holds only objects where a right was allowed: one it holds
@@ -278,7 +279,7 @@ TEST_F(CompareRun, ABrokenLineOfAScanIsNamedByItsNumber) {
   request.paths = {L"/t"};
   const std::wstring saved = Save(before, request);
   std::string lines = ScratchDir::ReadFile(Narrow(saved));
-  // The fourth line is /t/b, the fifth /t/b/x: /t/c (the sixth) is cut in half.
+  // The fourth line is /t/b, the fifth /t/b/x: /t/b.c (the sixth) is cut in half.
   std::size_t at = 0;
   for (int line = 0; line < 5; ++line) at = lines.find('\n', at) + 1;
   lines.insert(at + 10, "\n");
