@@ -74,6 +74,31 @@ void SetOnly(CommandLine& line, std::wstring_view value) {
   }
 }
 
+// Refuses with --compare every path and every option its baseline records or that makes another
+// mode: the baseline says what is probed, and how.
+void CheckCompare(CommandLine& line) {
+  const struct {
+    bool given;
+    const wchar_t* option;
+  } others[] = {
+      {line.json, L"--json"},
+      {line.summary, L"--summary"},
+      {!line.expectFiles.empty(), L"--expect"},
+      {line.recursive, L"--recursive"},
+      {line.hasMaxDepth, L"--max-depth"},
+      {line.oneFileSystem, L"--one-file-system"},
+      {!line.excluded.empty(), L"--exclude"},
+      {line.only, L"--only"},
+      {line.givenOnly, L"--given-only"},
+      {!line.files0From.empty(), L"--files0-from"},
+      {line.quiet, L"--quiet"},
+  };
+  for (const auto& other : others) {
+    if (other.given) SetUsageError(line, CommandLine::UsageError::kConflict, L"--compare", other.option);
+  }
+  if (!line.paths.empty()) SetUsageError(line, CommandLine::UsageError::kTakesNoPaths, L"--compare", line.paths[0]);
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
@@ -119,6 +144,9 @@ CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
     } else if (TakeArgument(line, L"--only", argument, i, argc, argv, &value)) {
       if (!value.empty()) SetOnly(line, value);
       if (scanOnly.empty()) scanOnly = L"--only";
+    } else if (TakeArgument(line, L"--compare", argument, i, argc, argv, &value)) {
+      if (!line.compareFile.empty()) SetUsageError(line, CommandLine::UsageError::kGivenTwice, L"--compare");
+      if (!value.empty()) line.compareFile = value;
     } else if (argument == kExpect) {
       if (i + 1 < argc && argv[i + 1]) {
         AddExpectFile(line, argv[++i], kExpect);
@@ -135,6 +163,7 @@ CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
       SetUsageError(line, CommandLine::UsageError::kUnknownOption, argument);
     }
   }
+  if (!line.compareFile.empty()) CheckCompare(line);
   if (line.summary && !line.expectFiles.empty()) {
     SetUsageError(line, CommandLine::UsageError::kConflict, kExpect, L"--summary");
   }

@@ -24,6 +24,8 @@ struct CommandLine {
     kStandardInputTwice,  // `culprit` was given "-" again: standard input can be read only once
     kBadArgument,         // `culprit` cannot take the argument `other`
     kNeedsOption,         // `culprit` means something only with `other` (the options it needs, quoted)
+    kTakesNoPaths,        // `culprit` probes the paths its file records, and takes none (`other` is the first)
+    kGivenTwice,          // `culprit` may be given once only
   };
   Action action = Action::kProbe;
   bool json = false;                       // --json: the report instead of the dialogue
@@ -41,6 +43,7 @@ struct CommandLine {
   bool quiet = false;                      // -q, --quiet: the verdict says nothing but its status
   std::wstring files0From;                 // --files0-from=FILE: more paths, separated by zero bytes
   std::wstring as;                         // --as USER: the account to switch to before anything is probed
+  std::wstring compareFile;                // --compare FILE: the baseline to compare with
   UsageError usage = UsageError::kNone;
   std::wstring culprit, other;
 };
@@ -51,4 +54,7 @@ struct CommandLine {
 /// --summary excludes --expect and --json. --recursive needs --json or --summary and excludes
 /// --expect; --max-depth, --one-file-system, --exclude and --only need --recursive; --given-only
 /// needs a script mode, as --files0-from does; --quiet needs --expect and excludes --json, which cannot read standard input when --expect does.
+/// --compare, given once, takes no path and no other mode or option that its baseline records:
+/// --json, --summary, --expect, --recursive, --max-depth, --one-file-system, --exclude, --only,
+/// --given-only, --files0-from and --quiet each conflict with it.
 CommandLine ParseCommandLine(int argc, const wchar_t* const* argv);

@@ -135,6 +135,48 @@ TEST(CommandLine, KeepsEveryExpectationsFileInOrder) {
   }
 }
 
+// --compare takes its file (standard input too) and nothing that its baseline records: no path,
+// no other mode, no option of the scan; each is named with it.
+TEST(CommandLine, ComparesWithABaselineAloneAndRefusesWhatItRecords) {
+  const struct {
+    std::vector<const wchar_t*> arguments;
+    std::wstring compare;
+    Usage usage;
+    std::wstring culprit, other;
+  } cases[] = {
+      {{L"--compare", L"base.json"}, L"base.json", Usage::kNone, L"", L""},
+      {{L"--compare=base.json"}, L"base.json", Usage::kNone, L"", L""},
+      {{L"--compare", L"-"}, L"-", Usage::kNone, L"", L""},
+      {{L"--compare", L"--json"}, L"--json", Usage::kNone, L"", L""},  // the next argument, whatever it is
+      {{L"--compare"}, L"", Usage::kMissingArgument, L"--compare", L""},
+      {{L"--compare="}, L"", Usage::kMissingArgument, L"--compare", L""},
+      {{L"--compare", L"b", L"/tmp"}, L"b", Usage::kTakesNoPaths, L"--compare", L"/tmp"},
+      {{L"--compare", L"b", L"--", L"-r"}, L"b", Usage::kTakesNoPaths, L"--compare", L"-r"},
+      {{L"--compare", L"a", L"--compare", L"b"}, L"b", Usage::kGivenTwice, L"--compare", L""},
+      {{L"--json", L"--compare", L"b"}, L"b", Usage::kConflict, L"--compare", L"--json"},
+      {{L"--compare", L"b", L"--summary"}, L"b", Usage::kConflict, L"--compare", L"--summary"},
+      {{L"--compare", L"b", L"--expect", L"p"}, L"b", Usage::kConflict, L"--compare", L"--expect"},
+      {{L"--compare", L"b", L"-r"}, L"b", Usage::kConflict, L"--compare", L"--recursive"},
+      {{L"--compare", L"b", L"--only=write"}, L"b", Usage::kConflict, L"--compare", L"--only"},
+      {{L"--compare", L"b", L"--exclude=/x"}, L"b", Usage::kConflict, L"--compare", L"--exclude"},
+      {{L"--compare", L"b", L"--max-depth", L"2"}, L"b", Usage::kConflict, L"--compare", L"--max-depth"},
+      {{L"--compare", L"b", L"-x"}, L"b", Usage::kConflict, L"--compare", L"--one-file-system"},
+      {{L"--compare", L"b", L"--given-only"}, L"b", Usage::kConflict, L"--compare", L"--given-only"},
+      {{L"--compare", L"b", L"--files0-from=-"}, L"b", Usage::kConflict, L"--compare", L"--files0-from"},
+      {{L"--compare", L"b", L"-q"}, L"b", Usage::kConflict, L"--compare", L"--quiet"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = Parsed(c.arguments);
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.arguments.back())) + ", " +
+                 testing::PrintToString(c.arguments.size()) + " arguments");
+    EXPECT_EQ(line.action, c.usage == Usage::kNone ? Action::kProbe : Action::kUsageError);
+    EXPECT_EQ(line.compareFile, c.compare);
+    EXPECT_EQ(line.usage, c.usage);
+    EXPECT_EQ(line.culprit, c.culprit);
+    EXPECT_EQ(line.other, c.other);
+  }
+}
+
 TEST(CommandLine, NoArgumentVectorIsTheProbe) {
   EXPECT_EQ(ParseCommandLine(0, nullptr).action, Action::kProbe);
 }

@@ -9,10 +9,11 @@ enum class Mode {
   kJson,      ///< --json without --expect
   kSummary,   ///< --summary
   kExpect,    ///< --expect, with or without --json
+  kCompare,   ///< --compare
 };
 
 /// The exit status of a run of `mode` that ended as `end`: 0 when it reached its end; under
-/// --expect 1 for a broken expectation and 2 for any trouble (a usage error, an expectations
-/// file that cannot be used, an end it cannot survive), as grep says its verdict; in every other
-/// mode 2 for a usage error and 1 for an end it cannot survive.
+/// --expect 1 for a broken expectation, under --compare 1 for a change, and under either 2 for
+/// any trouble (a usage error, a file that cannot be used, an end it cannot survive), as grep
+/// says its verdict; in every other mode 2 for a usage error and 1 for an end it cannot survive.
 int ExitStatus(Mode mode, RunEnd end);

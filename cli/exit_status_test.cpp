@@ -17,6 +17,9 @@ TEST(ExitStatus, SaysTheVerdictAsGrepDoesUnderExpectAndTroubleElsewhere) {
       {Mode::kDialogue, RunEnd::kUsageError, 2},   {Mode::kExpect, RunEnd::kUsageError, 2},
       {Mode::kDialogue, RunEnd::kCannotGoOn, 1},   {Mode::kJson, RunEnd::kCannotGoOn, 1},
       {Mode::kSummary, RunEnd::kCannotGoOn, 1},    {Mode::kExpect, RunEnd::kCannotGoOn, 2},
+      {Mode::kCompare, RunEnd::kReachedEnd, 0},    {Mode::kCompare, RunEnd::kChangesFound, 1},
+      {Mode::kCompare, RunEnd::kUnusableInput, 2}, {Mode::kCompare, RunEnd::kUsageError, 2},
+      {Mode::kCompare, RunEnd::kCannotGoOn, 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ExitStatus(c.mode, c.end), c.status) << static_cast<int>(c.mode) << " " << static_cast<int>(c.end);

@@ -21,6 +21,7 @@
 namespace {
 
 Mode ModeOf(const CommandLine& line) {
+  if (!line.compareFile.empty()) return Mode::kCompare;
   if (!line.expectFiles.empty()) return Mode::kExpect;
   if (line.json) return Mode::kJson;
   if (line.summary) return Mode::kSummary;
@@ -42,6 +43,12 @@ void WriteUsageError(const CommandLine& line) {
     case CommandLine::UsageError::kNeedsOption:
       std::wcerr << boost::wformat(NeedsOptionFormat) % ProgramName % line.culprit % line.other;
       break;
+    case CommandLine::UsageError::kTakesNoPaths:
+      std::wcerr << boost::wformat(TakesNoPathsFormat) % ProgramName % line.culprit % ConsoleSafeText(line.other, true);
+      break;
+    case CommandLine::UsageError::kGivenTwice:
+      std::wcerr << boost::wformat(GivenTwiceFormat) % ProgramName % line.culprit;
+      break;
     case CommandLine::UsageError::kStandardInputTwice:
       std::wcerr << boost::wformat(StandardInputTwiceFormat) % ProgramName % line.culprit;
       break;
@@ -58,6 +65,7 @@ void WriteUsageError(const CommandLine& line) {
 RunEnd BecomeAccount(const CommandLine& line) {
   for (const std::wstring& name : line.expectFiles) OpenNamedFileNow(name);
   if (!line.files0From.empty()) OpenNamedFileNow(line.files0From);
+  if (!line.compareFile.empty()) OpenNamedFileNow(line.compareFile);
   const engine::AccountSwitch done = engine::SwitchToAccount(HostBytesOf(line.as).value_or(std::string()));
   const std::wstring account = ConsoleSafeText(line.as, true);
   switch (done.end) {
@@ -119,6 +127,7 @@ RunEnd Run(const CommandLine& line, Mode mode) {
   request.onlyRead = line.onlyRead;
   request.onlyList = line.onlyList;
   request.onlyWrite = line.onlyWrite;
+  request.compareFile = line.compareFile;
   return RunScriptMode(engine::RealHostCalls(), request);
 }
 

@@ -42,6 +42,14 @@ inline constexpr wchar_t UsageText[] =
     L"                   try only these rights (read, list, write), and write only\n"
     L"                   the objects where one was allowed\n"
     L"\n"
+    L"  --compare BASELINE\n"
+    L"                   probe again as the report or scan saved in BASELINE (from\n"
+    L"                   --json or --json -r; \"-\": standard input) recorded, its\n"
+    L"                   paths and options, and write one line per change: gained\n"
+    L"                   RIGHT PATH, lost RIGHT PATH, appeared PATH, gone PATH, kind\n"
+    L"                   PATH OLD NEW; a last line counts the objects unchanged and\n"
+    L"                   changed\n"
+    L"\n"
     L"  -h, --help       show this help and exit\n"
     L"  -V, --version    show the version and exit\n"
     L"  --               end of options: every argument after it is a PATH\n"
@@ -52,11 +60,12 @@ inline constexpr wchar_t UsageText[] =
     L"\n"
     L"Exit status:\n"
     L"  0  the run reached its end, whatever it found (with --expect: every\n"
-    L"     expectation held)\n"
-    L"  1  with --expect: an expectation is broken; otherwise: the run could not go\n"
-    L"     on (one line on standard error says why)\n"
-    L"  2  a usage error; with --expect: an expectations file that cannot be read or\n"
-    L"     used, or a run that could not go on\n"
+    L"     expectation held; with --compare: nothing changed)\n"
+    L"  1  with --expect: an expectation is broken; with --compare: something\n"
+    L"     changed; otherwise: the run could not go on (one line on standard error\n"
+    L"     says why)\n"
+    L"  2  a usage error; with --expect or --compare: a file that cannot be read\n"
+    L"     or used, or a run that could not go on\n"
     L"\n"
     L"Full documentation: man storage-probe\n";
 /// --version: the program's name and version, on standard output.
@@ -87,6 +96,14 @@ inline constexpr wchar_t AsUnknownAccountFormat[] =
 inline constexpr wchar_t AsFailedFormat[] = L"%1%: cannot become '%2%': %3%: %4%\n";
 /// Why a step of a switch failed when no errno says it: it did not hold when checked.
 inline constexpr wchar_t AsDidNotHold[] = L"it did not hold";
+/// A path given with an option that probes the paths its file records: %1% the program, %2% the
+/// option, %3% the first path given.
+inline constexpr wchar_t TakesNoPathsFormat[] =
+    L"%1%: option '%2%' takes no path ('%3%' given): it probes the paths its baseline records\n"
+    L"Try '%1% --help' for more information.\n";
+/// An option given again that may be given once: %1% the program, %2% the option.
+inline constexpr wchar_t GivenTwiceFormat[] =
+    L"%1%: option '%2%' may be given only once\nTry '%1% --help' for more information.\n";
 /// An option that means something only with another: %1% the program, %2% the option, %3% the
 /// options it needs, quoted.
 inline constexpr wchar_t NeedsOptionFormat[] =

@@ -232,6 +232,28 @@ engine::PathAccess WriteLocation(JsonStream& json, engine::HostCalls& calls, con
   return access;
 }
 
+// The member "request": what --compare needs to probe the same again. The paths given are the
+// locations of id "path", in order; --given-only left out the seven, which are otherwise always
+// all there.
+void WriteRequest(JsonStream& json, const std::vector<ProbedLocation>& locations) {
+  json.Key("request");
+  json.BeginObject();
+  json.Key("paths");
+  json.BeginArray();
+  bool givenOnly = true;
+  for (const ProbedLocation& location : locations) {
+    if (location.id == "path") {
+      json.Text(location.path.text);
+    } else if (location.id != "expected") {
+      givenOnly = false;
+    }
+  }
+  json.EndArray();
+  json.Key("given_only");
+  json.Bool(givenOnly);
+  json.EndObject();
+}
+
 // What the subtree rules found on their trees, each rule by its index into the expectations.
 struct TreeVerdicts {
   std::vector<std::size_t> checked, broken;
@@ -350,6 +372,7 @@ bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>
   json.Text(ProgramName);
   json.Key("version");
   json.Text(StorageProbeVersion);
+  WriteRequest(json, locations);
   json.Key("locations");
   json.BeginArray();
   // An expected path is tried only for the rights its lines ask; every other location for all.

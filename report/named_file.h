@@ -1,13 +1,17 @@
-// Reading a file named on the command line: an expectations file, a list of paths.
+// Reading a file named on the command line: an expectations file, a list of paths, a baseline.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 /// The most an expectations file needs to hold.
 inline constexpr std::size_t kLargestExpectationsFile = std::size_t{16} << 20;
 /// The most a list of paths (--files0-from) may hold.
 inline constexpr std::size_t kLargestPathList = std::size_t{1} << 30;
+/// The longest line of a baseline's JSON Lines (--compare): a "begin" line records every path
+/// given, so it may need as much as a list of paths.
+inline constexpr std::size_t kLargestBaselineLine = kLargestPathList;
 
 /// Opens the file `name` now (not "-"), so that ReadNamedFile reads it later whatever this
 /// process may open by then: it is about to become another account. An error is kept for
@@ -20,3 +24,47 @@ void OpenNamedFileNow(const std::wstring& name);
 /// the host's description of the error, or that it is larger than `largest` bytes. A file opened
 /// by OpenNamedFileNow is read from what was opened then (or its error given), once.
 bool ReadNamedFile(const std::wstring& name, std::size_t largest, std::wstring* text, std::wstring* problem);
+
+/// A file named on the command line ("-": standard input) read as it comes, a byte or a line at a
+/// time, through a buffer of its own: memory grows with the longest line asked for, never with
+/// the file. Not copyable; closes the file (never standard input) when destroyed.
+class NamedFileReader {
+ public:
+  NamedFileReader() = default;
+  ~NamedFileReader();
+  NamedFileReader(const NamedFileReader&) = delete;
+  NamedFileReader& operator=(const NamedFileReader&) = delete;
+
+  /// Opens `name` ("-": standard input), or takes it as OpenNamedFileNow opened it; false with
+  /// why in `*problem`, in English.
+  bool Open(const std::wstring& name, std::wstring* problem);
+
+  /// The next byte (0 to 255) without taking it, or -1 at the end of the file or when it cannot
+  /// be read (Failed says which).
+  int Peek() {
+    if (next_ == pending_.size() && !Fill()) return -1;
+    return static_cast<unsigned char>(pending_[next_]);
+  }
+  /// Takes the next byte; Peek first says whether there is one.
+  void Skip() { ++next_; }
+
+  /// Reads the next line into `*line`, without its line feed (the last one may end with the
+  /// file). False at the end of the file, or with why in `*problem` when the file cannot be read
+  /// or the line is longer than `largest` bytes.
+  bool ReadLine(std::string* line, std::size_t largest, std::wstring* problem);
+
+  /// Puts `bytes` before what is left of the file, to be read again.
+  void PutBack(const std::string& bytes);
+
+  /// Whether reading failed, with why in `*problem` when it did.
+  bool Failed(std::wstring* problem) const;
+
+ private:
+  bool Fill();
+
+  std::FILE* file_ = nullptr;
+  bool owned_ = false;
+  int error_ = 0;         // the errno of a read that failed
+  std::string pending_;   // bytes read and not yet taken, from next_ on
+  std::size_t next_ = 0;
+};

@@ -66,6 +66,42 @@ inline constexpr wchar_t BrokenExpectationInFileFormat[] = L"broken: %1%:%2%: %3
 inline constexpr wchar_t BrokenUnderRuleFormat[] = L"broken: %1%: %2% %3% %4% (line %5%): %6%\n";
 /// The same line when two or more files are judged: %5% the file, %6% the line, %7% why.
 inline constexpr wchar_t BrokenUnderRuleInFileFormat[] = L"broken: %1%: %2% %3% %4% (%5%:%6%): %7%\n";
+/// --compare's line for a right not allowed in the baseline and allowed now: %1% the right
+/// ("read", "list", "write"), %2% the path.
+inline constexpr wchar_t GainedFormat[] = L"gained %1% %2%\n";
+/// --compare's line for a right allowed in the baseline and not now: %1% the right, %2% the path.
+inline constexpr wchar_t LostFormat[] = L"lost %1% %2%\n";
+/// --compare's line for an object reached now and not in the baseline: %1% the path.
+inline constexpr wchar_t AppearedFormat[] = L"appeared %1%\n";
+/// --compare's line for an object reached in the baseline and not now: %1% the path.
+inline constexpr wchar_t GoneFormat[] = L"gone %1%\n";
+/// --compare's line for an object reached as another kind: %1% the path, %2% the kind in the
+/// baseline, %3% the kind now.
+inline constexpr wchar_t KindChangedFormat[] = L"kind %1% %2% %3%\n";
+/// --compare's last line: %1% the objects unchanged, %2% the objects changed.
+inline constexpr wchar_t ComparedFormat[] = L"%1% unchanged, %2% changed\n";
+/// A line of a baseline's JSON Lines that cannot be used: %1% the program, %2% the file, %3%
+/// the line number, %4% why.
+inline constexpr wchar_t BaselineLineProblemFormat[] = L"%1%: %2%:%3%: %4%\n";
+/// Why a baseline cannot be used: it holds nothing.
+inline constexpr wchar_t BaselineEmpty[] = L"empty: not a report or a scan of storage-probe";
+/// It is not JSON: %1% the byte where the reader gave up.
+inline constexpr wchar_t BaselineNotJsonFormat[] = L"not JSON (at byte %1%): not a report or a scan of storage-probe";
+/// A line of its JSON Lines is not JSON.
+inline constexpr wchar_t BaselineLineNotJson[] = L"not JSON";
+/// It names no program.
+inline constexpr wchar_t BaselineNoProgram[] = L"not a report or a scan of storage-probe: it names no program";
+/// Another program wrote it: %1% its "program", as JSON.
+inline constexpr wchar_t BaselineOtherProgramFormat[] = L"not a report or a scan of storage-probe: its program is %1%";
+/// Its form is one this version does not read: %1% its "schema", as JSON, or "none".
+inline constexpr wchar_t BaselineSchemaFormat[] = L"schema %1% is not one this version reads (it reads schema 1)";
+/// It does not say what its run was asked.
+inline constexpr wchar_t BaselineNoRequest[] =
+    L"it records no request (a version before --compare wrote it): save it again with this version";
+/// A member is not of the documented form: %1% where it is ("locations[3].access.read").
+inline constexpr wchar_t BaselineMalformedFormat[] = L"'%1%' is missing or not of its form";
+/// A scan's JSON Lines that stop before the "end" record.
+inline constexpr wchar_t BaselineNoEnd[] = L"it ends before its end record";
 
 /// The why of an expectation whose right was allowed: "it was read", "it was listed", "it could
 /// be written".

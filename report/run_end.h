@@ -5,7 +5,8 @@
 enum class RunEnd {
   kReachedEnd,            ///< it reached its end (under --expect: every expectation held)
   kExpectationBroken,     ///< under --expect: an expectation does not hold
+  kChangesFound,          ///< under --compare: something changed since the baseline
   kUsageError,            ///< a command line it cannot run
-  kUnusableInput,         ///< a file named on the command line (expectations, a list of paths) that cannot be read or used
+  kUnusableInput,         ///< a file named on the command line (expectations, a list of paths, a baseline) that cannot be read or used
   kCannotGoOn,            ///< an end it cannot survive: no locale, a shortage, output lost
 };

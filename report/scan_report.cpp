@@ -91,17 +91,7 @@ class ScanOutput : public engine::ScanSink {
 
   // Scans `top`, or writes it as not reached when it has no host bytes.
   void Scan(engine::HostCalls& calls, const ProbedLocation& top) {
-    if (!top.host) {
-      engine::ScannedObject object;
-      const std::string shown = HostBytesOf(top.path.text).value_or(std::string());
-      object.path = shown;
-      const engine::Trial refused{engine::Answer::kUnknown, WhyOfResult(top.failure).error, engine::Note::kNone};
-      object.read = object.list = object.write = refused;
-      Found(object);
-      ++totals_.objects;
-      return;
-    }
-    const engine::ScanEnd end = engine::ScanTree(calls, *top.host, choice_.request, *this);
+    const engine::ScanEnd end = ScanGivenPath(calls, top, choice_.request, *this);
     totals_.objects += end.objects;
     totals_.unlisted += end.unlisted;
     totals_.complete = totals_.complete && end.complete;
@@ -130,7 +120,8 @@ class JsonScan final : public ScanOutput {
  public:
   explicit JsonScan(const ScanChoice& choice) : ScanOutput(choice), json_(*std::wcout.rdbuf()) {}
 
-  void Begin() {
+  // The "begin" line, the paths given being `given`.
+  void Begin(const std::vector<ProbedLocation>& given) {
     json_.BeginObject(Layout::kOneLine);
     json_.Key("type");
     json_.Ascii("begin");
@@ -163,7 +154,45 @@ class JsonScan final : public ScanOutput {
     json_.Key("given_only");
     json_.Bool(choice_.givenOnly);
     json_.EndObject();
+    WriteRequest(given);
     End();
+  }
+
+  // The member "request": what --compare needs to scan the same again, the paths given being
+  // `given`. Unlike "options", it says whether --only was given ("only" null without it), since
+  // only then are objects with no right allowed left out.
+  void WriteRequest(const std::vector<ProbedLocation>& given) {
+    json_.Key("request");
+    json_.BeginObject();
+    json_.Key("paths");
+    json_.BeginArray();
+    for (const ProbedLocation& top : given) json_.Text(top.path.text);
+    json_.EndArray();
+    json_.Key("given_only");
+    json_.Bool(choice_.givenOnly);
+    json_.Key("max_depth");
+    if (choice_.request.max_depth) {
+      json_.Integer(*choice_.request.max_depth);
+    } else {
+      json_.Null();
+    }
+    json_.Key("one_file_system");
+    json_.Bool(choice_.request.one_file_system);
+    json_.Key("exclude");
+    json_.BeginArray();
+    for (const std::string& path : choice_.request.excluded) json_.HostText(path);
+    json_.EndArray();
+    json_.Key("only");
+    if (choice_.only) {
+      json_.BeginArray();
+      if (choice_.request.wanted.read) json_.Ascii("read");
+      if (choice_.request.wanted.list) json_.Ascii("list");
+      if (choice_.request.wanted.write) json_.Ascii("write");
+      json_.EndArray();
+    } else {
+      json_.Null();
+    }
+    json_.EndObject();
   }
 
   void Location(engine::HostCalls& calls, const ProbedLocation& location) {
@@ -297,10 +326,24 @@ class SummaryScan final : public ScanOutput {
 
 }  // namespace
 
+engine::ScanEnd ScanGivenPath(engine::HostCalls& calls, const ProbedLocation& top, const engine::ScanRequest& request,
+                              engine::ScanSink& sink) {
+  if (top.host) return engine::ScanTree(calls, *top.host, request, sink);
+  engine::ScannedObject object;
+  const std::string shown = HostBytesOf(top.path.text).value_or(std::string());
+  object.path = shown;
+  const engine::Trial refused{engine::Answer::kUnknown, WhyOfResult(top.failure).error, engine::Note::kNone};
+  object.read = object.list = object.write = refused;
+  sink.Found(object);
+  engine::ScanEnd end;
+  end.objects = 1;
+  return end;
+}
+
 void WriteJsonScan(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
                    const std::vector<ProbedLocation>& given, const ScanChoice& choice) {
   JsonScan scan(choice);
-  scan.Begin();
+  scan.Begin(given);
   for (const ProbedLocation& location : locations) scan.Location(calls, location);
   for (const ProbedLocation& top : given) {
     if (scan.Interrupted()) break;

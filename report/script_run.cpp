@@ -6,6 +6,7 @@
 #include <boost/format.hpp>
 
 #include "console/console_text.h"
+#include "report/compare_run.h"
 #include "report/named_file.h"
 #include "locations/environment_lookup.h"
 #include "report/expectation_verdict.h"
@@ -217,6 +218,7 @@ void RunScan(engine::HostCalls& calls, const ScriptRequest& request) {
 }  // namespace
 
 RunEnd RunScriptMode(engine::HostCalls& calls, const ScriptRequest& given) {
+  if (!given.compareFile.empty()) return RunComparison(calls, given.compareFile);
   ScriptRequest listed;
   if (!given.files0From.empty()) {
     listed = given;

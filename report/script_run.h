@@ -24,6 +24,7 @@ struct ScriptRequest {
   std::vector<std::wstring> excluded;      ///< objects the scan leaves out, by the path it gives them
   bool only = false;                       ///< the scan tries only the rights below, and writes only
   bool onlyRead = false, onlyList = false, onlyWrite = false;  ///< objects where one was allowed
+  std::wstring compareFile;                ///< a baseline to compare with ("-": standard input); nothing else is asked then
 };
 
 /// Finds the seven locations and the paths given, then writes what `request` asks for, trying
@@ -33,4 +34,5 @@ struct ScriptRequest {
 /// come after those given, in order. Returns kReachedEnd, kExpectationBroken when an expectation
 /// of any file does not hold, or kUnusableInput, having said why on standard error for each, when
 /// the list of paths or any expectations file cannot be read or used (then nothing is tried).
+/// With `compareFile`, runs the comparison with that baseline instead (RunComparison).
 RunEnd RunScriptMode(engine::HostCalls& calls, const ScriptRequest& request);

@@ -2,8 +2,8 @@
 # Sourced by run.sh and test.sh.
 
 # To build and run the program (nettle for the SHA-256 the profile SIDs are derived from, found
-# through pkg-config).
-required_packages=(g++ cmake make pkgconf libboost-dev nettle-dev util-linux)
+# through pkg-config; nlohmann's JSON library to read a baseline back for --compare).
+required_packages=(g++ cmake make pkgconf libboost-dev nettle-dev nlohmann-json3-dev util-linux)
 # To test it: GoogleTest, the sandbox, memory checks, the fuzzers, the manual page, a JSON reader
 # that is not the writer and the checker of every report against doc/report.schema.json, GNU
 # time for a run's peak memory, and a Japanese locale's sources and messages (localedef and the C

@@ -1,0 +1,324 @@
+#include "report/baseline.h"
+
+#include <iterator>
+#include <string_view>
+#include <utility>
+
+#include <boost/format.hpp>
+#include <nlohmann/json.hpp>
+
+#include "report/report_words.h"
+
+namespace {
+
+using nlohmann::json;
+
+// What a member found not of its form is: the path to it ("locations[3].access.read").
+struct Malformed {
+  std::string where;
+};
+
+// The bytes of a reader, one at a time, as the JSON parser takes its input.
+class ByteIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = char;
+
+  explicit ByteIterator(NamedFileReader* file = nullptr) : file_(file) {}
+  char operator*() const { return static_cast<char>(file_->Peek()); }
+  ByteIterator& operator++() {
+    file_->Skip();
+    return *this;
+  }
+  bool operator==(const ByteIterator& other) const { return AtEnd() == other.AtEnd(); }
+  bool operator!=(const ByteIterator& other) const { return !(*this == other); }
+
+ private:
+  bool AtEnd() const { return !file_ || file_->Peek() < 0; }
+  NamedFileReader* file_;
+};
+
+std::wstring Widened(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// `value` as JSON text, every character outside ASCII escaped, for a message.
+std::wstring Shown(const json& value) { return Widened(value.dump(-1, ' ', true)); }
+
+const json& Member(const json& object, const char* key, const std::string& where) {
+  const std::string at = where.empty() ? key : where + "." + key;
+  if (!object.is_object()) throw Malformed{where};
+  const auto found = object.find(key);
+  if (found == object.end()) throw Malformed{at};
+  return *found;
+}
+
+// A text: a string when its bytes are UTF-8, else the array of its byte values; its bytes.
+std::string TextOf(const json& value, const std::string& where) {
+  if (value.is_string()) return value.get<std::string>();
+  if (!value.is_array() || value.empty()) throw Malformed{where};
+  std::string bytes;
+  for (const json& byte : value) {
+    if (!byte.is_number_unsigned() || byte.get<unsigned>() > 255) throw Malformed{where};
+    bytes.push_back(static_cast<char>(byte.get<unsigned>()));
+  }
+  return bytes;
+}
+
+std::optional<std::string> TextOrNullOf(const json& value, const std::string& where) {
+  if (value.is_null()) return std::nullopt;
+  return TextOf(value, where);
+}
+
+bool BoolOf(const json& value, const std::string& where) {
+  if (!value.is_boolean()) throw Malformed{where};
+  return value.get<bool>();
+}
+
+std::vector<std::string> TextsOf(const json& value, const std::string& where) {
+  if (!value.is_array()) throw Malformed{where};
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < value.size(); ++i) texts.push_back(TextOf(value[i], where + "[" + std::to_string(i) + "]"));
+  return texts;
+}
+
+// Whether the right `key` of "access" was allowed: "allowed" true; false or null is not.
+bool AllowedOf(const json& access, const char* key, const std::string& where) {
+  const std::string at = where + "." + key;
+  const json& allowed = Member(Member(access, key, where), "allowed", at);
+  if (!allowed.is_boolean() && !allowed.is_null()) throw Malformed{at + ".allowed"};
+  return allowed.is_boolean() && allowed.get<bool>();
+}
+
+// An object's kind and which rights were allowed, from a report location or a scan record.
+ObjectState StateOf(const json& object, const std::string& where) {
+  ObjectState state;
+  const json& kind = Member(object, "kind", where);
+  if (kind.is_string()) {
+    state.kind = kind.get<std::string>();
+    if (state.kind.empty()) throw Malformed{where + ".kind"};
+  } else if (!kind.is_null()) {
+    throw Malformed{where + ".kind"};
+  }
+  const std::string at = where.empty() ? "access" : where + ".access";
+  const json& access = Member(object, "access", where);
+  state.read = AllowedOf(access, "read", at);
+  state.list = AllowedOf(access, "list", at);
+  state.write = AllowedOf(access, "write", at);
+  return state;
+}
+
+BaselineLocation LocationOf(const json& object, const std::string& where) {
+  BaselineLocation location;
+  const json& id = Member(object, "id", where);
+  if (!id.is_string()) throw Malformed{where + ".id"};
+  location.id = id.get<std::string>();
+  location.path = TextOrNullOf(Member(object, "path", where), where + ".path");
+  location.normalised = TextOrNullOf(Member(object, "normalised", where), where + ".normalised");
+  location.state = StateOf(object, where);
+  return location;
+}
+
+// Refuses a document or a "begin" record that storage-probe did not write in a schema this
+// version reads, or that records no request: with why in `*problem`.
+bool IsReadable(const json& head, BaselineProblem* problem) {
+  const auto program = head.is_object() ? head.find("program") : head.end();
+  if (!head.is_object() || program == head.end()) {
+    problem->what = BaselineNoProgram;
+    return false;
+  }
+  if (*program != json(std::string("storage-probe"))) {
+    problem->what = (boost::wformat(BaselineOtherProgramFormat) % Shown(*program)).str();
+    return false;
+  }
+  const auto schema = head.find("schema");
+  if (schema == head.end() || *schema != json(1)) {
+    problem->what = (boost::wformat(BaselineSchemaFormat) % (schema == head.end() ? L"none" : Shown(*schema))).str();
+    return false;
+  }
+  if (head.find("request") == head.end()) {
+    problem->what = BaselineNoRequest;
+    return false;
+  }
+  return true;
+}
+
+// The rights of a scan's --only: none when it was not given.
+std::optional<engine::Rights> OnlyOf(const json& only, const std::string& where) {
+  if (only.is_null()) return std::nullopt;
+  if (!only.is_array()) throw Malformed{where};
+  engine::Rights rights{false, false, false};
+  for (const json& right : only) {
+    if (right == "read") {
+      rights.read = true;
+    } else if (right == "list") {
+      rights.list = true;
+    } else if (right == "write") {
+      rights.write = true;
+    } else {
+      throw Malformed{where};
+    }
+  }
+  return rights;
+}
+
+std::string TypeOf(const json& record) {
+  const auto type = record.is_object() ? record.find("type") : record.end();
+  if (type == record.end() || !type->is_string()) throw Malformed{"type"};
+  return type->get<std::string>();
+}
+
+void SetMalformed(const Malformed& malformed, BaselineProblem* problem) {
+  problem->what = (boost::wformat(BaselineMalformedFormat) % Widened(malformed.where)).str();
+}
+
+}  // namespace
+
+Baseline::Baseline() = default;
+Baseline::~Baseline() = default;
+
+bool Baseline::Open(const std::wstring& name, BaselineProblem* problem) {
+  if (!file_.Open(name, &problem->what)) return false;
+  std::string first;
+  if (!file_.ReadLine(&first, kLargestBaselineLine, &problem->what)) {
+    if (problem->what.empty()) problem->what = BaselineEmpty;
+    return false;
+  }
+  // A scan's first line is its "begin" record; a report is one document over many lines (or
+  // one, once a tool such as jq -c has packed it), whose members have no "type".
+  const json record = json::parse(first, nullptr, false);
+  if (record.is_object() && record.contains("type")) {
+    request_.scan = true;
+    line_ = 1;
+    return ReadScanStart(record, problem);
+  }
+  file_.PutBack(first + "\n");
+  return ReadReport(problem);
+}
+
+bool Baseline::ReadReport(BaselineProblem* problem) {
+  // Listings and verdicts are passed over as they are read: a report's size is bounded by the
+  // disk alone, and nothing of them is compared.
+  const json::parser_callback_t skip = [](int depth, json::parse_event_t event, json& parsed) {
+    if (event != json::parse_event_t::key) return true;
+    const std::string& key = parsed.get_ref<const std::string&>();
+    return !((depth == 1 && key == "expectations") || (depth == 3 && (key == "subfolders" || key == "files")));
+  };
+  json report;
+  try {
+    report = json::parse(ByteIterator(&file_), ByteIterator(), skip);
+  } catch (const json::parse_error& error) {
+    if (!file_.Failed(&problem->what)) problem->what = (boost::wformat(BaselineNotJsonFormat) % error.byte).str();
+    return false;
+  }
+  if (!IsReadable(report, problem)) return false;
+  try {
+    const json& request = Member(report, "request", "");
+    request_.paths = TextsOf(Member(request, "paths", "request"), "request.paths");
+    request_.givenOnly = BoolOf(Member(request, "given_only", "request"), "request.given_only");
+    const json& locations = Member(report, "locations", "");
+    if (!locations.is_array()) throw Malformed{"locations"};
+    for (std::size_t i = 0; i < locations.size(); ++i) {
+      BaselineLocation location = LocationOf(locations[i], "locations[" + std::to_string(i) + "]");
+      if (location.id != "expected") locations_.push_back(std::move(location));
+    }
+  } catch (const Malformed& malformed) {
+    SetMalformed(malformed, problem);
+    return false;
+  }
+  return true;
+}
+
+bool Baseline::ReadScanStart(const json& begin, BaselineProblem* problem) {
+  try {
+    if (TypeOf(begin) != "begin") throw Malformed{"type"};
+    if (!IsReadable(begin, problem)) return false;
+    const json& request = Member(begin, "request", "");
+    request_.paths = TextsOf(Member(request, "paths", "request"), "request.paths");
+    request_.givenOnly = BoolOf(Member(request, "given_only", "request"), "request.given_only");
+    const json& depth = Member(request, "max_depth", "request");
+    if (depth.is_number_unsigned()) {
+      request_.maxDepth = depth.get<std::size_t>();
+    } else if (!depth.is_null()) {
+      throw Malformed{"request.max_depth"};
+    }
+    request_.oneFileSystem = BoolOf(Member(request, "one_file_system", "request"), "request.one_file_system");
+    for (std::string& path : TextsOf(Member(request, "exclude", "request"), "request.exclude")) {
+      request_.excluded.insert(std::move(path));
+    }
+    request_.only = OnlyOf(Member(request, "only", "request"), "request.only");
+  } catch (const Malformed& malformed) {
+    SetMalformed(malformed, problem);
+    problem->line = line_;
+    return false;
+  }
+  // The seven locations' records come next, before any entry.
+  json record;
+  while (NextRecord(&record, problem)) {
+    try {
+      if (TypeOf(record) != "location") {
+        held_ = std::make_unique<json>(std::move(record));
+        return true;
+      }
+      locations_.push_back(LocationOf(record, ""));
+    } catch (const Malformed& malformed) {
+      SetMalformed(malformed, problem);
+      problem->line = line_;
+      return false;
+    }
+  }
+  return false;
+}
+
+bool Baseline::NextRecord(json* record, BaselineProblem* problem) {
+  if (held_) {
+    *record = std::move(*held_);
+    held_.reset();
+    return true;
+  }
+  std::string line;
+  if (!file_.ReadLine(&line, kLargestBaselineLine, &problem->what)) {
+    problem->line = line_ + 1;
+    if (problem->what.empty()) {
+      problem->what = BaselineNoEnd;
+      problem->line = 0;
+    }
+    return false;
+  }
+  ++line_;
+  *record = json::parse(line, nullptr, false);
+  if (record->is_discarded()) {
+    problem->what = BaselineLineNotJson;
+    problem->line = line_;
+    return false;
+  }
+  return true;
+}
+
+bool Baseline::NextEntry(BaselineEntry* entry, BaselineProblem* problem) {
+  if (ended_) return false;
+  json record;
+  while (NextRecord(&record, problem)) {
+    try {
+      const std::string type = TypeOf(record);
+      if (type == "changed") continue;
+      if (type == "end") {
+        ended_ = true;
+        return false;
+      }
+      if (type != "entry") throw Malformed{"type"};
+      entry->path = TextOf(Member(record, "path", ""), "path");
+      const json& depth = Member(record, "depth", "");
+      if (!depth.is_number_unsigned()) throw Malformed{"depth"};
+      entry->depth = depth.get<std::size_t>();
+      entry->state = StateOf(record, "");
+      return true;
+    } catch (const Malformed& malformed) {
+      SetMalformed(malformed, problem);
+      problem->line = line_;
+      return false;
+    }
+  }
+  return false;
+}

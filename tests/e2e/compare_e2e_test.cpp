@@ -1,0 +1,231 @@
+// A baseline to compare with (--compare), from the real binary: a report or a scan saved as
+// nobody, the files changed by root, then compared as nobody again.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/doubles/skip_for.h"
+#include "tests/e2e/probe_fixture.h"
+#include "tests/e2e/report_summary.h"
+
+namespace {
+
+// The plain lines scan_check.py makes of a scan's JSON Lines, which it checks against
+// doc/scan.schema.json; fails the test when they do not pass.
+std::string ScanChecked(const std::string& scan) {
+  RunOptions options;
+  options.environment = {"PATH=/usr/bin:/bin"};
+  options.arguments = {SCAN_CHECK_SCRIPT};
+  options.input = scan;
+  const RunResult checked = RunProgram("/usr/bin/python3", options);
+  EXPECT_EQ(checked.exit_status, 0) << checked.errors << scan.substr(0, 2000);
+  return checked.output;
+}
+
+class CompareE2eTest : public ProbeFixture {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "to change, as root, what nobody can do");
+  }
+
+  // Runs the binary as nobody, from the scratch folder, with `input` on standard input.
+  RunResult RunAsNobody(std::vector<std::string> arguments, const std::string& input = "",
+                        std::map<std::string, std::string> extra = {}) const {
+    RunOptions options;
+    options.environment = Environment(std::move(extra));
+    options.arguments = std::move(arguments);
+    options.input = input;
+    options.drop_root = true;
+    options.working_dir = scratch_.path();
+    return RunProgram(BinaryForAnyUser(), options);
+  }
+
+  // Saves `saved` (the output of a run) as the baseline `name`, readable by nobody.
+  std::string SaveBaseline(const RunResult& saved, const std::string& name) const {
+    EXPECT_EQ(saved.exit_status, 0) << saved.errors;
+    const std::string file = scratch_.MakeFile(name, saved.output);
+    chmod(file.c_str(), 0644);
+    return file;
+  }
+
+  // Makes `path` nobody's own.
+  static void GiveToNobody(const std::string& path) { ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0) << path; }
+};
+
+// A report: the paths given probed again and matched by their text, the seven by their id (the
+// user's folder lost its write here); each change one line, then the count of objects.
+TEST_F(CompareE2eTest, AReportSaysWhatWasGainedLostGoneAndNew) {
+  const std::string home = scratch_ / "home";
+  GiveToNobody(home);
+  const std::string readable = scratch_.MakeFile("readable.txt", "for all");
+  const std::string gained = scratch_.MakeFile("gained.txt", "nobody's later");
+  const std::string gone = scratch_.MakeFile("gone.txt", "removed later");
+  const std::string kind = scratch_.MakeFile("kind", "a folder later");
+  const std::string same = scratch_.MakeDir("same");
+  for (const std::string& path : {readable, gone, kind}) chmod(path.c_str(), 0644);
+  chmod(gained.c_str(), 0600);
+  // The user's folder is HOME's.
+  const std::map<std::string, std::string> env = {{"USERPROFILE", "<unset>"}};
+  const RunResult saved =
+      RunAsNobody({"--json", "readable.txt", "gained.txt", "gone.txt", "new", "kind", "same"}, "", env);
+  const std::string baseline = SaveBaseline(saved, "baseline.json");
+  const RunResult checked = SummariseReport(saved.output);
+  EXPECT_EQ(checked.exit_status, 0) << checked.errors;
+
+  const RunResult unchanged = RunAsNobody({"--compare", baseline}, "", env);
+  EXPECT_EQ(unchanged.exit_status, 0) << unchanged.errors;
+  EXPECT_EQ(unchanged.output, "13 unchanged, 0 changed\n");
+  EXPECT_EQ(unchanged.errors, "");
+
+  ASSERT_EQ(chown(home.c_str(), 0, 0), 0);
+  chmod(readable.c_str(), 0600);
+  GiveToNobody(gained);
+  std::filesystem::remove(gone);
+  scratch_.MakeFile("new", "made later");
+  std::filesystem::remove(kind);
+  scratch_.MakeDir("kind");
+  const RunResult changed = RunAsNobody({"--compare", baseline}, "", env);
+  EXPECT_EQ(changed.exit_status, 1) << changed.errors;
+  EXPECT_EQ(changed.output, "lost write " + home + "\n" +
+                                "lost read " + readable + "\n" +
+                                "gained read " + gained + "\n" +
+                                "gained write " + gained + "\n" +
+                                "gone " + gone + "\n" +
+                                "appeared " + scratch_ / "new" + "\n" +
+                                "kind " + kind + " file directory\n" +
+                                "gained list " + kind + "\n" +
+                                "7 unchanged, 6 changed\n");
+  EXPECT_EQ(changed.errors, "");
+}
+
+// A scan's JSON Lines, compared in walk order: a folder gone in the middle of the tree with what
+// it held, a folder that appeared with its contents, a folder that became a file, and a file that
+// can no longer be written, each where the walk meets it; what follows is matched again.
+TEST_F(CompareE2eTest, AScanIsComparedInWalkOrder) {
+  for (const char* folder : {"top", "top/b", "top/c", "top/c/inner", "top/e"}) GiveToNobody(scratch_.MakeDir(folder));
+  for (const char* file : {"top/a", "top/b/x", "top/c/inner/y", "top/c.txt", "top/d", "top/e/z"}) {
+    GiveToNobody(scratch_.MakeFile(file, "data"));
+  }
+  const RunResult saved = RunAsNobody({"--json", "-r", "--given-only", "top"});
+  EXPECT_EQ(ScanChecked(saved.output).substr(0, 6), "begin\n");
+  const std::string baseline = SaveBaseline(saved, "scan.jsonl");
+
+  std::filesystem::remove_all(scratch_ / "top/c");  // gone, with all it held
+  GiveToNobody(scratch_.MakeDir("top/bb"));         // appeared, with what it holds
+  GiveToNobody(scratch_.MakeFile("top/bb/new", "new"));
+  std::filesystem::remove_all(scratch_ / "top/b");  // a folder, now a file
+  GiveToNobody(scratch_.MakeFile("top/b", "a file now"));
+  ASSERT_EQ(chown((scratch_ / "top/d").c_str(), 0, 0), 0);  // no longer nobody's to write
+  const RunResult changed = RunAsNobody({"--compare", baseline});
+  EXPECT_EQ(changed.exit_status, 1) << changed.errors;
+  EXPECT_EQ(changed.output,
+            "kind top/b directory file\n"
+            "lost list top/b\n"
+            "gone top/b/x\n"
+            "appeared top/bb\n"
+            "appeared top/bb/new\n"
+            "gone top/c\n"
+            "gone top/c/inner\n"
+            "gone top/c/inner/y\n"
+            "lost write top/d\n"
+            "5 unchanged, 8 changed\n");
+  EXPECT_EQ(changed.errors, "");
+
+  // The same baseline from standard input.
+  const RunResult piped = RunAsNobody({"--compare", "-"}, ScratchDir::ReadFile(baseline));
+  EXPECT_EQ(piped.exit_status, 1) << piped.errors;
+  EXPECT_EQ(piped.output, changed.output);
+}
+
+// A baseline this version cannot use, or cannot read, is trouble: status 2, why on standard
+// error, nothing on standard output.
+TEST_F(CompareE2eTest, ABaselineItCannotUseEndsWithStatus2) {
+  const std::string other_schema = scratch_.MakeFile(
+      "schema2.json", "{\"schema\": 2, \"program\": \"storage-probe\", \"version\": \"9.0.0\", \"locations\": []}\n");
+  const std::string other_program =
+      scratch_.MakeFile("other.json", "{\"schema\": 1, \"program\": \"elsewhere\", \"locations\": []}\n");
+  const std::string older = scratch_.MakeFile(
+      "older.json", "{\"schema\": 1, \"program\": \"storage-probe\", \"version\": \"3.0.0\", \"locations\": []}\n");
+  const std::string closed = scratch_.MakeFile("closed.json", "{}");
+  for (const std::string& file : {other_schema, other_program, older}) chmod(file.c_str(), 0644);
+  chmod(closed.c_str(), 0600);
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string errors;
+  } rows[] = {
+      {"another schema", {"--compare", other_schema},
+       "storage-probe: " + other_schema + ": schema 2 is not one this version reads (it reads schema 1)\n"},
+      {"another program", {"--compare", other_program},
+       "storage-probe: " + other_program + ": not a report or a scan of storage-probe: its program is \"elsewhere\"\n"},
+      {"made before --compare", {"--compare", older},
+       "storage-probe: " + older +
+           ": it records no request (a version before --compare wrote it): save it again with this version\n"},
+      {"missing", {"--compare", scratch_ / "missing.json"},
+       "storage-probe: " + scratch_ / "missing.json" + ": No such file or directory\n"},
+      {"not readable", {"--compare", closed}, "storage-probe: " + closed + ": Permission denied\n"},
+      {"a folder", {"--compare", scratch_.path()}, "storage-probe: " + scratch_.path() + ": Is a directory\n"},
+      {"standard input empty", {"--compare", "-"},
+       "storage-probe: (standard input): empty: not a report or a scan of storage-probe\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const RunResult result = RunAsNobody(row.arguments);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, row.errors);
+  }
+}
+
+// --compare takes no path and no option its baseline records; a run whose output is lost ends
+// with 2, as under --expect.
+TEST_F(CompareE2eTest, UsageErrorsAndARunThatCannotGoOn) {
+  const std::string try_help = "Try 'storage-probe --help' for more information.\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string errors;
+  } rows[] = {
+      {{"--compare", "b.json", "/tmp"},
+       "storage-probe: option '--compare' takes no path ('/tmp' given): it probes the paths its baseline records\n"},
+      {{"--json", "--compare", "b.json"}, "storage-probe: options '--compare' and '--json' cannot be used together\n"},
+      {{"--compare", "b.json", "--summary"},
+       "storage-probe: options '--compare' and '--summary' cannot be used together\n"},
+      {{"--compare", "b.json", "--expect", "p"},
+       "storage-probe: options '--compare' and '--expect' cannot be used together\n"},
+      {{"--compare", "b.json", "-r"}, "storage-probe: options '--compare' and '--recursive' cannot be used together\n"},
+      {{"--compare", "b.json", "--only=read"},
+       "storage-probe: options '--compare' and '--only' cannot be used together\n"},
+      {{"--compare", "b.json", "--exclude", "/x"},
+       "storage-probe: options '--compare' and '--exclude' cannot be used together\n"},
+      {{"--compare", "b.json", "--max-depth=1"},
+       "storage-probe: options '--compare' and '--max-depth' cannot be used together\n"},
+      {{"--compare", "b.json", "-x"},
+       "storage-probe: options '--compare' and '--one-file-system' cannot be used together\n"},
+      {{"--compare", "a.json", "--compare=b.json"}, "storage-probe: option '--compare' may be given only once\n"},
+      {{"--compare"}, "storage-probe: option '--compare' requires an argument\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.arguments));
+    const RunResult result = RunAsNobody(row.arguments);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, row.errors + try_help);
+  }
+
+  const RunResult saved = RunAsNobody({"--json", "--given-only", "."});
+  const std::string baseline = SaveBaseline(saved, "dot.json");
+  RunOptions options;
+  options.environment = Environment();
+  options.arguments = {"--compare", baseline};
+  options.output_file = "/dev/full";
+  const RunResult lost = RunProgram(STORAGE_PROBE_BINARY, options);
+  EXPECT_EQ(lost.exit_status, 2);
+  EXPECT_NE(lost.errors.find("No space left on device"), std::string::npos) << lost.errors;
+}
+
+}  // namespace
