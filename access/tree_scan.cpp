@@ -15,6 +15,7 @@
 #include "access/mount_table.h"
 #include "access/object_trials.h"
 #include "access/proc_self.h"
+#include "access/refusal_cause.h"
 
 namespace engine {
 namespace {
@@ -158,13 +159,16 @@ class Scan {
     const bool proc = self_fds_.ok();
     char self[24];
     std::snprintf(self, sizeof self, "%d", held.get());
+    // A refused right's cause is told from `held` and the statx already made of it.
+    const auto caused = [&](Asked asked, const Trial& trial) { return WithCause(calls_, held.get(), asked, trial, &raw); };
     if (object.kind == Kind::kFile) {
       object.read = TriedIfWanted(wanted.read, [&] {
-        return proc ? TryOpen(calls_, self_fds_.get(), self, O_RDONLY) : NotTried(Note::kNoProc);
+        return caused(Asked::kRead, proc ? TryOpen(calls_, self_fds_.get(), self, O_RDONLY) : NotTried(Note::kNoProc));
       });
       object.write = TriedIfWanted(wanted.write, [&] {
-        return proc ? TryWriteFile(calls_, held.get(), self_fds_.get(), self, FileSystemTypeOf(held.get(), status))
-                    : NotTried(Note::kNoProc);
+        return caused(Asked::kWriteFile,
+                      proc ? TryWriteFile(calls_, held.get(), self_fds_.get(), self, FileSystemTypeOf(held.get(), status))
+                           : NotTried(Note::kNoProc));
       });
       Hand(object);
       return false;
@@ -179,13 +183,20 @@ class Scan {
     if (listing.error() == ESTALE) {  // another folder stood at the name when it was opened again
       object.read = IfWanted(wanted.read, NotTried(Note::kReplaced));
       object.list = IfWanted(wanted.list, NotTried(Note::kReplaced));
-      object.write = TriedIfWanted(wanted.write, [&] { return TryWriteDirectory(calls_, held.get()); });
+      object.write =
+          TriedIfWanted(wanted.write, [&] { return caused(Asked::kWriteFolder, TryWriteDirectory(calls_, held.get())); });
       ++end_.unlisted;
       Hand(object);
       return false;
     }
     int list_error = listing.ok() ? 0 : FileSystemError(listing.error(), kDuring);
-    object.read = IfWanted(wanted.read, listing.ok() ? Allowed() : FailedTrial(list_error));
+    // Reading and listing ask the same access check, so a refused open's cause is told once.
+    Trial opened = Allowed();
+    if (!listing.ok()) {
+      opened = FailedTrial(list_error);
+      if (wanted.read || wanted.list) opened = caused(Asked::kRead, opened);
+    }
+    object.read = IfWanted(wanted.read, opened);
     if (listing.ok()) {
       list_error = FileSystemError(
           ReadEntries(
@@ -194,8 +205,11 @@ class Scan {
           kDuring);
     }
     if (list_error != 0) ++end_.unlisted;
-    object.list = IfWanted(wanted.list, list_error == 0 ? Allowed() : FailedTrial(list_error));
-    object.write = TriedIfWanted(wanted.write, [&] { return TryWriteDirectory(calls_, held.get()); });
+    object.list = TriedIfWanted(wanted.list, [&] {
+      return list_error == 0 ? Allowed() : listing.ok() ? caused(Asked::kList, FailedTrial(list_error)) : opened;
+    });
+    object.write =
+        TriedIfWanted(wanted.write, [&] { return caused(Asked::kWriteFolder, TryWriteDirectory(calls_, held.get())); });
     Hand(object);
     if (!enter || list_error != 0) return false;
     std::sort(frame.names.begin(), frame.names.end());
