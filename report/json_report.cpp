@@ -119,6 +119,14 @@ void WriteRight(JsonStream& json, const char* key, const engine::Trial& trial) {
     case engine::Answer::kUnknown: json.Null(); break;
   }
   if (trial.answer != engine::Answer::kAllowed) WriteErrorAndMessage(json, trial.error, trial.note);
+  if (trial.answer == engine::Answer::kDenied) {
+    json.Key("cause");
+    if (const char* cause = CauseName(trial.cause)) {
+      json.Ascii(cause);
+    } else {
+      json.Null();
+    }
+  }
   json.EndObject();
 }
 

@@ -25,7 +25,7 @@
 /// (with "profile"), "user-setting" (with "folder") or "command-line". "path" is null only when
 /// no path was found; a given path is always its text, "" included. "kind" is null when the
 /// object was not reached, and "stops_at" then says where access stopped. R is {"allowed":
-/// true}, false with the refusal's "error" and "message", or null with the "error" met (or
+/// true}, false with the refusal's "error", "message" and "cause", or null with the "error" met (or
 /// null) and a "message" saying why it could not be told. A TEXT is a JSON string when its bytes
 /// are UTF-8, else the array of its byte values, so that every name comes back byte for byte.
 /// With `expectations` (each naming its path's location), an expected path is tried only for the
@@ -43,7 +43,7 @@ bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>
 const char* KindName(engine::Kind kind);
 
 /// One right as member `key`: {"allowed": true}, or false or null with the "error" met (or null)
-/// and a "message" saying why.
+/// and a "message" saying why; a refused one (false) also has its "cause" (CauseName, or null).
 void WriteRight(JsonStream& json, const char* key, const engine::Trial& trial);
 
 /// The member "access": {"read": R, "list": R, "write": R}.

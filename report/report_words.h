@@ -90,6 +90,13 @@ inline constexpr wchar_t NoneMark[] = L"-";
 /// Why a right could not be told or was not tried, for a note of the engine's.
 const wchar_t* NoteText(engine::Note note);
 
+/// The name of why a right was refused, as the report's "cause" and the summary's reason
+/// ("EACCES/permissions") give it: "read-only-file-system", "file-attribute", "permissions",
+/// "security-policy"; null for a cause that is not known.
+const char* CauseName(engine::Cause cause);
+/// Between an error's name and its cause in a summary's reason.
+inline constexpr wchar_t CauseSeparator[] = L"/";
+
 /// The message of a failure no host error is behind (a location whose source gave no path and
 /// no reason).
 inline constexpr wchar_t NoHostErrorMessage[] = L"the runtime gave no host error";

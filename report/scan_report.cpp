@@ -251,8 +251,9 @@ class JsonScan final : public ScanOutput {
   JsonStream json_;
 };
 
-// The column the reason takes in a scan's summary line: the longest errno name, and then some.
-constexpr std::size_t kReasonColumns = 14;
+// The column the reason takes in a scan's summary line: the longest a refusal gives,
+// "EROFS/read-only-file-system" (an errno name alone is shorter).
+constexpr std::size_t kReasonColumns = 27;
 
 class SummaryScan final : public ScanOutput {
  public:
