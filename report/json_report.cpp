@@ -9,6 +9,7 @@
 #include "report/expectation_verdict.h"
 #include "report/json_stream.h"
 #include "report/location_access.h"
+#include "report/process_member.h"
 #include "report/report_words.h"
 
 namespace {
@@ -287,6 +288,7 @@ bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>
   json.Text(ProgramName);
   json.Key("version");
   json.Text(StorageProbeVersion);
+  WriteProcess(json, engine::ReadProcessIdentity(calls));
   json.Key("locations");
   json.BeginArray();
   // An expected path is tried only for the rights its lines ask; every other location for all.

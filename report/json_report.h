@@ -15,7 +15,8 @@
 /// the disk alone. Each location is opened when its turn comes, through `calls`, and tried for
 /// every right; no folder is held from one location to the next. The document
 /// (doc/report.schema.json describes every member):
-///   {"schema": 1, "program": NAME, "version": V, "locations": [LOCATION...]}
+///   {"schema": 1, "program": NAME, "version": V, "process": WHO, "locations": [LOCATION...]}
+/// where WHO is the process asking (WriteProcess),
 /// and each LOCATION, in probe order, has the members
 ///   id, label, source, path, normalised, kind, resolved, [stops_at], obtained,
 ///   then "subfolders" and "files" (and "listing_failure" when the listing failed) when obtained,

@@ -28,6 +28,19 @@ const char* CauseName(engine::Cause cause) {
   return nullptr;
 }
 
+const char* SeccompName(engine::SeccompMode mode) {
+  switch (mode) {
+    case engine::SeccompMode::kDisabled: return "disabled";
+    case engine::SeccompMode::kStrict: return "strict";
+    case engine::SeccompMode::kFilter: return "filter";
+  }
+  return "";
+}
+
+const char* UserNamespaceName(engine::UserNamespace space) {
+  return space == engine::UserNamespace::kInitial ? "initial" : "nested";
+}
+
 const wchar_t* NoteText(engine::Note note) {
   using engine::Note;
   switch (note) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "access/path_access.h"
+#include "access/process_identity.h"
 #include "report/expectations.h"
 
 /// The program's version, as the build gives it.
@@ -94,6 +95,10 @@ const wchar_t* NoteText(engine::Note note);
 /// ("EACCES/permissions") give it: "read-only-file-system", "file-attribute", "permissions",
 /// "security-policy"; null for a cause that is not known.
 const char* CauseName(engine::Cause cause);
+/// The report's name of a seccomp mode: "disabled", "strict", "filter".
+const char* SeccompName(engine::SeccompMode mode);
+/// The report's name of a user namespace: "initial", "nested".
+const char* UserNamespaceName(engine::UserNamespace space);
 /// Between an error's name and its cause in a summary's reason.
 inline constexpr wchar_t CauseSeparator[] = L"/";
 

@@ -10,6 +10,7 @@
 #include "report/json_report.h"
 #include "report/json_stream.h"
 #include "report/location_access.h"
+#include "report/process_member.h"
 #include "report/report_words.h"
 #include "report/summary_report.h"
 
@@ -130,7 +131,7 @@ class JsonScan final : public ScanOutput {
  public:
   explicit JsonScan(const ScanChoice& choice) : ScanOutput(choice), json_(*std::wcout.rdbuf()) {}
 
-  void Begin() {
+  void Begin(engine::HostCalls& calls) {
     json_.BeginObject(Layout::kOneLine);
     json_.Key("type");
     json_.Ascii("begin");
@@ -140,6 +141,7 @@ class JsonScan final : public ScanOutput {
     json_.Text(ProgramName);
     json_.Key("version");
     json_.Text(StorageProbeVersion);
+    WriteProcess(json_, engine::ReadProcessIdentity(calls));
     json_.Key("options");
     json_.BeginObject();
     json_.Key("max_depth");
@@ -301,7 +303,7 @@ class SummaryScan final : public ScanOutput {
 void WriteJsonScan(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
                    const std::vector<ProbedLocation>& given, const ScanChoice& choice) {
   JsonScan scan(choice);
-  scan.Begin();
+  scan.Begin(calls);
   for (const ProbedLocation& location : locations) scan.Location(calls, location);
   for (const ProbedLocation& top : given) {
     if (scan.Interrupted()) break;

@@ -16,7 +16,8 @@ struct ScanChoice {
 };
 
 /// Writes the scan of each of `given` (paths given, in order) as JSON Lines on standard output,
-/// one record a line, "type" first: "begin" (schema, program, version and the options), a
+/// one record a line, "type" first: "begin" (schema, program, version, the process that asks
+/// (WriteProcess) and the options), a
 /// "location" line for each of `locations` (the seven, as a report has them, without listings),
 /// an "entry" line for each object written, a "changed" line for a folder that was not the same
 /// when gone back to, and "end" (complete, objects, written, unlisted). Written as it is made;
