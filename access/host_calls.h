@@ -40,6 +40,10 @@ class HostCalls {
   virtual int Statx(int directory, const char* path, int flags, unsigned mask, struct statx* status) = 0;
   /// read(2) into `buffer` of `size` bytes: the bytes read, 0 at the end, or -errno.
   virtual long Read(int fd, void* buffer, std::size_t size) = 0;
+  /// faccessat2(2): the kernel's access check of `path` relative to `directory` for `mode`
+  /// (R_OK, W_OK, X_OK) with `flags` (AT_EMPTY_PATH: the open object itself; AT_EACCESS: by the
+  /// effective ids): 0 when it allows, or -errno (ENOSYS on a kernel without it).
+  virtual int FaccessAt2(int directory, const char* path, int mode, int flags) = 0;
   /// getcwd(2) into `*path`, whole: 0, or -errno (ENOENT for a working folder removed, or out of
   /// this process's root).
   virtual int GetCwd(std::string* path) = 0;

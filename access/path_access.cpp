@@ -9,6 +9,7 @@
 #include "access/errors.h"
 #include "access/object_trials.h"
 #include "access/proc_self.h"
+#include "access/refusal_cause.h"
 
 namespace engine {
 namespace {
@@ -137,7 +138,7 @@ PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, Fol
   // An object removed while open has no name left: the link then only tells where it was.
   if (link && link->front() == '/' && status.st_nlink > 0) access.resolved = *link;
   if (wanted.list || listing) ListFolder(calls, path, &listed);
-  if (wanted.list) access.list = ListTrial(access.kind, listed);
+  if (wanted.list) access.list = WithCause(calls, object.get(), Asked::kList, ListTrial(access.kind, listed));
   if (const Note note = NeverOpened(access.kind); note != Note::kNone) {
     AnswerEach(access, {wanted.read, false, wanted.write}, NotTried(note));
     return access;
@@ -149,6 +150,7 @@ PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, Fol
     } else {
       access.read = directory ? TryReadDirectoryByPath(calls, path, status) : NotTried(Note::kNoProc);
     }
+    access.read = WithCause(calls, object.get(), Asked::kRead, access.read);
   }
   if (wanted.write) {
     if (directory) {
@@ -156,6 +158,7 @@ PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, Fol
     } else {
       access.write = proc_usable ? TryWriteFile(calls, object.get(), AT_FDCWD, self.c_str()) : NotTried(Note::kNoProc);
     }
+    access.write = WithCause(calls, object.get(), directory ? Asked::kWriteFolder : Asked::kWriteFile, access.write);
   }
   return access;
 }

@@ -53,7 +53,8 @@ struct PathAccess {
 ///  - write: for a directory, an unnamed file (O_TMPFILE) made and dropped at once; for a regular
 ///    file, opening it for writing without creating or truncating (and, when that is refused with
 ///    EPERM, for appending), never on overlayfs or FUSE.
-/// An object not reached has every wanted right as its failed open answered, and `stop` says
+/// Each refused right has its cause (WithCause), told from the object already open, with calls
+/// made for refused rights only. An object not reached has every wanted right as its failed open answered, and `stop` says
 /// where access stops; when write is wanted and only its last segment is missing, `create` is the
 /// write of the folder that would hold it, tried as a directory's write is. Holds at most three
 /// descriptors at a time and none when it returns. Throws ProcessShortage when the process runs

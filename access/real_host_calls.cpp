@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,6 +43,12 @@ class KernelCalls final : public HostCalls {
   long Read(int fd, void* buffer, std::size_t size) override {
     const ssize_t got = read(fd, buffer, size);
     return got < 0 ? -errno : got;
+  }
+  // The system call itself: the C library's faccessat answers some flags by its own reckoning
+  // from the permission bits where the kernel has no faccessat2, and only the kernel's answer
+  // says anything here.
+  int FaccessAt2(int directory, const char* path, int mode, int flags) override {
+    return Result(syscall(SYS_faccessat2, directory, path, mode, flags));
   }
   int GetCwd(std::string* path) override {
     for (std::size_t size = PATH_MAX;; size *= 2) {

@@ -15,6 +15,7 @@
 #include "access/mount_table.h"
 #include "access/object_trials.h"
 #include "access/proc_self.h"
+#include "access/refusal_cause.h"
 
 namespace engine {
 namespace {
@@ -98,12 +99,12 @@ class Scan {
   }
 
   // Why each right is not to be tried on an object: kNone where it is to be.
-  struct Asked {
+  struct WhyNotTried {
     Note read, list, write;
   };
 
   // What the request and then the sink say of the rights of `object`.
-  Asked AskOf(const ScannedObject& object) {
+  WhyNotTried AskOf(const ScannedObject& object) {
     const Rights& request = request_.wanted;
     const Rights sink = sink_.Wanted(object);
     const auto why_not = [](bool requested, bool wanted) {
@@ -136,7 +137,7 @@ class Scan {
     Descriptor held(calls_, fd);
     if (!held.ok()) {
       const Trial failed = FailedTrial(held.error());
-      const Asked asked = AskOf(object);
+      const WhyNotTried asked = AskOf(object);
       object.read = IfWanted(asked.read, failed);
       object.list = IfWanted(asked.list, failed);
       object.write = IfWanted(asked.write, failed);
@@ -146,7 +147,7 @@ class Scan {
     struct statx raw;
     if (const int failed = calls_.Statx(held.get(), "", kStatxFlags, kStatxMask, &raw)) {
       const Trial unknown = FailedTrial(-failed);
-      const Asked asked = AskOf(object);
+      const WhyNotTried asked = AskOf(object);
       object.read = IfWanted(asked.read, unknown);
       object.list = IfWanted(asked.list, unknown);
       object.write = IfWanted(asked.write, unknown);
@@ -161,7 +162,7 @@ class Scan {
     object.uid = status.uid;
     object.gid = status.gid;
     object.id = {status.device, status.inode};
-    const Asked wanted = AskOf(object);
+    const WhyNotTried wanted = AskOf(object);
     object.list = IfWanted(wanted.list, NotTried(Note::kNotAFolder));
     std::string target;
     if (object.kind == Kind::kLink) {
@@ -177,13 +178,16 @@ class Scan {
     const bool proc = self_fds_.ok();
     char self[24];
     std::snprintf(self, sizeof self, "%d", held.get());
+    // A refused right's cause is told from `held` and the statx already made of it.
+    const auto caused = [&](Asked asked, const Trial& trial) { return WithCause(calls_, held.get(), asked, trial, &raw); };
     if (object.kind == Kind::kFile) {
       object.read = TriedIfWanted(wanted.read, [&] {
-        return proc ? TryOpen(calls_, self_fds_.get(), self, O_RDONLY) : NotTried(Note::kNoProc);
+        return caused(Asked::kRead, proc ? TryOpen(calls_, self_fds_.get(), self, O_RDONLY) : NotTried(Note::kNoProc));
       });
       object.write = TriedIfWanted(wanted.write, [&] {
-        return proc ? TryWriteFile(calls_, held.get(), self_fds_.get(), self, FileSystemTypeOf(held.get(), status))
-                    : NotTried(Note::kNoProc);
+        return caused(Asked::kWriteFile,
+                      proc ? TryWriteFile(calls_, held.get(), self_fds_.get(), self, FileSystemTypeOf(held.get(), status))
+                           : NotTried(Note::kNoProc));
       });
       Hand(object);
       return false;
@@ -198,13 +202,20 @@ class Scan {
     if (listing.error() == ESTALE) {  // another folder stood at the name when it was opened again
       object.read = IfWanted(wanted.read, NotTried(Note::kReplaced));
       object.list = IfWanted(wanted.list, NotTried(Note::kReplaced));
-      object.write = TriedIfWanted(wanted.write, [&] { return TryWriteDirectory(calls_, held.get()); });
+      object.write =
+          TriedIfWanted(wanted.write, [&] { return caused(Asked::kWriteFolder, TryWriteDirectory(calls_, held.get())); });
       ++end_.unlisted;
       Hand(object);
       return false;
     }
     int list_error = listing.ok() ? 0 : FileSystemError(listing.error(), kDuring);
-    object.read = IfWanted(wanted.read, listing.ok() ? Allowed() : FailedTrial(list_error));
+    // Reading and listing ask the same access check, so a refused open's cause is told once.
+    Trial opened = Allowed();
+    if (!listing.ok()) {
+      opened = FailedTrial(list_error);
+      if (wanted.read == Note::kNone || wanted.list == Note::kNone) opened = caused(Asked::kRead, opened);
+    }
+    object.read = IfWanted(wanted.read, opened);
     if (listing.ok()) {
       list_error = FileSystemError(
           ReadEntries(
@@ -221,8 +232,11 @@ class Scan {
         object.searchable = FileSystemError(inside.error(), kDuring) == 0;
       }
     }
-    object.list = IfWanted(wanted.list, list_error == 0 ? Allowed() : FailedTrial(list_error));
-    object.write = TriedIfWanted(wanted.write, [&] { return TryWriteDirectory(calls_, held.get()); });
+    object.list = TriedIfWanted(wanted.list, [&] {
+      return list_error == 0 ? Allowed() : listing.ok() ? caused(Asked::kList, FailedTrial(list_error)) : opened;
+    });
+    object.write =
+        TriedIfWanted(wanted.write, [&] { return caused(Asked::kWriteFolder, TryWriteDirectory(calls_, held.get())); });
     Hand(object);
     if (!enter || list_error != 0) return false;
     std::sort(frame.names.begin(), frame.names.end());

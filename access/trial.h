@@ -52,13 +52,26 @@ enum class Note {
   kNotAskedByOnly,   ///< the scan was asked for other rights only
 };
 
+/// Why a refused right was refused, as far as the host tells it without guessing.
+enum class Cause {
+  kUnknown,             ///< the right was not refused, or nothing tells why it was
+  kReadOnlyFileSystem,  ///< EROFS: the mount or the file system is read-only
+  kFileAttribute,       ///< EPERM on a write to an object marked immutable or append-only
+  kPermissions,         ///< the kernel's access check refuses the right too: permission bits, ACLs,
+                        ///< ids, capabilities, and the security modules that answer it (SELinux, Smack)
+  kSecurityPolicy,      ///< the access check allows the right that the try was refused: a policy
+                        ///< on the request itself (Landlock, AppArmor, seccomp)
+};
+
 /// One right as it was tried: the errno it met (0 for none: always so for kAllowed, never so for
 /// kDenied) and, for kUnknown, a note when the errno alone does not say why; an allowed write
-/// that only appending could make notes kAppendOnly.
+/// that only appending could make notes kAppendOnly. Only a refused right has a cause
+/// (WithCause); every other answer's is kUnknown.
 struct Trial {
   Answer answer = Answer::kUnknown;
   int error = 0;
   Note note = Note::kNotAsked;
+  Cause cause = Cause::kUnknown;
 };
 
 /// The rights a caller wants tried.

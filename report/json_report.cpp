@@ -10,6 +10,7 @@
 #include "report/expectation_verdict.h"
 #include "report/json_stream.h"
 #include "report/location_access.h"
+#include "report/process_member.h"
 #include "report/report_words.h"
 
 namespace {
@@ -120,6 +121,14 @@ void WriteRight(JsonStream& json, const char* key, const engine::Trial& trial) {
     case engine::Answer::kUnknown: json.Null(); break;
   }
   if (trial.answer != engine::Answer::kAllowed) WriteErrorAndMessage(json, trial.error, trial.note);
+  if (trial.answer == engine::Answer::kDenied) {
+    json.Key("cause");
+    if (const char* cause = CauseName(trial.cause)) {
+      json.Ascii(cause);
+    } else {
+      json.Null();
+    }
+  }
   json.EndObject();
 }
 
@@ -372,6 +381,7 @@ bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>
   json.Text(ProgramName);
   json.Key("version");
   json.Text(StorageProbeVersion);
+  WriteProcess(json, engine::ReadProcessIdentity(calls));
   WriteRequest(json, locations);
   json.Key("locations");
   json.BeginArray();

@@ -16,9 +16,11 @@
 /// the disk alone. Each location is opened when its turn comes, through `calls`, and tried for
 /// every right; no folder is held from one location to the next. The document
 /// (doc/report.schema.json describes every member):
-///   {"schema": 1, "program": NAME, "version": V, "request": REQUEST, "locations": [LOCATION...]}
-/// where REQUEST records what --compare needs to probe the same again: {"paths": [TEXT...] (the
-/// paths given, the locations of id "path", in order), "given_only": BOOL (the seven left out)},
+///   {"schema": 1, "program": NAME, "version": V, "process": WHO, "request": REQUEST,
+///    "locations": [LOCATION...]}
+/// where WHO is the process asking (WriteProcess), REQUEST records what --compare needs to probe
+/// the same again: {"paths": [TEXT...] (the paths given, the locations of id "path", in order),
+/// "given_only": BOOL (the seven left out)},
 /// and each LOCATION, in probe order, has the members
 ///   id, label, source, path, normalised, kind, resolved, [stops_at], obtained,
 ///   then "subfolders" and "files" (and "listing_failure" when the listing failed) when obtained,
@@ -28,7 +30,7 @@
 /// (with "profile"), "user-setting" (with "folder") or "command-line". "path" is null only when
 /// no path was found; a given path is always its text, "" included. "kind" is null when the
 /// object was not reached, and "stops_at" then says where access stopped. R is {"allowed":
-/// true}, false with the refusal's "error" and "message", or null with the "error" met (or
+/// true}, false with the refusal's "error", "message" and "cause", or null with the "error" met (or
 /// null) and a "message" saying why it could not be told. A TEXT is a JSON string when its bytes
 /// are UTF-8, else the array of its byte values, so that every name comes back byte for byte.
 /// With `expectations` (each naming its path's location), an expected path is tried only for the
@@ -50,7 +52,7 @@ bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>
 const char* KindName(engine::Kind kind);
 
 /// One right as member `key`: {"allowed": true}, or false or null with the "error" met (or null)
-/// and a "message" saying why.
+/// and a "message" saying why; a refused one (false) also has its "cause" (CauseName, or null).
 void WriteRight(JsonStream& json, const char* key, const engine::Trial& trial);
 
 /// The member "access": {"read": R, "list": R, "write": R}.

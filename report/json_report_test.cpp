@@ -1,5 +1,7 @@
 #include "report/json_report.h"
 
+#include <linux/magic.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -60,7 +62,42 @@ TEST(JsonReport, SaysWhyAListingFailedOrAFolderWasNotObtained) {
                         L"denied\", \"result\": \"0x80070005\"},\n"),
             std::wstring::npos)
       << report;
-  EXPECT_NE(report.find(L"\"list\": {\"allowed\": false, \"error\": \"EACCES\", \"message\": \"Permission denied\"}"),
+  EXPECT_NE(report.find(L"\"list\": {\"allowed\": false, \"error\": \"EACCES\", \"message\": \"Permission denied\", "
+                        L"\"cause\": \"security-policy\"}"),
+            std::wstring::npos)
+      << report;
+}
+
+// Only a refused right says why it was refused, and says null when that cannot be told: an
+// allowed right and one that could not be told have no cause at all.
+TEST(JsonReport, EachRefusedRightAndOnlyItHasACause) {
+  ScriptedHostCalls host;
+  Object file;
+  file.mode = S_IFREG | 0644;
+  host.Put("/f", file);
+  host.Fail("openat /proc/self/fd/{/f} RDONLY", EACCES);
+  host.Fail("faccessat2 /f R_OK", ENOSYS);
+  host.Fail("openat /proc/self/fd/{/f} WRONLY", EROFS);
+  file.fs_type = OVERLAYFS_SUPER_MAGIC;
+  host.Put("/o", file);
+  host.Fail("openat /proc/self/fd/{/o} RDONLY", EACCES);
+  host.Fail("faccessat2 /o R_OK", EACCES);
+  const std::wstring report = Report(host, {Given("/f"), Given("/o")});
+  EXPECT_NE(report.find(L"\"access\": {\n"
+                        L"        \"read\": {\"allowed\": false, \"error\": \"EACCES\", \"message\": \"Permission denied\", "
+                        L"\"cause\": null},\n"
+                        L"        \"list\": {\"allowed\": null, \"error\": null, \"message\": \"not tried: only a folder has "
+                        L"entries to list\"},\n"
+                        L"        \"write\": {\"allowed\": false, \"error\": \"EROFS\", \"message\": \"Read-only file "
+                        L"system\", \"cause\": \"read-only-file-system\"}\n"),
+            std::wstring::npos)
+      << report;
+  EXPECT_NE(report.find(L"        \"read\": {\"allowed\": false, \"error\": \"EACCES\", \"message\": \"Permission "
+                        L"denied\", \"cause\": \"permissions\"},\n"),
+            std::wstring::npos)
+      << report;
+  EXPECT_NE(report.find(L"        \"write\": {\"allowed\": null, \"error\": null, \"message\": \"not tried: on overlayfs, "
+                        L"opening a file for writing copies the whole file up\"}\n"),
             std::wstring::npos)
       << report;
 }

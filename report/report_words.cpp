@@ -17,6 +17,30 @@ const wchar_t* AllowedWhy(Right right) {
   return L"";
 }
 
+const char* CauseName(engine::Cause cause) {
+  switch (cause) {
+    case engine::Cause::kReadOnlyFileSystem: return "read-only-file-system";
+    case engine::Cause::kFileAttribute: return "file-attribute";
+    case engine::Cause::kPermissions: return "permissions";
+    case engine::Cause::kSecurityPolicy: return "security-policy";
+    case engine::Cause::kUnknown: break;
+  }
+  return nullptr;
+}
+
+const char* SeccompName(engine::SeccompMode mode) {
+  switch (mode) {
+    case engine::SeccompMode::kDisabled: return "disabled";
+    case engine::SeccompMode::kStrict: return "strict";
+    case engine::SeccompMode::kFilter: return "filter";
+  }
+  return "";
+}
+
+const char* UserNamespaceName(engine::UserNamespace space) {
+  return space == engine::UserNamespace::kInitial ? "initial" : "nested";
+}
+
 const wchar_t* NoteText(engine::Note note) {
   using engine::Note;
   switch (note) {

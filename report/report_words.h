@@ -5,6 +5,7 @@
 #include <string>
 
 #include "access/path_access.h"
+#include "access/process_identity.h"
 #include "report/expectations.h"
 
 /// The program's version, as the build gives it.
@@ -144,6 +145,17 @@ inline constexpr wchar_t NoneMark[] = L"-";
 
 /// Why a right could not be told or was not tried, for a note of the engine's.
 const wchar_t* NoteText(engine::Note note);
+
+/// The name of why a right was refused, as the report's "cause" and the summary's reason
+/// ("EACCES/permissions") give it: "read-only-file-system", "file-attribute", "permissions",
+/// "security-policy"; null for a cause that is not known.
+const char* CauseName(engine::Cause cause);
+/// The report's name of a seccomp mode: "disabled", "strict", "filter".
+const char* SeccompName(engine::SeccompMode mode);
+/// The report's name of a user namespace: "initial", "nested".
+const char* UserNamespaceName(engine::UserNamespace space);
+/// Between an error's name and its cause in a summary's reason.
+inline constexpr wchar_t CauseSeparator[] = L"/";
 
 /// The message of a failure no host error is behind (a location whose source gave no path and
 /// no reason).

@@ -10,6 +10,7 @@
 #include "report/json_report.h"
 #include "report/json_stream.h"
 #include "report/location_access.h"
+#include "report/process_member.h"
 #include "report/report_words.h"
 #include "report/summary_report.h"
 
@@ -121,7 +122,7 @@ class JsonScan final : public ScanOutput {
   explicit JsonScan(const ScanChoice& choice) : ScanOutput(choice), json_(*std::wcout.rdbuf()) {}
 
   // The "begin" line, the paths given being `given`.
-  void Begin(const std::vector<ProbedLocation>& given) {
+  void Begin(engine::HostCalls& calls, const std::vector<ProbedLocation>& given) {
     json_.BeginObject(Layout::kOneLine);
     json_.Key("type");
     json_.Ascii("begin");
@@ -131,6 +132,7 @@ class JsonScan final : public ScanOutput {
     json_.Text(ProgramName);
     json_.Key("version");
     json_.Text(StorageProbeVersion);
+    WriteProcess(json_, engine::ReadProcessIdentity(calls));
     json_.Key("options");
     json_.BeginObject();
     json_.Key("max_depth");
@@ -280,8 +282,9 @@ class JsonScan final : public ScanOutput {
   JsonStream json_;
 };
 
-// The column the reason takes in a scan's summary line: the longest errno name, and then some.
-constexpr std::size_t kReasonColumns = 14;
+// The column the reason takes in a scan's summary line: the longest a refusal gives,
+// "EROFS/read-only-file-system" (an errno name alone is shorter).
+constexpr std::size_t kReasonColumns = 27;
 
 class SummaryScan final : public ScanOutput {
  public:
@@ -343,7 +346,7 @@ engine::ScanEnd ScanGivenPath(engine::HostCalls& calls, const ProbedLocation& to
 void WriteJsonScan(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
                    const std::vector<ProbedLocation>& given, const ScanChoice& choice) {
   JsonScan scan(choice);
-  scan.Begin(given);
+  scan.Begin(calls, given);
   for (const ProbedLocation& location : locations) scan.Location(calls, location);
   for (const ProbedLocation& top : given) {
     if (scan.Interrupted()) break;

@@ -22,9 +22,9 @@ engine::ScanEnd ScanGivenPath(engine::HostCalls& calls, const ProbedLocation& to
                               engine::ScanSink& sink);
 
 /// Writes the scan of each of `given` (paths given, in order) as JSON Lines on standard output,
-/// one record a line, "type" first: "begin" (schema, program, version, the options, and the
-/// "request" --compare needs to scan the same again: the paths given, given_only, max_depth,
-/// one_file_system, exclude, and only, null without --only), a
+/// one record a line, "type" first: "begin" (schema, program, version, the process that asks
+/// (WriteProcess), the options, and the "request" --compare needs to scan the same again: the
+/// paths given, given_only, max_depth, one_file_system, exclude, and only, null without --only), a
 /// "location" line for each of `locations` (the seven, as a report has them, without listings),
 /// an "entry" line for each object written, a "changed" line for a folder that was not the same
 /// when gone back to, and "end" (complete, objects, written, unlisted). Written as it is made;

@@ -43,7 +43,9 @@ wchar_t RightLetter(const engine::Trial& trial, wchar_t allowed) {
 
 std::wstring ReasonName(const engine::Trial& trial) {
   const std::wstring name = ErrorNameText(trial.error);
-  return name.empty() ? std::wstring(UnknownReason) : name;
+  if (name.empty()) return UnknownReason;
+  const char* cause = trial.answer == engine::Answer::kDenied ? CauseName(trial.cause) : nullptr;
+  return cause ? name + CauseSeparator + std::wstring(cause, cause + std::char_traits<char>::length(cause)) : name;
 }
 
 namespace {
@@ -64,6 +66,8 @@ std::wstring ReasonOf(const ProbedLocation& location, const engine::PathAccess& 
   // Only a folder, or a path not reached, is looked up as a folder: that a file is no folder is
   // no reason it lacks a right.
   if (listable && !WasObtained(location, listing)) {
+    // A folder refused its listing: that refusal is the list right's, with its cause.
+    if (listing.open_error != 0 && access.list.answer == engine::Answer::kDenied) return ReasonName(access.list);
     const std::wstring lookup = ErrorNameText(LookupFailure(location, listing).error);
     if (!lookup.empty()) return lookup;
   }

@@ -12,7 +12,8 @@
 /// Writes one line per location, in probe order, columns aligned: its id, its rights as "r l w"
 /// (the letter when allowed, "-" when refused, "?" when it could not be told, "." when it does not
 /// apply, as listing a file), the first reason ("ENOENT at /opt" where access stops, else why a
-/// folder's lookup failed, else the first right not allowed; "-" for none; a file's reason is never
+/// folder's lookup failed, else the first right not allowed, a refusal with its cause as
+/// "EACCES/permissions"; "-" for none; a file's reason is never
 /// that it is no folder), and its path last (the form
 /// its lookup opened, else as found, else "-"). Every text is shown as a terminal may receive it.
 /// Each location is opened and tried through `calls` when its turn comes; waits for nothing.
@@ -22,5 +23,6 @@ void WriteSummaryReport(engine::HostCalls& calls, const std::vector<ProbedLocati
 /// not be told.
 wchar_t RightLetter(const engine::Trial& trial, wchar_t allowed);
 
-/// The name of what a right met, or "unknown" when it met no host error.
+/// The name of what a right met, or "unknown" when it met no host error; a refused right's
+/// cause follows its error when it is known ("EACCES/permissions").
 std::wstring ReasonName(const engine::Trial& trial);

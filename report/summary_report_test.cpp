@@ -52,15 +52,21 @@ TEST(SummaryReport, GivesTheRightsAndTheFirstReasonOneIsMissing) {
       {"a file's first refused right is its reason", [](auto& h) {
          h.Put("/s", OfMode(S_IFREG));
          h.Fail("openat /proc/self/fd/{/s} WRONLY", EROFS);
-       }, L"path  r . -  EROFS  /s\n"},
-      {"the read right refused", [](auto& h) {
+       }, L"path  r . -  EROFS/read-only-file-system  /s\n"},
+      {"the read right refused by the permissions", [](auto& h) {
          h.Put("/s", Object());
          h.Fail("openat /proc/self/fd/{/s} RDONLY", EACCES);
+         h.Fail("faccessat2 /s R_OK", EACCES);
+       }, L"path  - l w  EACCES/permissions  /s\n"},
+      {"a refusal whose cause cannot be told is its error alone", [](auto& h) {
+         h.Put("/s", Object());
+         h.Fail("openat /proc/self/fd/{/s} RDONLY", EACCES);
+         h.Fail("faccessat2 /s R_OK", ENOSYS);
        }, L"path  - l w  EACCES  /s\n"},
-      {"the folder cannot be opened for its listing", [](auto& h) {
+      {"the folder cannot be opened for its listing, though the access check allows it", [](auto& h) {
          h.Put("/s", Object());
          h.Fail("openat /s RDONLY DIR", EACCES);
-       }, L"path  r - w  EACCES  /s\n"},
+       }, L"path  r - w  EACCES/security-policy  /s\n"},
       {"the listing fails once the folder is open", [](auto& h) {
          h.Put("/s", Object());
          h.Fail("getdents64 /s", EIO);
@@ -68,7 +74,7 @@ TEST(SummaryReport, GivesTheRightsAndTheFirstReasonOneIsMissing) {
       {"the write right refused", [](auto& h) {
          h.Put("/s", Object());
          h.Fail("openat /s/. TMPFILE", EROFS);
-       }, L"path  r l -  EROFS  /s\n"},
+       }, L"path  r l -  EROFS/read-only-file-system  /s\n"},
       {"a write not tried", [](auto& h) { h.Put("/s", OfMode(S_IFREG, OVERLAYFS_SUPER_MAGIC)); },
        L"path  r . ?  unknown  /s\n"},
       {"an object not reached", [](auto& h) { h.Put("/", Object()); }, L"path  ? ? ?  ENOENT at /s  /s\n"},

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -234,8 +235,26 @@ int ScriptedHostCalls::Statx(int directory, const char* path, int flags, unsigne
     status->stx_dev_minor = 1;
     status->stx_mnt_id = object->mount;
     status->stx_mask = STATX_BASIC_STATS | STATX_MNT_ID;
+    status->stx_attributes = object->attributes;
+    status->stx_attributes_mask = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
   }
   return result;
+}
+
+int ScriptedHostCalls::FaccessAt2(int directory, const char* path, int mode, int flags) {
+  std::string where;
+  if ((flags & AT_EMPTY_PATH) && *path == '\0') {
+    const auto at = open_.find(directory);
+    where = at == open_.end() ? "?" : at->second;
+  } else {
+    where = Where(directory, path);
+  }
+  std::string checked;
+  if (mode & R_OK) checked += " R_OK";
+  if (mode & W_OK) checked += " W_OK";
+  if (mode & X_OK) checked += " X_OK";
+  const Object* object = Find(where);
+  return Answer("faccessat2 " + where + checked, object ? 0 : -ENOENT);
 }
 
 long ScriptedHostCalls::Read(int fd, void* buffer, std::size_t size) {

@@ -26,6 +26,7 @@ class ScriptedHostCalls final : public engine::HostCalls {
     uid_t uid = 0;
     gid_t gid = 0;
     std::string content;  ///< what read(2) gives; a link's target for readlinkat of the open link
+    std::uint64_t attributes = 0;  ///< statx's stx_attributes (STATX_ATTR_IMMUTABLE, …); all of them known
   };
 
   /// /proc/self/fd is the kernel's unless the script says otherwise.
@@ -62,6 +63,8 @@ class ScriptedHostCalls final : public engine::HostCalls {
   long GetDents64(int fd, void* buffer, std::size_t size) override;
   int GetCwd(std::string* path) override;
   int Statx(int directory, const char* path, int flags, unsigned mask, struct statx* status) override;
+  /// Allows (0) unless the script fails its key, "faccessat2 /s R_OK" ("W_OK", "W_OK X_OK").
+  int FaccessAt2(int directory, const char* path, int mode, int flags) override;
   long Read(int fd, void* buffer, std::size_t size) override;
 
  private:

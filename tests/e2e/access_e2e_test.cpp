@@ -141,7 +141,7 @@ TEST_F(AccessE2eTest, WritingIsTriedNotAskedForAndLeavesTheFolderAsItWas) {
     const char* write;
   } rows[] = {
       {"unconfined", {}, "yes"},
-      {"confined by Landlock to reading", {LANDLOCK_READ_ONLY}, "no EACCES Permission denied"},
+      {"confined by Landlock to reading", {LANDLOCK_READ_ONLY}, "no EACCES/security-policy Permission denied"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -271,7 +271,7 @@ TEST_F(AccessE2eTest, AFolderWithoutUnnamedFilesCannotBeToldWritable) {
   EXPECT_EQ(Field(LocationIn(AccessSummary(options), "/proc"), "write"),
             "unknown EOPNOTSUPP cannot be told: this file system makes no unnamed files (O_TMPFILE), and a named one would be seen");
   options.drop_root = true;
-  EXPECT_EQ(Field(LocationIn(AccessSummary(options), "/proc"), "write"), "no EACCES Permission denied");
+  EXPECT_EQ(Field(LocationIn(AccessSummary(options), "/proc"), "write"), "no EACCES/permissions Permission denied");
 }
 
 // Each kind of object, tried only as far as is safe, as an unprivileged user (root reads
@@ -306,8 +306,8 @@ TEST_F(AccessE2eTest, EachKindOfObjectIsTriedOnlyAsFarAsItIsSafe) {
   const Expected rows[] = {
       {data + "/readable", "file", data + "/readable", "<no stops at>", "yes", kNotAFolder,
        FileWriteLine(data, "yes")},
-      {data + "/closed", "file", data + "/closed", "<no stops at>", "no EACCES Permission denied", kNotAFolder,
-       FileWriteLine(data, "no EACCES Permission denied")},
+      {data + "/closed", "file", data + "/closed", "<no stops at>", "no EACCES/permissions Permission denied", kNotAFolder,
+       FileWriteLine(data, "no EACCES/permissions Permission denied")},
       {data + "/fifo", "fifo", data + "/fifo", "<no stops at>",
        "unknown null not tried: opening a FIFO would wake a process waiting on its other end", kNotAFolder,
        "unknown null not tried: opening a FIFO would wake a process waiting on its other end"},
@@ -436,7 +436,7 @@ TEST_F(AccessE2eTest, InASandboxAccessStopsWhereTheSandboxEnds) {
   EXPECT_EQ(Field(programs, "stops at"), "/opt ENOENT No such file or directory") << programs;
   const std::string folder = LocationIn(summary.output, "/data");
   EXPECT_EQ(Field(folder, "resolved"), "null") << "no /proc to name it by";
-  EXPECT_EQ(Field(folder, "write"), "no EROFS Read-only file system");
+  EXPECT_EQ(Field(folder, "write"), "no EROFS/read-only-file-system Read-only file system");
   EXPECT_EQ(Field(folder, "read"), "yes") << "a folder is opened again by its path, as only a folder";
   const std::string no_proc = "unknown null not tried: /proc is not usable here, and the object is only reopened through /proc/self/fd";
   const std::string file = LocationIn(summary.output, "/data/file");

@@ -23,7 +23,8 @@ With --access, each location's lines go on with what its path reaches and its th
       list: <right>
       write: <right>
 
-where a right is "yes", "no <error> <message>" (refused) or "unknown <error or null> <message>".
+where a right is "yes", "no <error>[/<cause>] <message>" (refused; the cause when it is not
+null) or "unknown <error or null> <message>".
 
 After the locations, a report made with --expect gives one line per expectation:
 
@@ -105,11 +106,12 @@ def why(reason):
 
 
 def right(trial):
-    """One right: yes, no <error> <message>, or unknown <error or null> <message>."""
+    """One right: yes, no <error>[/<cause>] <message>, or unknown <error or null> <message>."""
     if trial["allowed"] is True:
         return b"yes"
     answer = b"no " if trial["allowed"] is False else b"unknown "
-    return answer + raw(trial["error"]) + b" " + raw(trial["message"])
+    cause = trial.get("cause")
+    return answer + raw(trial["error"]) + (b"/" + cause.encode() if cause else b"") + b" " + raw(trial["message"])
 
 
 def write_access(out, location):

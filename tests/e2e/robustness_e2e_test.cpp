@@ -309,10 +309,12 @@ TEST_F(RobustnessE2eTest, AShortageWhileTryingAPathEndsTheScriptModes) {
     std::vector<std::string> arguments;
     std::string expectations;
     int status;
+    std::string during;
   } cases[] = {
-      {{"--summary"}, "", 1},
-      {{"--json"}, "", 1},
-      {{"--expect", "-"}, "allow read " + file + "\n", 2},
+      {{"--summary"}, "", 1, "cannot try access to a path"},
+      // The report says first who asked, and runs short there.
+      {{"--json"}, "", 1, "cannot read who this process is"},
+      {{"--expect", "-"}, "allow read " + file + "\n", 2, "cannot try access to a path"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -323,7 +325,7 @@ TEST_F(RobustnessE2eTest, AShortageWhileTryingAPathEndsTheScriptModes) {
     options.wrapper = {"/usr/bin/prlimit", "--nofile=4"};
     const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.errors, FatalLine("cannot try access to a path: Too many open files"));
+    EXPECT_EQ(result.errors, FatalLine(c.during + ": Too many open files"));
     EXPECT_EQ(result.exit_status, c.status);
   }
 }

@@ -11,7 +11,8 @@ plain line per record, every text as the very bytes it stands for:
     changed <path>
     end complete=<true|false> objects=<n> written=<n> unlisted=<n>
 
-where a right R is "yes", "no:<error>" or "unknown:<error or null>".
+where a right R is "yes", "no:<error>[/<cause>]" (the cause when it is not null) or
+"unknown:<error or null>".
 
 Exits 1, saying why on standard error, when a line is not such a record or the order is wrong;
 2 when it cannot check at all (no schema, no jsonschema module)."""
@@ -65,6 +66,8 @@ def right(value):
     if value["allowed"] is True:
         return b"yes"
     error = value["error"] if value["error"] is not None else "null"
+    if value["allowed"] is False and value["cause"] is not None:
+        error += "/" + value["cause"]
     return (b"no:" if value["allowed"] is False else b"unknown:") + error.encode()
 
 

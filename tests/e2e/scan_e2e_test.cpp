@@ -64,35 +64,37 @@ TEST_F(ScanE2eTest, EveryObjectIsTriedAsAnotherUserAndNothingIsOpenedThatMustNot
   EXPECT_EQ(json.errors, "");
   EXPECT_EQ(Checked(json.output),
             "begin\n"
-            "entry top directory depth=0 mode=0755 read=yes list=yes write=no:EACCES\n"
-            "entry top/closed directory depth=1 mode=0700 read=no:EACCES list=no:EACCES write=no:EACCES\n"
+            "entry top directory depth=0 mode=0755 read=yes list=yes write=no:EACCES/permissions\n"
+            "entry top/closed directory depth=1 mode=0700 read=no:EACCES/permissions list=no:EACCES/permissions "
+            "write=no:EACCES/permissions\n"
             "entry top/etc-link link depth=1 mode=0777 -> /etc read=unknown:null list=unknown:null write=unknown:null\n"
             "entry top/fifo fifo depth=1 mode=0666 read=unknown:null list=unknown:null write=unknown:null\n"
-            "entry top/open.txt file depth=1 mode=0644 read=yes list=unknown:null write=no:EACCES\n"
-            "entry top/secret.txt file depth=1 mode=0600 read=no:EACCES list=unknown:null write=no:EACCES\n"
+            "entry top/open.txt file depth=1 mode=0644 read=yes list=unknown:null write=no:EACCES/permissions\n"
+            "entry top/secret.txt file depth=1 mode=0600 read=no:EACCES/permissions list=unknown:null "
+            "write=no:EACCES/permissions\n"
             "entry top/shared directory depth=1 mode=1777 read=yes list=yes write=yes\n"
             "end complete=true objects=7 written=7 unlisted=1\n");
 
   const RunResult summary = Scan({"--summary", "-r", "top"}, true);
   EXPECT_EQ(summary.exit_status, 0);
   EXPECT_EQ(summary.output,
-            "r l -  EACCES          top\n"
-            "- - -  EACCES          top/closed\n"
-            ". . .  link            top/etc-link\n"
-            "? . ?  unknown         top/fifo\n"
-            "r . -  EACCES          top/open.txt\n"
-            "- . -  EACCES          top/secret.txt\n"
-            "r l w  -               top/shared\n");
+            "r l -  EACCES/permissions           top\n"
+            "- - -  EACCES/permissions           top/closed\n"
+            ". . .  link                         top/etc-link\n"
+            "? . ?  unknown                      top/fifo\n"
+            "r . -  EACCES/permissions           top/open.txt\n"
+            "- . -  EACCES/permissions           top/secret.txt\n"
+            "r l w  -                            top/shared\n");
 
   const RunResult writable = Scan({"--summary", "-r", "--only=write", "top"}, true);
-  EXPECT_EQ(writable.output, "? ? w  -               top/shared\n");
+  EXPECT_EQ(writable.output, "? ? w  -                            top/shared\n");
   const RunResult excluded = Scan({"--summary", "-r", "--exclude=top/closed/", "--exclude", "top/secret.txt", "top/"}, true);
   EXPECT_EQ(excluded.output,
-            "r l -  EACCES          top/\n"
-            ". . .  link            top/etc-link\n"
-            "? . ?  unknown         top/fifo\n"
-            "r . -  EACCES          top/open.txt\n"
-            "r l w  -               top/shared\n");
+            "r l -  EACCES/permissions           top/\n"
+            ". . .  link                         top/etc-link\n"
+            "? . ?  unknown                      top/fifo\n"
+            "r . -  EACCES/permissions           top/open.txt\n"
+            "r l w  -                            top/shared\n");
   EXPECT_TRUE(writer.StillWaiting()) << "the FIFO was opened";
 }
 
@@ -167,10 +169,10 @@ TEST_F(ScanE2eTest, MountsBelowThePathAreEnteredAsAsked) {
   const RunResult walked = RunProgram(STORAGE_PROBE_BINARY, options);
   EXPECT_EQ(walked.exit_status, 0) << walked.errors;
   EXPECT_EQ(walked.output,
-            "r l w  -               top\n"
-            "r l w  -               top/mnt\n"
-            "r . w  -               top/mnt/inside\n"
-            "r l ?  EOPNOTSUPP      top/proc\n");
+            "r l w  -                            top\n"
+            "r l w  -                            top/mnt\n"
+            "r . w  -                            top/mnt/inside\n"
+            "r l ?  EOPNOTSUPP                   top/proc\n");
   options.arguments = {"--json", "-r", "--given-only", "-x", "top"};
   const std::string one_system = Checked(RunProgram(STORAGE_PROBE_BINARY, options).output);
   EXPECT_NE(one_system.find("entry top/mnt directory depth=1 mode=0755 not_entered=mount "), std::string::npos)
@@ -215,11 +217,11 @@ TEST_F(ScanE2eTest, PathsComeFromAListEachEndedByAZeroByte) {
   const RunResult listed = RunProgram(STORAGE_PROBE_BINARY, options);
   EXPECT_EQ(listed.exit_status, 0) << listed.errors;
   EXPECT_EQ(listed.output,
-            "r . w  -               listed/one\n"
-            "r . w  -               listed/two words\n"
-            "r l w  -               listed\n"
-            "r . w  -               listed/one\n"
-            "r . w  -               listed/two words\n");
+            "r . w  -                            listed/one\n"
+            "r . w  -                            listed/two words\n"
+            "r l w  -                            listed\n"
+            "r . w  -                            listed/one\n"
+            "r . w  -                            listed/two words\n");
 
   options.arguments = {"--json", "--files0-from", "-"};
   options.input = std::string("listed\0\0listed/one\0", 19);

@@ -1,0 +1,221 @@
+// Why a right was refused, on the fake host calls as any user: the order the causes are decided
+// in, the access check asked for each right, and that only a refused right costs a call.
+#include "access/refusal_cause.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "access/errors.h"
+#include "access/path_access.h"
+#include "access/tree_scan.h"
+#include "tests/doubles/scripted_host_calls.h"
+
+namespace {
+
+using engine::Answer;
+using engine::Cause;
+using engine::Trial;
+using Object = ScriptedHostCalls::Object;
+
+const char* CauseName(Cause cause) {
+  switch (cause) {
+    case Cause::kUnknown: return "null";
+    case Cause::kReadOnlyFileSystem: return "read-only-file-system";
+    case Cause::kFileAttribute: return "file-attribute";
+    case Cause::kPermissions: return "permissions";
+    case Cause::kSecurityPolicy: return "security-policy";
+  }
+  return "?";
+}
+
+// A right as "allowed", "EACCES/permissions" (refused, with its cause), "unknown ENOENT".
+std::string Shown(const Trial& trial) {
+  const std::string error(engine::ErrorName(trial.error));
+  switch (trial.answer) {
+    case Answer::kAllowed: return trial.cause == Cause::kUnknown ? "allowed" : "allowed with a cause";
+    case Answer::kDenied: return error + "/" + CauseName(trial.cause);
+    case Answer::kUnknown: break;
+  }
+  if (trial.cause != Cause::kUnknown) return "unknown with a cause";
+  return error.empty() ? "unknown" : "unknown " + error;
+}
+
+// The calls a cause costs, as the log shows them: every access check and statx asked.
+std::string CauseCalls(const ScriptedHostCalls& host) {
+  std::string calls;
+  for (const std::string& line : host.Log()) {
+    if (line.rfind("faccessat2 ", 0) == 0 || line.rfind("statx ", 0) == 0) calls += (calls.empty() ? "" : ", ") + line;
+  }
+  return calls;
+}
+
+Object File(std::uint64_t attributes = 0) {
+  Object object;
+  object.mode = S_IFREG | 0644;
+  object.attributes = attributes;
+  return object;
+}
+Object Folder(std::uint64_t attributes = 0) {
+  Object object;
+  object.attributes = attributes;
+  return object;
+}
+
+struct Case {
+  const char* what;
+  std::function<void(ScriptedHostCalls&)> script;  // the object at /s and the failures
+  std::string rights;                              // "read R; list R; write R"
+  std::string calls;                               // the calls its causes cost
+};
+
+constexpr char kFileRead[] = "openat /proc/self/fd/{/s} RDONLY";
+constexpr char kFileWrite[] = "openat /proc/self/fd/{/s} WRONLY";
+constexpr char kFileAppend[] = "openat /proc/self/fd/{/s} WRONLY APPEND";
+constexpr char kFolderList[] = "openat /s RDONLY DIR";
+constexpr char kFolderWrite[] = "openat /s/. TMPFILE";
+
+TEST(RefusalCause, IsDecidedInOrderFromTheObjectAlreadyOpenForRefusedRightsOnly) {
+  const std::vector<Case> cases = {
+      {"every right allowed: nothing is asked", [](auto& h) { h.Put("/s", File()); },
+       "read allowed; list unknown; write allowed", ""},
+      {"a read-only file system says it all", [](auto& h) {
+         h.Put("/s", File());
+         h.Fail(kFileWrite, EROFS);
+       }, "read allowed; list unknown; write EROFS/read-only-file-system", ""},
+      {"EROFS comes first, even on an immutable file", [](auto& h) {
+         h.Put("/s", File(STATX_ATTR_IMMUTABLE));
+         h.Fail(kFileWrite, EROFS);
+       }, "read allowed; list unknown; write EROFS/read-only-file-system", ""},
+      {"an immutable file refuses writing with EPERM", [](auto& h) {
+         h.Put("/s", File(STATX_ATTR_IMMUTABLE));
+         h.Fail(kFileWrite, EPERM);
+         h.Fail(kFileAppend, EPERM);
+       }, "read allowed; list unknown; write EPERM/file-attribute", "statx /s = 0"},
+      {"an append-only file whose appending is refused too", [](auto& h) {
+         h.Put("/s", File(STATX_ATTR_APPEND));
+         h.Fail(kFileWrite, EPERM);
+         h.Fail(kFileAppend, EACCES);
+       }, "read allowed; list unknown; write EPERM/file-attribute", "statx /s = 0"},
+      {"EACCES never comes from an attribute: the access check tells", [](auto& h) {
+         h.Put("/s", File(STATX_ATTR_APPEND));
+         h.Fail(kFileWrite, EACCES);
+         h.Fail("faccessat2 /s W_OK", EACCES);
+       }, "read allowed; list unknown; write EACCES/permissions", "faccessat2 /s W_OK = EACCES"},
+      {"EPERM on a file without an attribute goes to the access check", [](auto& h) {
+         h.Put("/s", File());
+         h.Fail(kFileWrite, EPERM);
+         h.Fail(kFileAppend, EPERM);
+       }, "read allowed; list unknown; write EPERM/security-policy", "statx /s = 0, faccessat2 /s W_OK = 0"},
+      {"an immutable file's refused read is not the attribute's", [](auto& h) {
+         h.Put("/s", File(STATX_ATTR_IMMUTABLE));
+         h.Fail(kFileRead, EACCES);
+         h.Fail("faccessat2 /s R_OK", EACCES);
+       }, "read EACCES/permissions; list unknown; write allowed", "faccessat2 /s R_OK = EACCES"},
+      {"the access check refuses reading too: the permissions", [](auto& h) {
+         h.Put("/s", File());
+         h.Fail(kFileRead, EACCES);
+         h.Fail(kFileWrite, EACCES);
+         h.Fail("faccessat2 /s R_OK", EACCES);
+         h.Fail("faccessat2 /s W_OK", EACCES);
+       }, "read EACCES/permissions; list unknown; write EACCES/permissions",
+       "faccessat2 /s R_OK = EACCES, faccessat2 /s W_OK = EACCES"},
+      {"the access check allows what the open was refused: a policy", [](auto& h) {
+         h.Put("/s", File());
+         h.Fail(kFileRead, EACCES);
+       }, "read EACCES/security-policy; list unknown; write allowed", "faccessat2 /s R_OK = 0"},
+      {"a folder's listing is checked for reading, its write for writing and searching", [](auto& h) {
+         h.Put("/s", Folder());
+         h.Fail(kFolderList, EACCES);
+         h.Fail(kFolderWrite, EACCES);
+         h.Fail("faccessat2 /s R_OK", EACCES);
+       }, "read allowed; list EACCES/permissions; write EACCES/security-policy",
+       "faccessat2 /s R_OK = EACCES, faccessat2 /s W_OK X_OK = 0"},
+      {"an immutable folder refuses a new file with EPERM", [](auto& h) {
+         h.Put("/s", Folder(STATX_ATTR_IMMUTABLE));
+         h.Fail(kFolderWrite, EPERM);
+       }, "read allowed; list allowed; write EPERM/file-attribute", "statx /s = 0"},
+      {"a kernel without faccessat2 tells nothing", [](auto& h) {
+         h.Put("/s", File());
+         h.Fail(kFileRead, EACCES);
+         h.Fail("faccessat2 /s R_OK", ENOSYS);
+       }, "read EACCES/null; list unknown; write allowed", "faccessat2 /s R_OK = ENOSYS"},
+      {"a read-only mount met by the check, not by the try, is no permission's", [](auto& h) {
+         h.Put("/s", File());
+         h.Fail(kFileWrite, EACCES);
+         h.Fail("faccessat2 /s W_OK", EROFS);
+       }, "read allowed; list unknown; write EACCES/null", "faccessat2 /s W_OK = EROFS"},
+      {"attributes that cannot be read leave it to the access check", [](auto& h) {
+         h.Put("/s", File(STATX_ATTR_IMMUTABLE));
+         h.Fail(kFileWrite, EPERM);
+         h.Fail(kFileAppend, EPERM);
+         h.Fail("statx /s", EIO);
+         h.Fail("faccessat2 /s W_OK", EPERM);
+       }, "read allowed; list unknown; write EPERM/permissions", "statx /s = EIO, faccessat2 /s W_OK = EPERM"},
+      {"an object not reached has no object to ask", [](auto& h) {
+         h.Put("/s", File());
+         h.Fail("openat /s PATH", EACCES);
+       }, "read EACCES/null; list EACCES/null; write EACCES/null", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHostCalls host;
+    host.Put("/", Folder());
+    c.script(host);
+    const engine::PathAccess access = engine::TryPath(host, "/s", engine::Rights{});
+    const std::string rights = "read " + Shown(access.read) + "; list " + Shown(access.list) + "; write " + Shown(access.write);
+    EXPECT_EQ(rights, c.rights);
+    EXPECT_EQ(CauseCalls(host), c.calls);
+  }
+}
+
+// A scan tells each cause from the statx it made of the object anyway: an attribute costs no
+// call of its own, and a folder whose listing is refused is checked once for reading and listing.
+TEST(RefusalCause, AScanAsksNoMoreThanTheRefusedRightsNeed) {
+  ScriptedHostCalls host;
+  host.Put("/t", Folder());
+  host.Put("/t", [] {
+    Object top;
+    top.entries = {{"frozen", DT_REG}, {"mine", DT_REG}, {"shut", DT_DIR}};
+    return top;
+  }());
+  host.Put("/t/frozen", File(STATX_ATTR_IMMUTABLE));
+  host.Put("/t/mine", File());
+  host.Put("/t/shut", Folder());
+  host.Fail("openat /proc/self/fd/{/t/frozen} WRONLY", EPERM);
+  host.Fail("openat /proc/self/fd/{/t/frozen} WRONLY APPEND", EPERM);
+  host.Fail("openat /proc/self/fd/{/t/shut} RDONLY DIR", EACCES);
+  host.Fail("faccessat2 /t/shut R_OK", EACCES);
+
+  struct Recorder final : engine::ScanSink {
+    void Found(const engine::ScannedObject& object) override {
+      lines.push_back(std::string(object.path) + " " + Shown(object.read) + " " + Shown(object.list) + " " +
+                      Shown(object.write));
+    }
+    void Changed(std::string_view) override {}
+    std::vector<std::string> lines;
+  } recorder;
+  engine::ScanTree(host, "/t", engine::ScanRequest{}, recorder);
+  EXPECT_EQ(recorder.lines, (std::vector<std::string>{
+                                "/t allowed allowed allowed",
+                                "/t/frozen allowed unknown EPERM/file-attribute",
+                                "/t/mine allowed unknown allowed",
+                                "/t/shut EACCES/permissions EACCES/permissions allowed",
+                            }));
+  std::vector<std::string> checks;
+  std::size_t statx_of_frozen = 0;
+  for (const std::string& line : host.Log()) {
+    if (line.rfind("faccessat2 ", 0) == 0) checks.push_back(line);
+    if (line.rfind("statx /t/frozen", 0) == 0) ++statx_of_frozen;
+  }
+  EXPECT_EQ(checks, std::vector<std::string>{"faccessat2 /t/shut R_OK = EACCES"});
+  EXPECT_EQ(statx_of_frozen, 1u) << "the attribute comes from the statx the scan made anyway";
+}
+
+}  // namespace
