@@ -197,6 +197,27 @@ bool Baseline::Open(const std::wstring& name, BaselineProblem* problem) {
   return ReadReport(problem);
 }
 
+void Baseline::KeepProcess(const json& head) {
+  if (const auto process = head.find("process"); process != head.end()) process_ = std::make_unique<json>(*process);
+}
+
+std::vector<std::string> Baseline::ProcessDifferences(const std::string& now) const {
+  std::vector<std::string> differ;
+  if (!process_ || !process_->is_object()) return differ;
+  const json parsed = json::parse(now, nullptr, false);
+  const auto mine = parsed.is_object() ? parsed.find("process") : parsed.end();
+  // In the order the report writes them.
+  for (const char* name : {"uid", "gid", "groups", "capabilities", "no_new_privs", "seccomp", "user_namespace",
+                           "security_label"}) {
+    const auto was = process_->find(name);
+    if (was == process_->end()) continue;
+    if (mine == parsed.end() || !mine->is_object() || !mine->contains(name) || (*mine)[name] != *was) {
+      differ.push_back(name);
+    }
+  }
+  return differ;
+}
+
 bool Baseline::ReadReport(BaselineProblem* problem) {
   // Listings and verdicts are passed over as they are read: a report's size is bounded by the
   // disk alone, and nothing of them is compared.
@@ -213,6 +234,7 @@ bool Baseline::ReadReport(BaselineProblem* problem) {
     return false;
   }
   if (!IsReadable(report, problem)) return false;
+  KeepProcess(report);
   try {
     const json& request = Member(report, "request", "");
     request_.paths = TextsOf(Member(request, "paths", "request"), "request.paths");
@@ -234,6 +256,7 @@ bool Baseline::ReadScanStart(const json& begin, BaselineProblem* problem) {
   try {
     if (TypeOf(begin) != "begin") throw Malformed{"type"};
     if (!IsReadable(begin, problem)) return false;
+    KeepProcess(begin);
     const json& request = Member(begin, "request", "");
     request_.paths = TextsOf(Member(request, "paths", "request"), "request.paths");
     request_.givenOnly = BoolOf(Member(request, "given_only", "request"), "request.given_only");

@@ -69,6 +69,10 @@ class Baseline {
 
   /// What the baseline's run was asked.
   const BaselineRequest& request() const { return request_; }
+  /// The members of the "process" that saved it which differ from `now`, the JSON text of an
+  /// object whose member "process" is this process's, in the order recorded; none when the
+  /// baseline records no process.
+  std::vector<std::string> ProcessDifferences(const std::string& now) const;
   /// Its locations, in the order recorded.
   const std::vector<BaselineLocation>& locations() const { return locations_; }
 
@@ -79,6 +83,8 @@ class Baseline {
 
  private:
   bool ReadReport(BaselineProblem* problem);
+  // Keeps the "process" member of `head` (a report, or a scan's "begin" record), if it has one.
+  void KeepProcess(const nlohmann::json& head);
   bool ReadScanStart(const nlohmann::json& begin, BaselineProblem* problem);
   // The next record of a scan's JSON Lines, or the one held: false at the end of the file (with
   // BaselineNoEnd), or with why when a line cannot be read or is not JSON.
@@ -86,6 +92,7 @@ class Baseline {
 
   NamedFileReader file_;
   BaselineRequest request_;
+  std::unique_ptr<nlohmann::json> process_;  // its "process" member, when it has one
   std::vector<BaselineLocation> locations_;
   std::size_t line_ = 0;      // the line of the last record read
   std::unique_ptr<nlohmann::json> held_;  // a record read ahead, to be handed out next

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include <boost/format.hpp>
@@ -16,6 +17,7 @@
 #include "report/json_report.h"
 #include "report/location_access.h"
 #include "report/object_comparison.h"
+#include "report/process_member.h"
 #include "report/probed_location.h"
 #include "report/report_words.h"
 #include "report/scan_report.h"
@@ -264,12 +266,30 @@ RunEnd CompareReport(engine::HostCalls& calls, const Baseline& baseline) {
   return lines.Count();
 }
 
+// Says on standard error when another process than this one saved `baseline`, naming what
+// differs: a right gained or lost may then be the process's, not the system's.
+void SayWhenAnotherProcessSaved(engine::HostCalls& calls, const Baseline& baseline, const std::wstring& name) {
+  std::wstringbuf now;
+  JsonStream json(now);
+  json.BeginObject(JsonStream::Layout::kOneLine);
+  WriteProcess(json, engine::ReadProcessIdentity(calls));
+  json.EndObject();
+  const std::vector<std::string> differ = baseline.ProcessDifferences(HostBytesOf(now.str()).value_or(std::string()));
+  if (differ.empty()) return;
+  std::wstring members;
+  for (const std::string& member : differ) members += (members.empty() ? L"" : L", ") + TextOfHostBytes(member);
+  std::wcerr << boost::wformat(BaselineOtherProcessFormat) % ProgramName %
+                    ConsoleSafeText(name == L"-" ? StandardInputName : name, true) % members;
+  std::wcerr.flush();
+}
+
 }  // namespace
 
 RunEnd RunComparison(engine::HostCalls& calls, const std::wstring& name) {
   Baseline baseline;
   BaselineProblem problem;
   if (!baseline.Open(name, &problem)) return Unusable(name, problem);
+  SayWhenAnotherProcessSaved(calls, baseline, name);
   if (baseline.request().scan) return CompareScan(calls, baseline, name);
   return CompareReport(calls, baseline);
 }

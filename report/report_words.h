@@ -96,6 +96,10 @@ inline constexpr wchar_t BaselineNoProgram[] = L"not a report or a scan of stora
 inline constexpr wchar_t BaselineOtherProgramFormat[] = L"not a report or a scan of storage-probe: its program is %1%";
 /// Its form is one this version does not read: %1% its "schema", as JSON, or "none".
 inline constexpr wchar_t BaselineSchemaFormat[] = L"schema %1% is not one this version reads (it reads schema 1)";
+/// A baseline saved by another process than this one: %1% the program, %2% the file, %3% the
+/// members of "process" that differ ("uid, groups").
+inline constexpr wchar_t BaselineOtherProcessFormat[] =
+    L"%1%: %2%: saved by another process (its %3% differ): a change may be the process's, not the system's\n";
 /// It does not say what its run was asked.
 inline constexpr wchar_t BaselineNoRequest[] =
     L"it records no request (a version before --compare wrote it): save it again with this version";

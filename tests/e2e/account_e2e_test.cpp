@@ -42,7 +42,7 @@ TEST_F(AccountE2eTest, ARunAsAnotherAccountAnswersAsThatAccountsOwnRun) {
   const RunResult nobody = RunProgram(binary, own);
   EXPECT_EQ(switched.exit_status, 0) << switched.errors;
   EXPECT_EQ(switched.output, nobody.output);
-  const std::size_t line = switched.output.find("\npath           - . -  EACCES ");
+  const std::size_t line = switched.output.find("\npath           - . -  EACCES/permissions ");
   EXPECT_LT(line, switched.output.find(closed)) << switched.output;
   EXPECT_EQ(switched.output.find('\n', line + 1), switched.output.find(closed) + closed.size()) << switched.output;
   EXPECT_NE(switched.output.find("/nonexistent\n"), std::string::npos) << "the account's own HOME";

@@ -101,6 +101,18 @@ TEST_F(CompareE2eTest, AReportSaysWhatWasGainedLostGoneAndNew) {
                                 "gained list " + kind + "\n" +
                                 "7 unchanged, 6 changed\n");
   EXPECT_EQ(changed.errors, "");
+
+  // Root comparing nobody's baseline is told that another process saved it.
+  RunOptions as_root;
+  as_root.environment = Environment(env);
+  as_root.arguments = {"--compare", baseline};
+  as_root.working_dir = scratch_.path();
+  const RunResult other = RunProgram(BinaryForAnyUser(), as_root);
+  EXPECT_EQ(other.exit_status, 1) << other.errors;
+  EXPECT_TRUE(other.errors.starts_with("storage-probe: " + baseline + ": saved by another process (its uid, gid, "))
+      << other.errors;
+  EXPECT_NE(other.errors.find("capabilities"), std::string::npos) << other.errors;
+  EXPECT_TRUE(other.errors.ends_with(" differ): a change may be the process's, not the system's\n")) << other.errors;
 }
 
 // A scan's JSON Lines, compared in walk order: a folder gone in the middle of the tree with what
