@@ -6,10 +6,11 @@
 required_packages=(g++ cmake make pkgconf libboost-dev nettle-dev nlohmann-json3-dev util-linux)
 # To test it: GoogleTest, the sandbox, memory checks, the fuzzers, the manual page, a JSON reader
 # that is not the writer and the checker of every report against doc/report.schema.json, GNU
-# time for a run's peak memory, and a Japanese locale's sources and messages (localedef and the C
-# library's translations), to show that messages stay English under it.
+# time for a run's peak memory, a Japanese locale's sources and messages (localedef and the C
+# library's translations), to show that messages stay English under it, and jq, which the
+# README's examples use.
 test_packages=(libgtest-dev bubblewrap valgrind clang libclang-rt-14-dev mandoc man-db python3 python3-jsonschema time
-               locales libc-l10n)
+               locales libc-l10n jq)
 
 missing_packages() {
   local package
