@@ -131,7 +131,6 @@ PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, Fol
     return access;
   }
   access.kind = KindOf(status.st_mode);
-  access.id = ObjectId{status.st_dev, status.st_ino};
   const std::string self = SelfPath(object.get());
   const bool proc_usable = ProcIsTheKernels(calls);
   const std::optional<std::string> link = proc_usable ? ReadLink(calls, self) : std::nullopt;

@@ -27,8 +27,6 @@ struct PathAccess {
   /// none when it was not reached, when /proc cannot name it, when it has no name left (removed
   /// while open), or when its name is 4,096 bytes or longer.
   std::optional<std::string> resolved;
-  /// The object reached; none when it was not.
-  std::optional<ObjectId> id;
   /// For an object not reached: where access stops.
   std::optional<StopPoint> stop;
   Trial read, list, write;

@@ -161,7 +161,8 @@ class Scan {
     object.mode = status.mode & 07777;
     object.uid = status.uid;
     object.gid = status.gid;
-    object.id = {status.device, status.inode};
+    object.id = {status.device, status.inode, status.mount};
+    if (object.kind == Kind::kDirectory) object.not_entered = WhyNotEntered(status, depth, parent_mount);
     const WhyNotTried wanted = AskOf(object);
     object.list = IfWanted(wanted.list, NotTried(Note::kNotAFolder));
     std::string target;
@@ -194,7 +195,6 @@ class Scan {
     }
     // A folder: it is read as it is listed, through /proc (which asks the read right only), or
     // without /proc as "." of it (which asks the search right too).
-    object.not_entered = WhyNotEntered(status, depth, parent_mount);
     const bool enter = object.not_entered == NotEntered::kNo;
     const Descriptor listing(calls_, proc ? OpenFolderToList(calls_, self_fds_.get(), self)
                                           : ReopenFolderByName(folder, name, depth, status));

@@ -55,7 +55,8 @@ class ScanSink {
  public:
   virtual ~ScanSink() = default;
   /// Which rights to try on `object`, asked of each object in the order of the walk before any
-  /// of its rights is tried: its path, depth, kind, status and id are set, its answers not yet
+  /// of its rights is tried: its path, depth, kind, status, id and whether it is to be entered
+  /// are set, its answers not yet
   /// (has_status false for one that could not be opened). The rights tried are those both the
   /// request and this want; a right only this leaves out is kUnknown with Note::kNotAsked.
   virtual Rights Wanted(const ScannedObject& object) {

@@ -4,13 +4,17 @@
 #include <sys/types.h>
 
 #include <compare>
+#include <cstdint>
 
 namespace engine {
 
-/// Which object a file system holds: the same through every name of it (hard links, binds).
+/// Which object a file system holds, and the mount it was reached through (statx's mount id):
+/// the same through every name of it on that mount (hard links), another place under a bind
+/// mount elsewhere, where other mount options (read-only, say) may answer otherwise.
 struct ObjectId {
   dev_t device = 0;
   ino_t inode = 0;
+  std::uint64_t mount = 0;
   auto operator<=>(const ObjectId&) const = default;
 };
 

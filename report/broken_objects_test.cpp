@@ -7,14 +7,15 @@
 
 namespace {
 
-// Far more than the buffer holds, so that most go through the temporary file and back: each rule's
-// objects come back whole and in order, the others' left out.
-TEST(BrokenObjects, GivesBackEachRulesObjectsInOrderPastItsBuffer) {
-  constexpr int kObjects = 30000;  // about 3 MiB of records
+// Each rule's objects come back whole (any bytes) and in order, with their right and why, the
+// other rules' left out.
+TEST(BrokenObjects, GivesBackEachRulesObjectsInOrder) {
+  constexpr int kObjects = 30000;
   BrokenObjects kept;
   for (int i = 0; i < kObjects; ++i) {
     const std::string object = "/tree/folder/" + std::to_string(i) + std::string(i % 7, '\xff');  // any bytes
-    kept.Add(i % 3 == 0 ? 0 : 2, object, i % 2 ? Right::kWrite : Right::kRead, L"it could be written");
+    kept.Add(i % 3 == 0 ? 0 : 2, object, i % 2 ? Right::kWrite : Right::kRead,
+             i % 5 ? L"it could be written" : L"unknown: EIO");
   }
   for (const std::size_t rule : {std::size_t{0}, std::size_t{2}}) {
     std::vector<std::string> objects;
@@ -22,7 +23,7 @@ TEST(BrokenObjects, GivesBackEachRulesObjectsInOrderPastItsBuffer) {
       objects.emplace_back(object);
       const int i = std::stoi(std::string(object.substr(13)));
       EXPECT_EQ(right, i % 2 ? Right::kWrite : Right::kRead);
-      EXPECT_EQ(why, L"it could be written");
+      EXPECT_EQ(why, i % 5 ? L"it could be written" : L"unknown: EIO");
     });
     std::vector<std::string> wanted;
     for (int i = 0; i < kObjects; ++i) {

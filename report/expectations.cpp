@@ -55,6 +55,14 @@ bool ParseLine(std::wstring_view line, const std::wstring& home, Expectation* ex
     *what = ZeroBytePath;
     return false;
   }
+  // "/x/** " would be an exact path whose last name is "** ", most likely missing, so a "deny" on
+  // it would hold for nothing: blanks after the subtree marker are a slip, not a name.
+  std::wstring_view trimmed = rest;
+  while (!trimmed.empty() && IsBlank(trimmed.back())) trimmed.remove_suffix(1);
+  if (trimmed.size() != rest.size() && (trimmed == L"**" || trimmed.ends_with(L"/**"))) {
+    *what = BlanksAfterSubtree;
+    return false;
+  }
   expectation->allow = want == L"allow";
   expectation->path = rest;
   expectation->tried = rest;

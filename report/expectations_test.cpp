@@ -53,6 +53,9 @@ TEST(ParseExpectations, NamesEveryMalformedLine) {
             L"name"}}},
       {L"deny write /**\nallow write /tmp/**\ndeny read /**\ndeny write //**\n",
        {{4, L"this tree already has a rule for 'write', on line 1"}}},
+      {L"deny read /secret/** \ndeny read **\t\nallow read /a/** x\n",
+       {{1, L"blanks after '**': a rule over a tree ends with '**'"},
+        {2, L"blanks after '**': a rule over a tree ends with '**'"}}},
       {L"", {{0, L"no expectation in the file"}}},
       {L"# only\n\n# comments\n", {{3, L"no expectation in the file"}}},
       {L"\r\n#x\rallow read /a\n", {{2, L"no expectation in the file"}}},  // a bare CR ends no line

@@ -272,17 +272,11 @@ struct TreeVerdicts {
 
 // Walks the trees of the subtree rules, those that exact-path rules decide left out.
 void JudgeTrees(engine::HostCalls& calls, const std::vector<Expectation>& expectations,
-                const std::vector<engine::PathAccess>& accesses, const std::vector<RuleTree>& trees,
-                TreeVerdicts* verdicts) {
+                const std::vector<RuleTree>& trees, TreeVerdicts* verdicts) {
   verdicts->checked.assign(expectations.size(), 0);
   verdicts->broken.assign(expectations.size(), 0);
   verdicts->first_why.assign(expectations.size(), {});
-  DecidedObjects decided;
-  for (const Expectation& expectation : expectations) {
-    if (expectation.subtree) continue;
-    const engine::PathAccess& access = accesses.at(expectation.target);
-    if (access.id) decided.insert({*access.id, expectation.right});
-  }
+  const DecidedObjects decided = DecidedByExactRules(calls, expectations);
   JudgeRuleTrees(calls, trees, expectations, decided, [&](const TreeJudgement& judgement) {
     ++verdicts->checked[judgement.rule];
     if (judgement.verdict.held) return;
@@ -344,7 +338,7 @@ bool WriteExpectations(JsonStream& json, engine::HostCalls& calls, const std::ve
                        const std::vector<Expectation>& expectations, const std::vector<engine::PathAccess>& accesses,
                        const std::vector<RuleTree>& trees, bool namesFiles) {
   TreeVerdicts verdicts;
-  JudgeTrees(calls, expectations, accesses, trees, &verdicts);
+  JudgeTrees(calls, expectations, trees, &verdicts);
   bool allHeld = true;
   json.Key("expectations");
   json.BeginArray();

@@ -40,6 +40,8 @@ inline constexpr wchar_t NoHomeForTilde[] = L"'~' names the home folder, and HOM
 inline constexpr wchar_t RepeatedSubtreeFormat[] = L"this tree already has a rule for '%1%', on line %2%";
 /// The same for an earlier rule of another file: %1% the right, %2% that file, %3% its line.
 inline constexpr wchar_t RepeatedSubtreeInFileFormat[] = L"this tree already has a rule for '%1%', in %2%:%3%";
+/// A path ending in the subtree marker and blanks.
+inline constexpr wchar_t BlanksAfterSubtree[] = L"blanks after '**': a rule over a tree ends with '**'";
 /// A file that checks nothing never passes for one that holds.
 inline constexpr wchar_t NoExpectation[] = L"no expectation in the file";
 /// A word found where another was expected: %1% the word.
@@ -130,6 +132,10 @@ inline constexpr wchar_t UnlistedWhyFormat[] =
 inline constexpr wchar_t HeldWhy[] = L"held";
 /// The why of a subtree rule broken where its tree changed while it was walked.
 inline constexpr wchar_t ChangedWhy[] = L"it was moved or replaced while its tree was walked";
+
+/// The why of each rule of a tree whose walk ended before its end.
+inline constexpr wchar_t UnfinishedWhy[] =
+    L"unknown: the walk could not finish (a folder was moved or replaced), so not every object was judged";
 
 /// Put after what is said of a given path holding "\" that was not reached.
 inline constexpr wchar_t BackslashInNameNote[] = L" (a backslash is part of a name)";

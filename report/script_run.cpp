@@ -147,13 +147,11 @@ bool WriteBrokenExpectations(engine::HostCalls& calls, const std::vector<ProbedL
       if (!quiet) WriteBroken(expectation, object, verdict, namesFiles);
     }
   };
-  DecidedObjects decided;
   for (const Expectation& expectation : expectations) {
     if (expectation.subtree) continue;
-    const engine::PathAccess& access = accesses.at(expectation.target);
-    if (access.id) decided.insert({*access.id, expectation.right});
-    count(expectation, {}, JudgeAt(expectation, locations[expectation.target], access));
+    count(expectation, {}, JudgeAt(expectation, locations[expectation.target], accesses.at(expectation.target)));
   }
+  const DecidedObjects decided = DecidedByExactRules(calls, expectations);
   JudgeRuleTrees(calls, trees, expectations, decided, [&](const TreeJudgement& judgement) {
     count(expectations[judgement.rule], judgement.object, judgement.verdict);
   });

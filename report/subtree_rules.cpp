@@ -63,12 +63,20 @@ class TreeWalk final : public engine::ScanSink {
 
   bool Met(std::size_t tree) const { return met_[tree]; }
 
-  // Walks the tree `tree` and every tree met below its root.
+  // Walks the tree `tree` and every tree met below its root. A walk that ended before its end
+  // (a folder on the way back was no longer the one left) judged only part of each tree met:
+  // every rule of them is then broken, at the root walked.
   void Walk(engine::HostCalls& calls, std::size_t tree) {
     walking_ = tree;
+    in_walk_.clear();
     for (auto& stack : deciding_) stack.clear();
     const std::string root = HostBytesOf(trees_[tree].root).value_or(std::string());
-    engine::ScanTree(calls, root, engine::ScanRequest{}, *this);
+    if (engine::ScanTree(calls, root, engine::ScanRequest{}, *this).complete) return;
+    for (const std::size_t met : in_walk_) {
+      for (const std::size_t rule : trees_[met].rules) {
+        judged_({rule, root, expectations_[rule].right, Verdict{false, UnfinishedWhy}});
+      }
+    }
   }
 
   engine::Rights Wanted(const engine::ScannedObject& object) override {
@@ -79,10 +87,13 @@ class TreeWalk final : public engine::ScanSink {
     std::optional<std::size_t> tree;
     if (object.depth == 0) {
       tree = walking_;
-    } else if (object.has_status) {
+    } else if (object.has_status && object.not_entered == engine::NotEntered::kNo) {
+      // A root met on the same mount, and entered: one on another mount (a bind of it), or not
+      // entered here (a pseudo file system), is walked from its own path.
       if (const auto at = tree_at_.find(object.id); at != tree_at_.end()) tree = at->second;
     }
     if (tree) {
+      if (!met_[*tree]) in_walk_.push_back(*tree);
       met_[*tree] = true;
       for (const std::size_t rule : trees_[*tree].rules) {
         deciding_[IndexOf(expectations_[rule].right)].push_back({object.depth, rule});
@@ -99,7 +110,9 @@ class TreeWalk final : public engine::ScanSink {
       const Expectation& rule = expectations_[deciding.rule];
       if (rule.allow && !root) continue;  // below an allowed tree's root, nothing broader is judged
       if (object.has_status && decided_.count({object.id, right}) != 0) continue;
-      if (!(rule.allow && root) && !TriedOnKind(right, object.kind)) continue;
+      // A rule's root is judged whatever it is, as one path is: a rule that judged nothing
+      // would hold for nothing.
+      if (!root && !TriedOnKind(right, object.kind)) continue;
       judge = deciding.rule;
       switch (right) {
         case Right::kRead: wanted.read = true; break;
@@ -148,12 +161,29 @@ class TreeWalk final : public engine::ScanSink {
   const std::function<void(const TreeJudgement&)>& judged_;
   std::map<engine::ObjectId, std::size_t> tree_at_;
   std::vector<bool> met_;
+  std::vector<std::size_t> in_walk_;  // the trees met in the current walk, the one walked first
   std::size_t walking_ = 0;
   std::array<std::vector<Deciding>, 3> deciding_;            // by right: the rules on the current path
   std::array<std::optional<std::size_t>, 3> judging_;        // by right: the rule judging the current object
 };
 
 }  // namespace
+
+DecidedObjects DecidedByExactRules(engine::HostCalls& calls, const std::vector<Expectation>& expectations) {
+  DecidedObjects decided;
+  bool trees = false;
+  for (const Expectation& expectation : expectations) trees = trees || expectation.subtree;
+  if (!trees) return decided;
+  for (const Expectation& expectation : expectations) {
+    if (expectation.subtree) continue;
+    const std::optional<std::string> bytes = HostBytesOf(expectation.tried);
+    if (!bytes) continue;
+    if (const std::optional<engine::ObjectId> id = engine::ObjectAt(calls, *bytes)) {
+      decided.insert({*id, expectation.right});
+    }
+  }
+  return decided;
+}
 
 bool FindRuleTrees(engine::HostCalls& calls, const std::vector<Expectation>& expectations,
                    std::vector<RuleTree>* trees, std::vector<RepeatedRule>* repeated) {

@@ -53,17 +53,27 @@ struct TreeJudgement {
 /// The objects and rights that exact-path rules decide, which no subtree rule judges.
 using DecidedObjects = std::set<std::pair<engine::ObjectId, Right>>;
 
+/// The objects and rights the exact-path rules of `expectations` decide, each object found at its
+/// path as tried (links followed) with its mount; none without a subtree rule among them, which
+/// needs none. Throws ProcessShortage.
+DecidedObjects DecidedByExactRules(engine::HostCalls& calls, const std::vector<Expectation>& expectations);
+
 /// Judges the subtree rules of `trees` on every object of their trees, handing each judgement to
 /// `judged` in the order of the walks. Each tree is walked once, trees below another as part of
 /// it, as a scan walks (the root followed, no link below it, no pseudo file system below it
 /// entered). For each object and right the deciding rule is the rule of its tree whose root lies
 /// deepest on the way to it, unless `decided` has the object and right (an exact-path rule for
-/// it). A "deny" is judged on every object it decides; an "allow" only on its root, every object
-/// below being exempt from the broader rules; a right never tried on an object's kind (list on a
-/// file, any right of a link, FIFO, socket or device) is not judged, except on an "allow"'s root.
-/// Only the rights that are judged are tried. A root not reached is judged as one path is. A
-/// folder that was no longer the same when the walk went back to it breaks each rule deciding
-/// there, since what was found under it was found elsewhere. Throws ProcessShortage.
+/// it). Objects and roots are told by device, inode and mount: a root reached through a bind
+/// mount elsewhere, or not entered where it is met (a pseudo file system below another root),
+/// is walked from its own path. A "deny" is judged on every object it decides; an "allow" only
+/// on its root, every object below being exempt from the broader rules; a right never tried on
+/// an object's kind (list on a file, any right of a link, FIFO, socket or device) is not judged,
+/// except on a rule's root, which is judged whatever it is. Only the rights that are judged are
+/// tried. A root not reached is judged as one path is. A folder that was no longer the same when
+/// the walk went back to it breaks each "deny" deciding there, and a walk that could not finish
+/// breaks every rule of the trees it met. A folder whose names could not be listed but that can
+/// be searched breaks each "deny" deciding in it (a judgement of its entries, besides its own).
+/// Throws ProcessShortage.
 void JudgeRuleTrees(engine::HostCalls& calls, const std::vector<RuleTree>& trees,
                     const std::vector<Expectation>& expectations, const DecidedObjects& decided,
                     const std::function<void(const TreeJudgement&)>& judged);

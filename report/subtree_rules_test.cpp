@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,12 +61,7 @@ std::vector<std::string> Judgements(ScriptedHostCalls& host, const std::vector<E
   std::vector<RuleTree> trees;
   std::vector<RepeatedRule> repeated;
   EXPECT_TRUE(FindRuleTrees(host, policy, &trees, &repeated));
-  DecidedObjects decided;
-  for (const Expectation& rule : policy) {
-    if (rule.subtree) continue;
-    const std::string path(rule.tried.begin(), rule.tried.end());
-    if (const auto id = engine::TryPath(host, path, engine::Rights{}).id) decided.insert({*id, rule.right});
-  }
+  const DecidedObjects decided = DecidedByExactRules(host, policy);
   std::vector<std::string> lines;
   JudgeRuleTrees(host, trees, policy, decided, [&](const TreeJudgement& judgement) {
     const std::wstring why = judgement.verdict.why;
@@ -114,6 +110,76 @@ TEST(SubtreeRules, TheDeepestRootDecidesAndAnAllowedTreeIsExemptBelowItsRoot) {
       EXPECT_EQ(line.find("fifo}"), std::string::npos) << line;
       EXPECT_EQ(line.find("lnk}"), std::string::npos) << line;
     }
+    EXPECT_EQ(host.OpenNow(), 0u);
+  }
+}
+
+// A root is judged where it is: through a bind mount elsewhere it is another place, one that a
+// walk does not enter is walked on its own, a walk that cannot finish breaks its rules, and a
+// root is judged whatever it is.
+TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
+  const std::string mountinfo = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 0:5 / /t/dev rw - devtmpfs udev rw\n";
+  const struct {
+    const char* what;
+    std::function<void(ScriptedHostCalls&)> script;
+    const wchar_t* policy;
+    std::vector<std::string> judgements;
+  } cases[] = {
+      {"a tree's folder bound read-only inside another tree",
+       [](ScriptedHostCalls& h) {
+         h.Put("/t", Folder({{"ro", DT_DIR}}));
+         h.Put("/s", Folder({{"key", DT_REG}})).inode = 500;
+         h.Put("/s/key", OfMode(S_IFREG | 0666)).inode = 501;
+         Object bound = Folder({{"key", DT_REG}});
+         bound.inode = 500;
+         bound.mount = 2;
+         h.Put("/t/ro", bound);
+         Object key = OfMode(S_IFREG | 0666);
+         key.inode = 501;
+         key.mount = 2;
+         h.Put("/t/ro/key", key);
+         h.Fail("openat /t/ro/. TMPFILE", EROFS);
+         h.Fail("openat /proc/self/fd/{/t/ro/key} WRONLY", EROFS);
+       },
+       L"allow read /t/**\ndeny write /s/**\ndeny write /t/ro/key",
+       {"/t read 1 held: it was read", "/s write 2 broken: it could be written",
+        "/s/key write 2 broken: it could be written"}},
+      {"a root on a pseudo file system below another root",
+       [&](ScriptedHostCalls& h) {
+         h.Put("/t", Folder({{"dev", DT_DIR}}));
+         h.Put("/t/dev", Folder({{"shm", DT_DIR}})).mount = 2;
+         h.Put("/t/dev/shm", Folder({})).mount = 2;
+         h.Put("/proc/self/mountinfo", OfMode(S_IFREG)).content = mountinfo;
+         h.Fail("openat /t/. TMPFILE", EACCES);
+         h.Fail("openat /t/dev/. TMPFILE", EACCES);
+       },
+       L"deny write /t/**\ndeny write /t/dev/**",
+       {"/t write 1 held: EACCES", "/t/dev write 1 held: EACCES", "/t/dev write 2 held: EACCES",
+        "/t/dev/shm write 2 broken: it could be written"}},
+      {"a walk that cannot finish",
+       [](ScriptedHostCalls& h) {
+         h.Put("/t", Folder({{"a", DT_DIR}, {"z", DT_REG}}));
+         h.Put("/t/a", Folder({}));
+         h.Put("/t/z", OfMode(S_IFREG | 0666));
+         h.Put("/elsewhere", Folder({}));
+         h.Redirect("openat /t/a/.. PATH DIR", "/elsewhere");
+         h.Fail("openat /t/. TMPFILE", EACCES);
+       },
+       L"deny write /t/**\nallow write /t/a/**",
+       {"/t write 1 held: EACCES", "/t/a write 2 held: it could be written", "/t/z write 1 broken: it could be written",
+        "/t write 1 broken: unknown: the walk could not finish (a folder was moved or replaced), so not every object "
+        "was judged",
+        "/t write 2 broken: unknown: the walk could not finish (a folder was moved or replaced), so not every object "
+        "was judged"}},
+      {"a FIFO's tree", [](ScriptedHostCalls& h) { h.Put("/p", OfMode(S_IFIFO | 0666)); }, L"deny write /p/**",
+       {"/p write 1 broken: unknown: not tried: opening a FIFO would wake a process waiting on its other end"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHostCalls host;
+    host.Put("/", Folder({}));
+    c.script(host);
+    EXPECT_EQ(Judgements(host, Policy(c.policy)), c.judgements);
     EXPECT_EQ(host.OpenNow(), 0u);
   }
 }
