@@ -32,9 +32,12 @@ std::optional<Account> FindAccount(const std::string& account) {
   passwd* found = nullptr;
   const bool numeric =
       !account.empty() && account.size() <= 10 && account.find_first_not_of("0123456789") == std::string::npos;
+  const unsigned long long uid = numeric ? std::strtoull(account.c_str(), nullptr, 10) : 0;
+  // A number no uid_t holds would wrap round to another account (2^32 to root): it names none.
+  // (uid_t)-1 means "no change" to setresuid, so it names none either.
+  if (numeric && uid >= static_cast<unsigned long long>(static_cast<uid_t>(-1))) return std::nullopt;
   for (;;) {
-    const int error = numeric ? getpwuid_r(static_cast<uid_t>(std::strtoul(account.c_str(), nullptr, 10)), &entry,
-                                           buffer.data(), buffer.size(), &found)
+    const int error = numeric ? getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found)
                               : getpwnam_r(account.c_str(), &entry, buffer.data(), buffer.size(), &found);
     if (error != ERANGE || buffer.size() > (1u << 24)) break;
     buffer.resize(buffer.size() * 2);

@@ -69,6 +69,8 @@ Trial TryWriteFile(HostCalls& calls, int fd, int self_directory, const char* sel
   const Trial written = TryOpen(calls, self_directory, self, O_WRONLY);
   if (written.answer != Answer::kDenied || written.error != EPERM) return written;
   const Trial appended = TryOpen(calls, self_directory, self, O_WRONLY | O_APPEND);
+  // An append refused too says why itself: the first refusal only asked for appending.
+  if (appended.answer == Answer::kDenied) return appended;
   if (appended.answer != Answer::kAllowed) return written;
   return {Answer::kAllowed, 0, Note::kAppendOnly};
 }

@@ -37,7 +37,7 @@ Trial TryWriteDirectory(HostCalls& calls, int fd);
 /// Writing to the regular file open at `fd`, reopened as `self` relative to `self_directory`
 /// (its /proc/self/fd path from AT_FDCWD, or its number in a held /proc/self/fd) for writing
 /// without creating or truncating, and closed untouched; when that is refused with EPERM, for
-/// appending (a file that may only be appended to). Not tried on overlayfs or FUSE, where the
+/// appending (a file that may only be appended to), whose own refusal is then the answer. Not tried on overlayfs or FUSE, where the
 /// open would copy the file up or hand it to the file system's server: the file system's type is
 /// `fs_type` when the caller knows it (from another file of the same mount), else asked of `fd`.
 Trial TryWriteFile(HostCalls& calls, int fd, int self_directory, const char* self, std::optional<long> fs_type = {});

@@ -55,7 +55,12 @@ Trial WithCause(HostCalls& calls, int fd, Asked asked, Trial trial, const struct
   const int checked = FileSystemError(-calls.FaccessAt2(fd, "", CheckedMode(asked), AT_EMPTY_PATH | AT_EACCESS), kDuring);
   if (checked == 0) {
     trial.cause = Cause::kSecurityPolicy;
-  } else if (checked == EACCES || checked == EPERM) {
+  } else if (checked == EACCES) {
+    trial.cause = Cause::kPermissions;
+  } else if (checked == EPERM &&
+             FileSystemError(-calls.FaccessAt2(fd, "", F_OK, AT_EMPTY_PATH | AT_EACCESS), kDuring) == 0) {
+    // EPERM is the check's own answer only when the check works at all: a seccomp filter that
+    // refuses the call with EPERM refuses asking whether the object is there too.
     trial.cause = Cause::kPermissions;
   }
   return trial;

@@ -98,11 +98,11 @@ TEST(RefusalCause, IsDecidedInOrderFromTheObjectAlreadyOpenForRefusedRightsOnly)
          h.Fail(kFileWrite, EPERM);
          h.Fail(kFileAppend, EPERM);
        }, "read allowed; list unknown; write EPERM/file-attribute", "statx /s = 0"},
-      {"an append-only file whose appending is refused too", [](auto& h) {
+      {"an append-only file whose appending is refused too: the append's refusal says why", [](auto& h) {
          h.Put("/s", File(STATX_ATTR_APPEND));
          h.Fail(kFileWrite, EPERM);
          h.Fail(kFileAppend, EACCES);
-       }, "read allowed; list unknown; write EPERM/file-attribute", "statx /s = 0"},
+       }, "read allowed; list unknown; write EACCES/security-policy", "faccessat2 /s W_OK = 0"},
       {"EACCES never comes from an attribute: the access check tells", [](auto& h) {
          h.Put("/s", File(STATX_ATTR_APPEND));
          h.Fail(kFileWrite, EACCES);
@@ -157,7 +157,16 @@ TEST(RefusalCause, IsDecidedInOrderFromTheObjectAlreadyOpenForRefusedRightsOnly)
          h.Fail(kFileAppend, EPERM);
          h.Fail("statx /s", EIO);
          h.Fail("faccessat2 /s W_OK", EPERM);
-       }, "read allowed; list unknown; write EPERM/permissions", "statx /s = EIO, faccessat2 /s W_OK = EPERM"},
+       }, "read allowed; list unknown; write EPERM/permissions",
+       "statx /s = EIO, faccessat2 /s W_OK = EPERM, faccessat2 /s F_OK = 0"},
+      {"a check refused whatever it asks (a seccomp filter) tells nothing", [](auto& h) {
+         h.Put("/s", File());
+         h.Fail(kFileWrite, EPERM);
+         h.Fail(kFileAppend, EPERM);
+         h.Fail("faccessat2 /s W_OK", EPERM);
+         h.Fail("faccessat2 /s F_OK", EPERM);
+       }, "read allowed; list unknown; write EPERM/null",
+       "statx /s = 0, faccessat2 /s W_OK = EPERM, faccessat2 /s F_OK = EPERM"},
       {"an object not reached has no object to ask", [](auto& h) {
          h.Put("/s", File());
          h.Fail("openat /s PATH", EACCES);

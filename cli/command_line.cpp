@@ -23,12 +23,15 @@ void AddExpectFile(CommandLine& line, std::wstring_view file, std::wstring_view 
 }
 
 // The argument of option `name` when `argument` is it: the next argument, whatever it is, or what
-// follows "=". False when `argument` is another option; a missing argument is a usage error.
+// follows "=". False when `argument` is another option; a missing or empty argument is a usage
+// error, and then the value is empty.
 bool TakeArgument(CommandLine& line, std::wstring_view name, std::wstring_view argument, int& i, int argc,
                   const wchar_t* const* argv, std::wstring_view* value) {
   if (argument == name) {
     if (i + 1 < argc && argv[i + 1]) {
       *value = argv[++i];
+      // An empty argument names nothing: left unset, the option would be as if never given.
+      if (value->empty()) SetUsageError(line, CommandLine::UsageError::kBadArgument, name, L"");
       return true;
     }
   } else if (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == L'=') {
@@ -132,6 +135,7 @@ CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
     } else if (argument == L"--given-only") {
       line.givenOnly = true;
     } else if (TakeArgument(line, L"--as", argument, i, argc, argv, &value)) {
+      if (!line.as.empty()) SetUsageError(line, CommandLine::UsageError::kGivenTwice, L"--as");
       if (!value.empty()) line.as = value;
     } else if (TakeArgument(line, L"--files0-from", argument, i, argc, argv, &value)) {
       if (!value.empty()) line.files0From = value;

@@ -164,6 +164,7 @@ TEST(CommandLine, ComparesWithABaselineAloneAndRefusesWhatItRecords) {
       {{L"--compare", L"b", L"--given-only"}, L"b", Usage::kConflict, L"--compare", L"--given-only"},
       {{L"--compare", L"b", L"--files0-from=-"}, L"b", Usage::kConflict, L"--compare", L"--files0-from"},
       {{L"--compare", L"b", L"-q"}, L"b", Usage::kConflict, L"--compare", L"--quiet"},
+      {{L"--compare", L""}, L"", Usage::kBadArgument, L"--compare", L""},  // not the dialogue
   };
   for (const auto& c : cases) {
     const CommandLine line = Parsed(c.arguments);
@@ -179,6 +180,30 @@ TEST(CommandLine, ComparesWithABaselineAloneAndRefusesWhatItRecords) {
 
 TEST(CommandLine, NoArgumentVectorIsTheProbe) {
   EXPECT_EQ(ParseCommandLine(0, nullptr).action, Action::kProbe);
+}
+
+// An account is named once, and by something: an empty one, or a second, is not silently dropped.
+TEST(CommandLine, TakesOneAccountToProbeAs) {
+  const struct {
+    std::vector<const wchar_t*> arguments;
+    std::wstring as;
+    Usage usage;
+    std::wstring culprit;
+  } cases[] = {
+      {{L"--as", L"nobody", L"--json"}, L"nobody", Usage::kNone, L""},
+      {{L"--as=65534"}, L"65534", Usage::kNone, L""},
+      {{L"--as", L""}, L"", Usage::kBadArgument, L"--as"},
+      {{L"--as"}, L"", Usage::kMissingArgument, L"--as"},
+      {{L"--as", L"nobody", L"--as", L"root"}, L"root", Usage::kGivenTwice, L"--as"},
+      {{L"--json", L"--files0-from", L""}, L"", Usage::kBadArgument, L"--files0-from"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = Parsed(c.arguments);
+    SCOPED_TRACE(testing::PrintToString(c.arguments.size()) + " arguments");
+    EXPECT_EQ(line.as, c.as);
+    EXPECT_EQ(line.usage, c.usage);
+    EXPECT_EQ(line.culprit, c.culprit);
+  }
 }
 
 }  // namespace

@@ -271,6 +271,9 @@ bool Baseline::ReadScanStart(const json& begin, BaselineProblem* problem) {
       request_.excluded.insert(std::move(path));
     }
     request_.only = OnlyOf(Member(request, "only", "request"), "request.only");
+    if (const auto working = request.find("working_folder"); working != request.end() && !working->is_null()) {
+      request_.workingFolder = TextOf(*working, "request.working_folder");
+    }
   } catch (const Malformed& malformed) {
     SetMalformed(malformed, problem);
     problem->line = line_;

@@ -24,6 +24,7 @@ struct BaselineRequest {
   bool oneFileSystem = false;            ///< a scan's -x
   std::set<std::string> excluded;        ///< a scan's --exclude, as the scan writes the paths
   std::optional<engine::Rights> only;    ///< a scan's --only: the rights tried; none without it
+  std::optional<std::string> workingFolder;  ///< a scan's working folder, where its relative paths were read; none when not told
 };
 
 /// One location as the baseline recorded it.

@@ -130,8 +130,16 @@ void CompareLocations(engine::HostCalls& calls, const std::vector<ProbedLocation
     }
     engine::FolderListing listing;  // the list right is the listing, as in the report
     const engine::PathAccess access = TryLocation(calls, location, engine::Rights{}, &listing);
-    lines.Object(before ? std::optional(before->state) : std::nullopt,
-                 StateNow(access.kind, access.read, access.list, access.write), Shown(&location, before));
+    const ObjectState now = StateNow(access.kind, access.read, access.list, access.write);
+    // The same id or text that names another place now (another HOME, a relative path from
+    // another folder) is another object: the one recorded is gone from what was probed.
+    const std::optional<std::string> opened = HostBytesOf(location.normalised);
+    if (before && before->normalised && !location.normalised.empty() && opened && *opened != *before->normalised) {
+      lines.Object(before->state, std::nullopt, Shown(nullptr, before));
+      lines.Object(std::nullopt, now, Shown(&location, nullptr));
+      continue;
+    }
+    lines.Object(before ? std::optional(before->state) : std::nullopt, now, Shown(&location, before));
   }
   for (std::size_t i = 0; i < recorded.size(); ++i) {
     if (!matched[i]) lines.Object(recorded[i].state, std::nullopt, Shown(nullptr, &recorded[i]));
@@ -236,8 +244,27 @@ class ScanComparison final : public engine::ScanSink {
   bool failed_ = false;
 };
 
+// Whether the relative paths of `request`, if any, name here what they named when it was saved:
+// false, having said why on standard error, when it was saved in another working folder, or
+// does not say where.
+bool RelativePathsNameTheSame(engine::HostCalls& calls, const BaselineRequest& request, const std::wstring& name) {
+  bool relative = false;
+  for (const std::string& path : request.paths) relative = relative || path.empty() || path.front() != '/';
+  if (!relative) return true;
+  std::string working;
+  if (request.workingFolder && calls.GetCwd(&working) == 0 && working == *request.workingFolder) return true;
+  std::wcerr << boost::wformat(BaselineOtherFolderFormat) % ProgramName %
+                    ConsoleSafeText(name == L"-" ? StandardInputName : name, true) %
+                    ConsoleSafeText(request.workingFolder ? TextOfHostBytes(*request.workingFolder)
+                                                          : std::wstring(BaselineNoFolder),
+                                    true);
+  std::wcerr.flush();
+  return false;
+}
+
 RunEnd CompareScan(engine::HostCalls& calls, Baseline& baseline, const std::wstring& name) {
   const BaselineRequest& request = baseline.request();
+  if (!RelativePathsNameTheSame(calls, request, name)) return RunEnd::kUnusableInput;
   ChangeLines lines;
   if (!request.givenOnly) CompareLocations(calls, FindProbedLocations(calls, {}), baseline.locations(), lines);
   engine::ScanRequest scan;

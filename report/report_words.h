@@ -102,6 +102,12 @@ inline constexpr wchar_t BaselineSchemaFormat[] = L"schema %1% is not one this v
 /// members of "process" that differ ("uid, groups").
 inline constexpr wchar_t BaselineOtherProcessFormat[] =
     L"%1%: %2%: saved by another process (its %3% differ): a change may be the process's, not the system's\n";
+/// A scan's baseline with relative paths, saved in another working folder: %1% the program, %2%
+/// the file, %3% the folder it was saved in (or BaselineNoFolder).
+inline constexpr wchar_t BaselineOtherFolderFormat[] =
+    L"%1%: %2%: its relative paths were read from %3%: compare it there, where they name the same trees\n";
+/// The folder of a baseline that does not record where it was saved.
+inline constexpr wchar_t BaselineNoFolder[] = L"a working folder it does not record";
 /// It does not say what its run was asked.
 inline constexpr wchar_t BaselineNoRequest[] =
     L"it records no request (a version before --compare wrote it): save it again with this version";

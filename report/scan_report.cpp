@@ -156,20 +156,28 @@ class JsonScan final : public ScanOutput {
     json_.Key("given_only");
     json_.Bool(choice_.givenOnly);
     json_.EndObject();
-    WriteRequest(given);
+    WriteRequest(calls, given);
     End();
   }
 
   // The member "request": what --compare needs to scan the same again, the paths given being
   // `given`. Unlike "options", it says whether --only was given ("only" null without it), since
   // only then are objects with no right allowed left out.
-  void WriteRequest(const std::vector<ProbedLocation>& given) {
+  void WriteRequest(engine::HostCalls& calls, const std::vector<ProbedLocation>& given) {
     json_.Key("request");
     json_.BeginObject();
     json_.Key("paths");
     json_.BeginArray();
     for (const ProbedLocation& top : given) json_.Text(top.path.text);
     json_.EndArray();
+    // Where a relative path was read from: the same text names another tree elsewhere.
+    json_.Key("working_folder");
+    std::string working;
+    if (calls.GetCwd(&working) == 0) {
+      json_.HostText(working);
+    } else {
+      json_.Null();
+    }
     json_.Key("given_only");
     json_.Bool(choice_.givenOnly);
     json_.Key("max_depth");

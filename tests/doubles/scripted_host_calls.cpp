@@ -253,6 +253,7 @@ int ScriptedHostCalls::FaccessAt2(int directory, const char* path, int mode, int
   if (mode & R_OK) checked += " R_OK";
   if (mode & W_OK) checked += " W_OK";
   if (mode & X_OK) checked += " X_OK";
+  if (mode == F_OK) checked = " F_OK";
   const Object* object = Find(where);
   return Answer("faccessat2 " + where + checked, object ? 0 : -ENOENT);
 }

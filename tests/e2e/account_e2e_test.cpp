@@ -71,6 +71,9 @@ TEST_F(AccountE2eTest, ASwitchThatCannotBeMadeIsAUsageError) {
       {"a uid without an entry", {"--as", "4000000000", "--json"}, false,
        "storage-probe: --as: no account '4000000000' in the account database\n"
        "Try 'storage-probe --help' for more information.\n"},
+      {"a uid past what uid_t holds, which would wrap round to root", {"--as", "4294967296", "--json"}, false,
+       "storage-probe: --as: no account '4294967296' in the account database\n"
+       "Try 'storage-probe --help' for more information.\n"},
       {"no account", {"--as"}, false,
        "storage-probe: option '--as' requires an argument\nTry 'storage-probe --help' for more information.\n"},
   };

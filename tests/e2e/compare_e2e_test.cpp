@@ -115,6 +115,36 @@ TEST_F(CompareE2eTest, AReportSaysWhatWasGainedLostGoneAndNew) {
   EXPECT_TRUE(other.errors.ends_with(" differ): a change may be the process's, not the system's\n")) << other.errors;
 }
 
+// A relative path names another object from another working folder: a report's location there
+// is another place (gone and appeared, never unchanged), and a scan's relative trees are
+// compared only where they were read.
+TEST_F(CompareE2eTest, RelativePathsAreComparedOnlyForWhatTheyNamed) {
+  const std::string first = scratch_.MakeDir("w1/d");
+  const std::string second = scratch_.MakeDir("w2/d");
+  chmod((scratch_ / "w1").c_str(), 0755);
+  chmod((scratch_ / "w2").c_str(), 0755);
+  const auto run_in = [&](const std::string& folder, std::vector<std::string> arguments) {
+    RunOptions options;
+    options.environment = Environment();
+    options.arguments = std::move(arguments);
+    options.drop_root = true;
+    options.working_dir = folder;
+    return RunProgram(BinaryForAnyUser(), options);
+  };
+  const std::string report = SaveBaseline(run_in(scratch_ / "w1", {"--json", "--given-only", "d"}), "report.json");
+  const RunResult moved = run_in(scratch_ / "w2", {"--compare", report});
+  EXPECT_EQ(moved.exit_status, 1) << moved.errors;
+  EXPECT_EQ(moved.output, "gone " + first + "\nappeared " + second + "\n0 unchanged, 2 changed\n");
+
+  const std::string scan = SaveBaseline(run_in(scratch_ / "w1", {"--json", "-r", "--given-only", "d"}), "scan.jsonl");
+  EXPECT_EQ(run_in(scratch_ / "w1", {"--compare", scan}).output, "1 unchanged, 0 changed\n");
+  const RunResult elsewhere = run_in(scratch_ / "w2", {"--compare", scan});
+  EXPECT_EQ(elsewhere.exit_status, 2);
+  EXPECT_EQ(elsewhere.output, "");
+  EXPECT_EQ(elsewhere.errors, "storage-probe: " + scan + ": its relative paths were read from " + scratch_ / "w1" +
+                                  ": compare it there, where they name the same trees\n");
+}
+
 // A scan's JSON Lines, compared in walk order: a folder gone in the middle of the tree with what
 // it held, a folder that appeared with its contents, a folder that became a file, and a file that
 // can no longer be written, each where the walk meets it; what follows is matched again.
