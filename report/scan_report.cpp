@@ -135,6 +135,18 @@ class JsonScan final : public ScanOutput {
     WriteProcess(json_, engine::ReadProcessIdentity(calls));
     json_.Key("options");
     json_.BeginObject();
+    WriteWalkChoices();
+    json_.Key("only");
+    WriteRightsTried();
+    json_.Key("given_only");
+    json_.Bool(choice_.givenOnly);
+    json_.EndObject();
+    WriteRequest(calls, given);
+    End();
+  }
+
+  // The members "max_depth" (null for no limit), "one_file_system" and "exclude".
+  void WriteWalkChoices() {
     json_.Key("max_depth");
     if (choice_.request.max_depth) {
       json_.Integer(*choice_.request.max_depth);
@@ -147,17 +159,15 @@ class JsonScan final : public ScanOutput {
     json_.BeginArray();
     for (const std::string& path : choice_.request.excluded) json_.HostText(path);
     json_.EndArray();
-    json_.Key("only");
+  }
+
+  // The rights the scan tries, as an array of their names.
+  void WriteRightsTried() {
     json_.BeginArray();
     if (choice_.request.wanted.read) json_.Ascii("read");
     if (choice_.request.wanted.list) json_.Ascii("list");
     if (choice_.request.wanted.write) json_.Ascii("write");
     json_.EndArray();
-    json_.Key("given_only");
-    json_.Bool(choice_.givenOnly);
-    json_.EndObject();
-    WriteRequest(calls, given);
-    End();
   }
 
   // The member "request": what --compare needs to scan the same again, the paths given being
@@ -180,25 +190,10 @@ class JsonScan final : public ScanOutput {
     }
     json_.Key("given_only");
     json_.Bool(choice_.givenOnly);
-    json_.Key("max_depth");
-    if (choice_.request.max_depth) {
-      json_.Integer(*choice_.request.max_depth);
-    } else {
-      json_.Null();
-    }
-    json_.Key("one_file_system");
-    json_.Bool(choice_.request.one_file_system);
-    json_.Key("exclude");
-    json_.BeginArray();
-    for (const std::string& path : choice_.request.excluded) json_.HostText(path);
-    json_.EndArray();
+    WriteWalkChoices();
     json_.Key("only");
     if (choice_.only) {
-      json_.BeginArray();
-      if (choice_.request.wanted.read) json_.Ascii("read");
-      if (choice_.request.wanted.list) json_.Ascii("list");
-      if (choice_.request.wanted.write) json_.Ascii("write");
-      json_.EndArray();
+      WriteRightsTried();
     } else {
       json_.Null();
     }

@@ -11,21 +11,10 @@
 
 #include "tests/doubles/skip_for.h"
 #include "tests/e2e/probe_fixture.h"
+#include "tests/e2e/scan_checked.h"
 #include "tests/e2e/report_summary.h"
 
 namespace {
-
-// The plain lines scan_check.py makes of a scan's JSON Lines, which it checks against
-// doc/scan.schema.json; fails the test when they do not pass.
-std::string ScanChecked(const std::string& scan) {
-  RunOptions options;
-  options.environment = {"PATH=/usr/bin:/bin"};
-  options.arguments = {SCAN_CHECK_SCRIPT};
-  options.input = scan;
-  const RunResult checked = RunProgram("/usr/bin/python3", options);
-  EXPECT_EQ(checked.exit_status, 0) << checked.errors << scan.substr(0, 2000);
-  return checked.output;
-}
 
 class CompareE2eTest : public ProbeFixture {
  protected:

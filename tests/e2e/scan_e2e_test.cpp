@@ -12,20 +12,9 @@
 #include "tests/doubles/skip_for.h"
 #include "tests/doubles/waiting_writer.h"
 #include "tests/e2e/probe_fixture.h"
+#include "tests/e2e/scan_checked.h"
 
 namespace {
-
-// The plain lines scan_check.py makes of a scan's JSON Lines, which it checks against
-// doc/scan.schema.json; fails the test when they do not pass.
-std::string Checked(const std::string& scan) {
-  RunOptions options;
-  options.environment = {"PATH=/usr/bin:/bin"};
-  options.arguments = {SCAN_CHECK_SCRIPT};
-  options.input = scan;
-  const RunResult checked = RunProgram("/usr/bin/python3", options);
-  EXPECT_EQ(checked.exit_status, 0) << checked.errors << scan.substr(0, 2000);
-  return checked.output;
-}
 
 class ScanE2eTest : public ProbeFixture {
  protected:
@@ -62,7 +51,7 @@ TEST_F(ScanE2eTest, EveryObjectIsTriedAsAnotherUserAndNothingIsOpenedThatMustNot
   const RunResult json = Scan({"--json", "-r", "--given-only", "top"}, true);
   EXPECT_EQ(json.exit_status, 0) << json.errors;
   EXPECT_EQ(json.errors, "");
-  EXPECT_EQ(Checked(json.output),
+  EXPECT_EQ(ScanChecked(json.output),
             "begin\n"
             "entry top directory depth=0 mode=0755 read=yes list=yes write=no:EACCES/permissions\n"
             "entry top/closed directory depth=1 mode=0700 read=no:EACCES/permissions list=no:EACCES/permissions "
@@ -122,7 +111,7 @@ TEST_F(ScanE2eTest, AnyDepthIsScannedUnderFewDescriptors) {
   options.wrapper = {"/usr/bin/prlimit", "--nofile=256:256", "--"};
   const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
   ASSERT_EQ(result.exit_status, 0) << result.errors;
-  const std::string checked = Checked(result.output);
+  const std::string checked = ScanChecked(result.output);
   EXPECT_NE(checked.find(" file depth=401 "), std::string::npos);
   EXPECT_TRUE(checked.ends_with("end complete=true objects=402 written=402 unlisted=0\n"))
       << checked.substr(checked.size() - std::min<std::size_t>(checked.size(), 200));
@@ -143,7 +132,7 @@ TEST_F(ScanE2eTest, AnInterruptedScanEndsItsOutputWholeAndDiesByTheSignal) {
   options.read_delay = std::chrono::seconds(3);
   const RunResult result = RunProgram("/bin/sh", options);
   EXPECT_EQ(result.errors, "status 130\n");
-  const std::string checked = Checked(result.output);
+  const std::string checked = ScanChecked(result.output);
   EXPECT_NE(checked.find("\nend complete=false "), std::string::npos)
       << checked.substr(checked.size() - std::min<std::size_t>(checked.size(), 200));
   EXPECT_LT(checked.size(), std::size_t{3000} * 60) << "the scan went on to its end";
@@ -174,16 +163,16 @@ TEST_F(ScanE2eTest, MountsBelowThePathAreEnteredAsAsked) {
             "r . w  -                            top/mnt/inside\n"
             "r l ?  EOPNOTSUPP                   top/proc\n");
   options.arguments = {"--json", "-r", "--given-only", "-x", "top"};
-  const std::string one_system = Checked(RunProgram(STORAGE_PROBE_BINARY, options).output);
+  const std::string one_system = ScanChecked(RunProgram(STORAGE_PROBE_BINARY, options).output);
   EXPECT_NE(one_system.find("entry top/mnt directory depth=1 mode=0755 not_entered=mount "), std::string::npos)
       << one_system;
   EXPECT_NE(one_system.find("entry top/proc directory depth=1 mode=0555 not_entered=mount "), std::string::npos);
   options.arguments = {"--json", "-r", "--given-only", "top"};
-  const std::string pseudo = Checked(RunProgram(STORAGE_PROBE_BINARY, options).output);
+  const std::string pseudo = ScanChecked(RunProgram(STORAGE_PROBE_BINARY, options).output);
   EXPECT_NE(pseudo.find("entry top/proc directory depth=1 mode=0555 not_entered=pseudo-file-system "),
             std::string::npos) << pseudo;
   options.arguments = {"--json", "-r", "--given-only", "--max-depth=1", "top/proc"};
-  const std::string given = Checked(RunProgram(STORAGE_PROBE_BINARY, options).output);
+  const std::string given = ScanChecked(RunProgram(STORAGE_PROBE_BINARY, options).output);
   EXPECT_NE(given.find("entry top/proc/self link depth=1 "), std::string::npos) << given.substr(0, 2000);
 }
 
@@ -200,7 +189,7 @@ TEST_F(ScanE2eTest, AProgressLineIsDrawnOnlyOnATerminalAndClearedAtTheEnd) {
   const std::string& shown = run.output();
   EXPECT_TRUE(shown.starts_with("\r\x1b[K1 objects some")) << shown;
   EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << shown;
-  EXPECT_TRUE(Checked(ScratchDir::ReadFile(scratch_ / "scan.jsonl")).ends_with("end complete=true objects=101 written=101 unlisted=0\n"));
+  EXPECT_TRUE(ScanChecked(ScratchDir::ReadFile(scratch_ / "scan.jsonl")).ends_with("end complete=true objects=101 written=101 unlisted=0\n"));
 }
 
 // A list of paths too long for a command line comes as find -print0 writes it, after the paths
