@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,8 +12,8 @@
 #include "report/expectations.h"
 
 /// The objects and rights that broke subtree rules, each with why, kept in the order found, in
-/// memory only (nothing is written to any file system the probe is judging). Each record holds
-/// its object's bytes and a few numbers: the whys, few and long, are kept once each.
+/// memory only (nothing is written to any file system the probe is judging). Each holds its
+/// object's bytes and a few numbers: the whys, few and long, are kept once each.
 class BrokenObjects {
  public:
   /// Keeps `object` (host bytes) as breaking `rule` (an index into the expectations) for `right`.
@@ -24,7 +25,15 @@ class BrokenObjects {
                const std::function<void(std::string_view object, Right right, std::wstring_view why)>& each) const;
 
  private:
-  std::string records_;                       // rule, right, why and object size, then the object
+  // One object that broke a rule: its bytes are objects_[at, at + size).
+  struct Record {
+    std::uint32_t rule, why;
+    std::size_t at, size;
+    Right right;
+  };
+
+  std::vector<Record> records_;
+  std::string objects_;                       // every object's bytes, one after another
   std::vector<std::wstring> whys_;            // each why once, by its number
   std::map<std::wstring, std::size_t, std::less<>> why_numbers_;
 };

@@ -56,16 +56,19 @@ Verdict JudgeHiddenDenial(Right right, int hidden, const std::optional<engine::T
 
 }  // namespace
 
+void Ask(engine::Rights& rights, Right right) {
+  switch (right) {
+    case Right::kRead: rights.read = true; break;
+    case Right::kList: rights.list = true; break;
+    case Right::kWrite: rights.write = true; break;
+  }
+}
+
 std::map<std::size_t, engine::Rights> RightsAsked(const std::vector<Expectation>& expectations) {
   std::map<std::size_t, engine::Rights> asked;
   for (const Expectation& expectation : expectations) {
     if (expectation.subtree) continue;  // its tree is walked, not probed as a location
-    engine::Rights& rights = asked.try_emplace(expectation.target, engine::Rights{false, false, false}).first->second;
-    switch (expectation.right) {
-      case Right::kRead: rights.read = true; break;
-      case Right::kList: rights.list = true; break;
-      case Right::kWrite: rights.write = true; break;
-    }
+    Ask(asked.try_emplace(expectation.target, engine::Rights{false, false, false}).first->second, expectation.right);
   }
   return asked;
 }

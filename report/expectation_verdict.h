@@ -17,6 +17,9 @@ struct Verdict {
   std::wstring why;  ///< in English, for the line that says an expectation is broken
 };
 
+/// Adds `right` to the rights `rights` asks for.
+void Ask(engine::Rights& rights, Right right);
+
 /// The rights the expectations ask of each location they name, by the location's index (a
 /// subtree rule names none: its tree is walked).
 std::map<std::size_t, engine::Rights> RightsAsked(const std::vector<Expectation>& expectations);

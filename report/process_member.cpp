@@ -7,11 +7,12 @@ namespace {
 
 using Layout = JsonStream::Layout;
 
-template <class Number>
-void IntegerOrNull(JsonStream& json, const char* key, const std::optional<Number>& value) {
+// The member `key`: `value` written by `write` when it was read, else null.
+template <class Value, class Write>
+void OrNull(JsonStream& json, const char* key, const std::optional<Value>& value, Write&& write) {
   json.Key(key);
   if (value) {
-    json.Integer(*value);
+    write(*value);
   } else {
     json.Null();
   }
@@ -35,45 +36,18 @@ void Capabilities(JsonStream& json, std::uint64_t effective) {
 void WriteProcess(JsonStream& json, const engine::ProcessIdentity& identity) {
   json.Key("process");
   json.BeginObject();
-  IntegerOrNull(json, "uid", identity.uid);
-  IntegerOrNull(json, "gid", identity.gid);
-  json.Key("groups");
-  if (identity.groups) {
+  const auto integer = [&](auto value) { json.Integer(value); };
+  OrNull(json, "uid", identity.uid, integer);
+  OrNull(json, "gid", identity.gid, integer);
+  OrNull(json, "groups", identity.groups, [&](const auto& groups) {
     json.BeginArray(Layout::kOneLine);
-    for (const gid_t group : *identity.groups) json.Integer(group);
+    for (const gid_t group : groups) json.Integer(group);
     json.EndArray();
-  } else {
-    json.Null();
-  }
-  json.Key("capabilities");
-  if (identity.capabilities) {
-    Capabilities(json, *identity.capabilities);
-  } else {
-    json.Null();
-  }
-  json.Key("no_new_privs");
-  if (identity.no_new_privs) {
-    json.Bool(*identity.no_new_privs);
-  } else {
-    json.Null();
-  }
-  json.Key("seccomp");
-  if (identity.seccomp) {
-    json.Ascii(SeccompName(*identity.seccomp));
-  } else {
-    json.Null();
-  }
-  json.Key("user_namespace");
-  if (identity.user_namespace) {
-    json.Ascii(UserNamespaceName(*identity.user_namespace));
-  } else {
-    json.Null();
-  }
-  json.Key("security_label");
-  if (identity.security_label) {
-    json.HostText(*identity.security_label);
-  } else {
-    json.Null();
-  }
+  });
+  OrNull(json, "capabilities", identity.capabilities, [&](std::uint64_t effective) { Capabilities(json, effective); });
+  OrNull(json, "no_new_privs", identity.no_new_privs, [&](bool set) { json.Bool(set); });
+  OrNull(json, "seccomp", identity.seccomp, [&](auto mode) { json.Ascii(SeccompName(mode)); });
+  OrNull(json, "user_namespace", identity.user_namespace, [&](auto kind) { json.Ascii(UserNamespaceName(kind)); });
+  OrNull(json, "security_label", identity.security_label, [&](const std::string& label) { json.HostText(label); });
   json.EndObject();
 }

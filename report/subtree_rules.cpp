@@ -114,11 +114,7 @@ class TreeWalk final : public engine::ScanSink {
       // would hold for nothing.
       if (!root && !TriedOnKind(right, object.kind)) continue;
       judge = deciding.rule;
-      switch (right) {
-        case Right::kRead: wanted.read = true; break;
-        case Right::kList: wanted.list = true; break;
-        case Right::kWrite: wanted.write = true; break;
-      }
+      Ask(wanted, right);
     }
     return wanted;
   }
@@ -240,13 +236,7 @@ void JudgeRuleTrees(engine::HostCalls& calls, const std::vector<RuleTree>& trees
     if (tree.id) continue;
     // Not reached: each rule is judged as one path is, hidden roots holding under "deny".
     engine::Rights rights{false, false, false};
-    for (const std::size_t rule : tree.rules) {
-      switch (expectations[rule].right) {
-        case Right::kRead: rights.read = true; break;
-        case Right::kList: rights.list = true; break;
-        case Right::kWrite: rights.write = true; break;
-      }
-    }
+    for (const std::size_t rule : tree.rules) Ask(rights, expectations[rule].right);
     const ProbedLocation location = GivenLocation(calls, tree.root, "expected");
     const engine::PathAccess access = TryLocation(calls, location, rights);
     const std::string object = HostBytesOf(tree.root).value_or(std::string());

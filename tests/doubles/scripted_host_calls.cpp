@@ -215,14 +215,16 @@ int ScriptedHostCalls::GetCwd(std::string* path) {
   return result;
 }
 
-int ScriptedHostCalls::Statx(int directory, const char* path, int flags, unsigned, struct statx* status) {
-  std::string where;
+std::string ScriptedHostCalls::Named(int directory, const char* path, int flags) const {
   if ((flags & AT_EMPTY_PATH) && *path == '\0') {
     const auto at = open_.find(directory);
-    where = at == open_.end() ? "?" : at->second;
-  } else {
-    where = Where(directory, path);
+    return at == open_.end() ? "?" : at->second;
   }
+  return Where(directory, path);
+}
+
+int ScriptedHostCalls::Statx(int directory, const char* path, int flags, unsigned, struct statx* status) {
+  const std::string where = Named(directory, path, flags);
   const Object* object = Find(where);
   const int result = Answer("statx " + where, object ? 0 : -ENOENT);
   if (result == 0) {
@@ -242,13 +244,7 @@ int ScriptedHostCalls::Statx(int directory, const char* path, int flags, unsigne
 }
 
 int ScriptedHostCalls::FaccessAt2(int directory, const char* path, int mode, int flags) {
-  std::string where;
-  if ((flags & AT_EMPTY_PATH) && *path == '\0') {
-    const auto at = open_.find(directory);
-    where = at == open_.end() ? "?" : at->second;
-  } else {
-    where = Where(directory, path);
-  }
+  const std::string where = Named(directory, path, flags);
   std::string checked;
   if (mode & R_OK) checked += " R_OK";
   if (mode & W_OK) checked += " W_OK";

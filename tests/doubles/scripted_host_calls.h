@@ -69,6 +69,9 @@ class ScriptedHostCalls final : public engine::HostCalls {
 
  private:
   std::string Where(int directory, const std::string& path) const;
+  // The object a call names: the one open at `directory` for an empty path with AT_EMPTY_PATH,
+  // else `path` relative to it.
+  std::string Named(int directory, const char* path, int flags) const;
   int Answer(const std::string& key, int result);
   const Object* Find(const std::string& name) const;
 
