@@ -331,6 +331,7 @@ TEST_F(ScanE2eTest, AScanThatRunsShortOfDescriptorsEndsItsOutputWithWholeLines) 
   const RunResult whole = RunProgram(STORAGE_PROBE_BINARY, options);
   ASSERT_EQ(whole.exit_status, 0) << whole.errors;
   const std::string baseline = scratch_.MakeFile("baseline.jsonl", whole.output);
+  scratch_.MakeFile("deep/a-new");  // compared first: its line is out before the run runs short
   const std::string policy = scratch_.MakeFile("policy", "deny read " + (scratch_ / "deep") + "/**\n");
   const struct {
     std::vector<std::string> arguments;
@@ -364,7 +365,12 @@ TEST_F(ScanE2eTest, AScanThatRunsShortOfDescriptorsEndsItsOutputWithWholeLines) 
       EXPECT_TRUE(result.output.starts_with("r l w  -                            deep\n")) << result.output;
       EXPECT_TRUE(result.output.ends_with("/d\n")) << result.output;
     } else {
-      // No count line: the run did not finish.
+      // The lines written before it ran short are kept, and no count line follows: the run did
+      // not finish.
+      const bool expect = c.arguments.front() == "--expect";
+      EXPECT_TRUE(result.output.starts_with(expect ? "broken: " + (scratch_ / "deep") + ": deny read "
+                                                   : std::string("appeared deep/a-new\n")))
+          << result.output;
       EXPECT_EQ(result.output.find(" unchanged, "), std::string::npos) << result.output;
       EXPECT_EQ(result.output.find(" held"), std::string::npos) << result.output;
     }
