@@ -4,9 +4,11 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <unordered_map>
 #include <cerrno>
+#include <cstdio>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "access/descriptor.h"
@@ -37,6 +39,9 @@ struct Frame {
   std::vector<std::string> names;
   std::size_t next = 0;
   std::size_t path_size = 0;  // the length of the folder's own path
+  // The folders walked in it so far, by device and inode: one met again under another name (an
+  // exchange, a rename) is not walked twice. At most one for each of its names.
+  std::set<std::pair<dev_t, ino_t>> walked;
 };
 
 // What statx said of an open object.
@@ -51,10 +56,11 @@ struct Status {
 
 class Scan {
  public:
-  Scan(HostCalls& calls, const ScanRequest& request, ScanSink& sink)
+  Scan(HostCalls& calls, const ScanRequest& request, ScanSink& sink, ScanEnd& end)
       : calls_(calls),
         request_(request),
         sink_(sink),
+        end_(end),
         // Held for the whole scan: each reopen then looks up one name, not the four of
         // "/proc/self/fd/N" (8.7 % of a scan's CPU time on a tree of 200,000 objects).
         self_fds_(calls, ProcIsTheKernels(calls) ? calls.OpenAt(AT_FDCWD, "/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC) : -EBADF) {}
@@ -130,7 +136,6 @@ class Scan {
   // mount `parent_mount` (none for the top), hands it to the sink, and enters it when it is a
   // folder to enter. False when nothing was entered.
   bool Visit(int fd, std::size_t depth, std::optional<std::uint64_t> parent_mount, int folder, const char* name) {
-    ++end_.objects;
     ScannedObject object;
     object.path = path_;
     object.depth = depth;
@@ -156,6 +161,7 @@ class Scan {
     }
     const Status status{raw.stx_mode,  raw.stx_uid, raw.stx_gid, makedev(raw.stx_dev_major, raw.stx_dev_minor),
                         raw.stx_ino, raw.stx_mnt_id};
+    if (S_ISDIR(status.mode) && WalkedHere(status)) return MetAgain();
     object.kind = KindOf(status.mode);
     object.has_status = true;
     object.mode = status.mode & 07777;
@@ -287,12 +293,29 @@ class Scan {
   }
 
   void Hand(ScannedObject& object) {
+    ++end_.objects;
     object.path = path_;
     sink_.Found(object);
   }
 
-  // Holds `frame` as the deepest folder, closing the one nearest the top when too many are held.
+  // Whether the folder `status` describes was walked already in the folder being walked.
+  bool WalkedHere(const Status& status) const {
+    return !frames_.empty() && frames_.back().walked.count({status.device, status.inode}) != 0;
+  }
+
+  // A folder met again at the path being visited, having been walked under another name in the
+  // same folder: it is not tried or walked again, and what stands at that name was not seen, so
+  // the path is named as changed. False: nothing was entered.
+  bool MetAgain() {
+    end_.complete = false;
+    sink_.Changed(path_);
+    return false;
+  }
+
+  // Holds `frame` as the deepest folder, remembered as walked in the folder holding it, closing
+  // the one nearest the top when too many are held.
   void Push(Frame&& frame) {
+    if (!frames_.empty()) frames_.back().walked.emplace(frame.device, frame.inode);
     frames_.push_back(std::move(frame));
     if (frames_.size() - first_open_ > kHeldFolders) {
       calls_.Close(frames_[first_open_].fd);
@@ -301,57 +324,86 @@ class Scan {
     }
   }
 
-  // Leaves the deepest folder for the one holding it, checking on the way that the folder left is
-  // still in it: ".." of the folder left must be the folder gone back to (device and inode). When
-  // it is not (the folder was moved, or one on the way replaced), what was found under its path
-  // was found elsewhere: a folder still held says so and the walk goes on there; one closed to
-  // spare descriptors cannot be gone back to, so the scan of this top ends. ".." that cannot be
-  // opened for want of the search right tells nothing, and a held folder is then trusted. False
-  // when the scan of this top ends.
+  // Leaves the deepest folder for the one holding it, having checked that it is still at its
+  // name there (CheckedAtItsName). False when the scan of this top ends.
   bool Leave() {
-    Frame& done = frames_.back();
-    if (frames_.size() >= 2) {
-      Frame& parent = frames_[frames_.size() - 2];
-      Descriptor up(calls_, calls_.OpenAt(done.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-      struct statx raw;
-      const int error = FileSystemError(up.error(), kDuring);
-      const bool untold = parent.fd >= 0 && IsRefusal(error);
-      const bool same = up.ok() && calls_.Statx(up.get(), "", kStatxFlags, kStatxMask, &raw) == 0 &&
-                        makedev(raw.stx_dev_major, raw.stx_dev_minor) == parent.device && raw.stx_ino == parent.inode;
-      if (!same && !untold) {
-        end_.complete = false;
-        if (parent.fd < 0) {
-          sink_.Changed(std::string_view(path_).substr(0, parent.path_size));
-          return false;
-        }
-        sink_.Changed(std::string_view(path_).substr(0, done.path_size));
-      } else if (parent.fd < 0) {
-        parent.fd = up.get();
-        up.Release();
-        first_open_ = frames_.size() - 2;
-      }
-    }
-    calls_.Close(done.fd);
+    const bool go_on = frames_.size() < 2 || CheckedAtItsName();
+    calls_.Close(frames_.back().fd);
     frames_.pop_back();
+    return go_on;
+  }
+
+  // After the deepest folder's walk: its name in the folder holding it must still name it
+  // (device and inode, the name looked up without following a link). When it does not (the
+  // folder was renamed, exchanged with another, moved away, or a link or another folder put in
+  // its place), what was found under its path is not what stands there: its path is handed to
+  // Changed and the scan is not complete. The folder holding it, when it was closed to spare
+  // descriptors, is reopened as ".." of the folder left and must be the one left (device and
+  // inode); when it cannot be, the scan cannot go back, and the scan of this top ends (false).
+  bool CheckedAtItsName() {
+    const Frame& done = frames_.back();
+    Frame& parent = frames_[frames_.size() - 2];
+    path_.resize(done.path_size);
+    const bool back = parent.fd >= 0 || ReopenedAsParent(done, parent);
+    if (!back || !AtItsName(parent.fd, done)) {
+      end_.complete = false;
+      sink_.Changed(path_);
+    }
+    return back;
+  }
+
+  // Whether the last name of `path_` in the folder open at `folder` names `done`, looked up
+  // without following a link. An answer that cannot be had (the folder can no longer be
+  // searched) cannot say it does.
+  bool AtItsName(int folder, const Frame& done) {
+    const char* name = path_.c_str() + path_.rfind('/') + 1;
+    struct statx raw;
+    const int error =
+        FileSystemError(-calls_.Statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &raw),
+                        kDuring);
+    return error == 0 && IsFolder(raw, done);
+  }
+
+  // Opens ".." of `done` as `parent`, the folder it was found in, closed to spare descriptors:
+  // false when ".." cannot be opened or is not that folder.
+  bool ReopenedAsParent(const Frame& done, Frame& parent) {
+    Descriptor up(calls_, calls_.OpenAt(done.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (FileSystemError(up.error(), kDuring) != 0) return false;
+    struct statx raw;
+    if (FileSystemError(-calls_.Statx(up.get(), "", kStatxFlags, kStatxMask, &raw), kDuring) != 0) return false;
+    if (!IsFolder(raw, parent)) return false;
+    parent.fd = up.get();
+    up.Release();
+    first_open_ = frames_.size() - 2;
     return true;
+  }
+
+  // Whether `raw` describes the folder of `frame`.
+  static bool IsFolder(const struct statx& raw, const Frame& frame) {
+    return S_ISDIR(raw.stx_mode) && makedev(raw.stx_dev_major, raw.stx_dev_minor) == frame.device &&
+           raw.stx_ino == frame.inode;
   }
 
   HostCalls& calls_;
   const ScanRequest& request_;
   ScanSink& sink_;
+  ScanEnd& end_;  // how the scan stands, kept up to date for a caller that catches a shortage
   const Descriptor self_fds_;  // /proc/self/fd, where each object is reopened by its number
   std::unordered_map<std::uint64_t, long> fs_types_;  // by mount id
   MountTable mounts_;
   std::string path_;
   std::vector<Frame> frames_;
   std::size_t first_open_ = 0;  // frames before it have their descriptor closed
-  ScanEnd end_;
 };
 
 }  // namespace
 
-ScanEnd ScanTree(HostCalls& calls, const std::string& top, const ScanRequest& request, ScanSink& sink) {
-  return Scan(calls, request, sink).Run(top);
+ScanEnd ScanTree(HostCalls& calls, const std::string& top, const ScanRequest& request, ScanSink& sink,
+                 ScanEnd* so_far) {
+  ScanEnd here;
+  ScanEnd& end = so_far ? *so_far : here;
+  end = ScanEnd{};
+  return Scan(calls, request, sink, end).Run(top);
 }
 
 }  // namespace engine

@@ -65,8 +65,10 @@ class ScanSink {
   }
   /// One object, in the order of the walk, after Wanted.
   virtual void Found(const ScannedObject& object) = 0;
-  /// The folder at `path` was no longer where it was found when the scan went back from it
-  /// (moved or replaced): what was found under `path` was found elsewhere.
+  /// The folder walked at `path` was no longer at its name when its walk ended (renamed,
+  /// exchanged, moved away, or replaced by another object), or the folder met at `path` had been
+  /// walked already under another name in the same folder (then it is neither handed to Found
+  /// nor walked again): what was found under `path`, if anything, is not what stands there.
   virtual void Changed(std::string_view path) = 0;
   /// Whether the scan is to end now, before its next object.
   virtual bool Interrupted() { return false; }
@@ -75,7 +77,7 @@ class ScanSink {
 /// How a scan ended.
 struct ScanEnd {
   bool complete = true;        ///< false when interrupted or a folder changed under it
-  std::uint64_t objects = 0;   ///< objects tried
+  std::uint64_t objects = 0;   ///< objects tried (handed to Found)
   std::uint64_t unlisted = 0;  ///< folders whose entries could not be read
 };
 
@@ -89,10 +91,16 @@ struct ScanEnd {
 /// the depth limit, or is another mount and the scan stays on one file system, or is a mount of
 /// a pseudo file system below the top; each such folder is still read for its list right. At
 /// most 64 folders on the current path are held open (a few more descriptors during a try),
-/// whatever the depth. On the way back from each folder its ".." must be the folder it was found
-/// in (device and inode), or it is handed to Changed; a folder closed on the way down is reopened
-/// as that "..", and when it is not the same the scan of this top ends there. Memory
-/// grows with the entries of the folders on the current path only. Throws ProcessShortage.
-ScanEnd ScanTree(HostCalls& calls, const std::string& top, const ScanRequest& request, ScanSink& sink);
+/// whatever the depth. After each folder's walk its name in the folder holding it must still name
+/// it (device and inode, looked up without following a link), or its path is handed to Changed;
+/// a folder closed on the way down is reopened as ".." of the folder left, and when that is not
+/// the same folder the folder left is handed to Changed and the scan of this top ends there. The
+/// folders walked in each folder on the current path are remembered (device and inode), and one
+/// met again there is handed to Changed, not walked twice. A scan that hands nothing to Changed
+/// and is not interrupted is complete. Memory grows with the entries
+/// of the folders on the current path only. Throws ProcessShortage; `so_far`, when given, holds
+/// how the scan stands after each object, so that a caller that catches it can say how far it went.
+ScanEnd ScanTree(HostCalls& calls, const std::string& top, const ScanRequest& request, ScanSink& sink,
+                 ScanEnd* so_far = nullptr);
 
 }  // namespace engine

@@ -203,12 +203,13 @@ TEST(ScanTree, HoldsABoundedNumberOfFoldersWhateverTheDepth) {
   }
   {
     ScriptedHostCalls host;
-    script(host, 10);  // the folder at depth 10 was moved away while its entries were walked
+    script(host, 10);  // the folder at depth 11 was moved away while its entries were walked
     Recorder recorder;
     const engine::ScanEnd end = engine::ScanTree(host, "/t", Request(), recorder);
+    // The folder that moved is named, not the one it was in, and the walk cannot go back.
     EXPECT_EQ(recorder.lines.back(), "changed /t" + [] {
       std::string levels;
-      for (int i = 0; i < 10; ++i) levels += "/d";
+      for (int i = 0; i < 11; ++i) levels += "/d";
       return levels;
     }());
     EXPECT_FALSE(end.complete);
@@ -216,14 +217,15 @@ TEST(ScanTree, HoldsABoundedNumberOfFoldersWhateverTheDepth) {
   }
 }
 
-// A folder moved out of the tree while its entries were walked is found on the way back (its ".."
-// is no longer the folder it was in): the path it was walked under is named as changed, the scan
+// A folder moved out of the tree while its entries were walked is found on the way back (its name
+// is gone from the folder it was in): the path it was walked under is named as changed, the scan
 // is incomplete, and the walk goes on from the folder still held.
 TEST(ScanTree, NamesAFolderMovedAwayWhileItWasWalked) {
   ScriptedHostCalls host;
   SmallTree(host);
   host.Put("/elsewhere", Folder({}));
   host.Redirect("openat /t/b/.. PATH DIR", "/elsewhere");
+  host.Fail("statx /t/b NOFOLLOW", ENOENT);
   Recorder recorder;
   const engine::ScanEnd end = engine::ScanTree(host, "/t", Request(), recorder);
   EXPECT_EQ(recorder.lines, (std::vector<std::string>{"/t 0 rlw", "/t/a 1 r~w", "/t/b 1 rlw", "/t/b/x 2 r~w",
@@ -231,6 +233,109 @@ TEST(ScanTree, NamesAFolderMovedAwayWhileItWasWalked) {
                                                       "/t/shut 1 rlw", "/t/shut/secret 2 --- EACCES"}));
   EXPECT_FALSE(end.complete);
   EXPECT_EQ(host.OpenNow(), 0u);
+}
+
+// After each folder's walk its name in the folder holding it is looked up again, without following
+// a link: a folder renamed in place, exchanged with a sibling, or replaced by a link while it was
+// walked is named as changed and the scan is not complete, though its ".." is still the folder it
+// was found in. A folder met again under another name is neither tried nor walked twice.
+TEST(ScanTree, NamesAFolderRenamedExchangedOrReplacedWhileItWasWalked) {
+  const struct {
+    const char* what;
+    void (*script)(ScriptedHostCalls&);
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"left as it was", [](ScriptedHostCalls&) {},
+       {"/t 0 rlw", "/t/A 1 rlw", "/t/A/a 2 r~w", "/t/B 1 rlw", "/t/B/b 2 r~w", "/t/c 1 r~w"}},
+      {"renamed in place", [](ScriptedHostCalls& h) { h.Fail("statx /t/A NOFOLLOW", ENOENT); },
+       {"/t 0 rlw", "/t/A 1 rlw", "/t/A/a 2 r~w", "changed /t/A", "/t/B 1 rlw", "/t/B/b 2 r~w", "/t/c 1 r~w"}},
+      {"exchanged with the sibling after it",
+       [](ScriptedHostCalls& h) {
+         h.Redirect("statx /t/A NOFOLLOW", "/t/B");
+         h.Redirect("openat /t/B PATH NOFOLLOW", "/t/A");
+       },
+       {"/t 0 rlw", "/t/A 1 rlw", "/t/A/a 2 r~w", "changed /t/A", "changed /t/B", "/t/c 1 r~w"}},
+      {"exchanged with the sibling before it, walked",
+       [](ScriptedHostCalls& h) {
+         h.Redirect("statx /t/B NOFOLLOW", "/t/A");
+       },
+       {"/t 0 rlw", "/t/A 1 rlw", "/t/A/a 2 r~w", "/t/B 1 rlw", "/t/B/b 2 r~w", "changed /t/B", "/t/c 1 r~w"}},
+      {"replaced by a link", [](ScriptedHostCalls& h) { h.Redirect("statx /t/A NOFOLLOW", "/t/link"); },
+       {"/t 0 rlw", "/t/A 1 rlw", "/t/A/a 2 r~w", "changed /t/A", "/t/B 1 rlw", "/t/B/b 2 r~w", "/t/c 1 r~w"}},
+      {"replaced by a file", [](ScriptedHostCalls& h) { h.Redirect("statx /t/A NOFOLLOW", "/t/c"); },
+       {"/t 0 rlw", "/t/A 1 rlw", "/t/A/a 2 r~w", "changed /t/A", "/t/B 1 rlw", "/t/B/b 2 r~w", "/t/c 1 r~w"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHostCalls host;
+    host.Put("/t", Folder({{"A", DT_DIR}, {"B", DT_DIR}, {"c", DT_REG}}));
+    host.Put("/t/A", Folder({{"a", DT_REG}}));
+    host.Put("/t/A/a", OfMode(S_IFREG));
+    host.Put("/t/B", Folder({{"b", DT_REG}}));
+    host.Put("/t/B/b", OfMode(S_IFREG));
+    host.Put("/t/c", OfMode(S_IFREG));
+    host.Put("/t/link", OfMode(S_IFLNK | 0777, "A"));
+    c.script(host);
+    Recorder recorder;
+    const engine::ScanEnd end = engine::ScanTree(host, "/t", Request(), recorder);
+    EXPECT_EQ(recorder.lines, c.lines);
+    const bool changed = std::string(c.what) != "left as it was";
+    EXPECT_EQ(end.complete, !changed);
+    std::size_t found = 0;
+    for (const std::string& line : recorder.lines) found += line.rfind("changed ", 0) != 0;
+    EXPECT_EQ(end.objects, found);
+    EXPECT_EQ(host.OpenNow(), 0u);
+  }
+}
+
+// Below the 64 folders held, a folder renamed in place while it was walked is named, after the
+// folder holding it is reopened as its ".." and found to be the same, and the walk goes on; one
+// moved elsewhere is named too, and when the folder holding it was closed the walk of its top
+// ends there, since it cannot go back.
+TEST(ScanTree, NamesTheFolderThatChangedAtAnyDepth) {
+  constexpr int kDepth = 100;
+  const auto levels = [](int count) {
+    std::string path = "/t";
+    for (int i = 0; i < count; ++i) path += "/d";
+    return path;
+  };
+  constexpr std::size_t kAll = 2 * kDepth + 1;  // each folder, and a file beside each but the top
+  const struct {
+    const char* what;
+    int level;   // the depth of the folder that changes
+    bool moved;  // moved elsewhere, rather than renamed in place
+    std::size_t objects;
+  } cases[] = {
+      {"renamed in place, the folder holding it held", 90, false, kAll},
+      {"moved away, the folder holding it held", 90, true, kAll},
+      {"renamed in place, the folder holding it closed", 20, false, kAll},
+      // Every folder, and the files beside the folders below the one moved.
+      {"moved away, the folder holding it closed", 20, true, kDepth + 1 + kDepth - 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHostCalls host;
+    for (int level = 0; level < kDepth; ++level) {
+      host.Put(levels(level), Folder({{"d", DT_DIR}, {"f", DT_REG}}));
+      host.Put(levels(level) + "/f", OfMode(S_IFREG));
+    }
+    host.Put(levels(kDepth), Folder({}));
+    host.Put("/elsewhere", Folder({}));
+    host.Fail("statx " + levels(c.level) + " NOFOLLOW", ENOENT);
+    if (c.moved) host.Redirect("openat " + levels(c.level) + "/.. PATH DIR", "/elsewhere");
+    Recorder recorder;
+    const engine::ScanEnd end = engine::ScanTree(host, "/t", Request(), recorder);
+    std::vector<std::string> changed;
+    for (const std::string& line : recorder.lines) {
+      if (line.rfind("changed ", 0) == 0) changed.push_back(line);
+    }
+    EXPECT_EQ(changed, std::vector<std::string>{"changed " + levels(c.level)});
+    EXPECT_FALSE(end.complete);
+    EXPECT_EQ(end.objects, c.objects);
+    EXPECT_EQ(recorder.lines.size(), c.objects + 1);
+    EXPECT_LE(host.MostOpen(), 70u);
+    EXPECT_EQ(host.OpenNow(), 0u);
+  }
 }
 
 // Without the kernel's /proc a folder is read again by its name in the folder holding it, which

@@ -1,6 +1,7 @@
 #include "cli/program_run.h"
 
 #include <iostream>
+#include <optional>
 
 #include <boost/format.hpp>
 
@@ -8,6 +9,7 @@
 #include "access/host_calls.h"
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
+#include "cli/fatal_error.h"
 #include "cli/usage_words.h"
 #include "console/console_text.h"
 #include "platform/kernel.h"
@@ -139,7 +141,14 @@ int RunProgram(int argc, const wchar_t* const* argv) {
   // Every end the run cannot survive, from here on, ends with this mode's status for it.
   SetFatalExitCode(static_cast<UINT>(ExitStatus(mode, RunEnd::kCannotGoOn)));
   InstallJapaneseLocale();
-  const RunEnd end = Run(line, mode);
+  RunEnd end;
+  {
+    // A script mode that cannot go on ends what it wrote with a whole line (the dialogue writes
+    // whole lines and prompts, each flushed as it is written).
+    std::optional<WholeLineOutput> whole_lines;
+    if (mode != Mode::kDialogue) whole_lines.emplace();
+    end = Run(line, mode);
+  }
   ReleaseJapaneseLocale();  // everything is written; nothing of the run is left held
   return ExitStatus(mode, end);
 }

@@ -1,8 +1,12 @@
 #include "report/scan_report.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
 
 #include "access/interruption.h"
 #include "console/console_text.h"
@@ -75,6 +79,62 @@ class ProgressLine {
   std::chrono::steady_clock::time_point last_;
 };
 
+// One line of output held until it is whole: a run cut short while a line is being made never
+// leaves part of it in the output. Its buffer keeps the capacity of the longest line.
+class PendingLine final : public std::wstreambuf {
+ public:
+  // Hands the line held to `out` and holds none.
+  void Commit(std::wstreambuf& out) {
+    out.sputn(line_.data(), static_cast<std::streamsize>(line_.size()));
+    line_.clear();
+  }
+  // Forgets the line held, allocating nothing.
+  void Drop() { line_.clear(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) line_.push_back(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const wchar_t* text, std::streamsize count) override {
+    line_.append(text, static_cast<std::size_t>(count));
+    return count;
+  }
+
+ private:
+  std::wstring line_;
+};
+
+// Appends the decimal digits of `value` at `at`; returns where they end.
+wchar_t* PutDecimal(wchar_t* at, std::uint64_t value) {
+  wchar_t digits[20];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<wchar_t>(L'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) *at++ = digits[--count];
+  return at;
+}
+
+// Writes the "end" record of a scan's JSON Lines to `out` as one line, in a buffer of fixed size
+// and with nothing allocated, so that a run cut short by a shortage of memory still ends with it.
+void WriteEndRecord(std::wstreambuf& out, bool complete, const engine::ScanEnd& totals, std::uint64_t written) {
+  wchar_t line[200];  // the longest record: 72 fixed units and three numbers of 20 digits
+  wchar_t* at = line;
+  const auto put = [&at](std::wstring_view text) { at = std::copy(text.begin(), text.end(), at); };
+  put(L"{\"type\": \"end\", \"complete\": ");
+  put(complete ? L"true" : L"false");
+  put(L", \"objects\": ");
+  at = PutDecimal(at, totals.objects);
+  put(L", \"written\": ");
+  at = PutDecimal(at, written);
+  put(L", \"unlisted\": ");
+  at = PutDecimal(at, totals.unlisted);
+  put(L"}\n");
+  out.sputn(line, at - line);
+}
+
 // What every scan's output shares: the totals, the choice, the progress line, and the watch for a
 // signal to stop.
 class ScanOutput : public engine::ScanSink {
@@ -92,10 +152,16 @@ class ScanOutput : public engine::ScanSink {
 
   // Scans `top`, or writes it as not reached when it has no host bytes.
   void Scan(engine::HostCalls& calls, const ProbedLocation& top) {
-    const engine::ScanEnd end = ScanGivenPath(calls, top, choice_.request, *this);
+    const engine::ScanEnd end = ScanGivenPath(calls, top, choice_.request, *this, &current_);
     totals_.objects += end.objects;
     totals_.unlisted += end.unlisted;
     totals_.complete = totals_.complete && end.complete;
+    current_ = engine::ScanEnd{};
+  }
+
+  // How far the scans went when they were cut short: the paths scanned, and the one being scanned.
+  engine::ScanEnd SoFar() const {
+    return {false, totals_.objects + current_.objects, totals_.unlisted + current_.unlisted};
   }
 
   // Ends the run by the signal that stopped the scan, if one did, the progress line gone first.
@@ -104,12 +170,24 @@ class ScanOutput : public engine::ScanSink {
     watch_.EndByTheSignal();
   }
 
+  // The run cannot go on (an exception leaves the scan): the output is ended with whole lines,
+  // as each scan's form says, and written out, and the progress line taken away, before the line
+  // on standard error that says why. Allocates nothing.
+  void CutShort() {
+    progress_.Clear();
+    EndCutShort();
+    std::wcout.flush();
+  }
+
  protected:
   // Writes an object to be written.
   virtual void Write(const engine::ScannedObject& object) = 0;
+  // Ends the output of a run cut short, allocating nothing.
+  virtual void EndCutShort() = 0;
 
   const ScanChoice& choice_;
-  engine::ScanEnd totals_;
+  engine::ScanEnd totals_;   // of the paths scanned
+  engine::ScanEnd current_;  // of the path being scanned, as it stands
   std::uint64_t written_ = 0;
 
  private:
@@ -119,7 +197,7 @@ class ScanOutput : public engine::ScanSink {
 
 class JsonScan final : public ScanOutput {
  public:
-  explicit JsonScan(const ScanChoice& choice) : ScanOutput(choice), json_(*std::wcout.rdbuf()) {}
+  explicit JsonScan(const ScanChoice& choice) : ScanOutput(choice), out_(*std::wcout.rdbuf()), json_(line_) {}
 
   // The "begin" line, the paths given being `given`.
   void Begin(engine::HostCalls& calls, const std::vector<ProbedLocation>& given) {
@@ -260,29 +338,30 @@ class JsonScan final : public ScanOutput {
   }
 
   void Finish() {
-    const bool complete = totals_.complete && !Interrupted();
-    json_.BeginObject(Layout::kOneLine);
-    json_.Key("type");
-    json_.Ascii("end");
-    json_.Key("complete");
-    json_.Bool(complete);
-    json_.Key("objects");
-    json_.Integer(totals_.objects);
-    json_.Key("written");
-    json_.Integer(written_);
-    json_.Key("unlisted");
-    json_.Integer(totals_.unlisted);
-    End();
+    WriteEndRecord(out_, totals_.complete && !Interrupted(), totals_, written_);
     std::wcout.flush();
   }
 
  private:
+  // Once the "begin" line is out, a run cut short ends with the "end" line (complete false); the
+  // line being made is left out.
+  void EndCutShort() override {
+    line_.Drop();
+    if (begun_) WriteEndRecord(out_, false, SoFar(), written_);
+  }
+
+  // Ends the record being made and hands its line to the output.
   void End() {
     json_.EndObject();
     json_.EndDocument();
+    line_.Commit(out_);
+    begun_ = true;
   }
 
-  JsonStream json_;
+  std::wstreambuf& out_;
+  PendingLine line_;
+  JsonStream json_;    // writes to line_
+  bool begun_ = false;  // the "begin" line is out
 };
 
 // The column the reason takes in a scan's summary line: the longest a refusal gives,
@@ -313,12 +392,18 @@ class SummaryScan final : public ScanOutput {
   }
 
   void Changed(std::string_view path) override {
-    std::wcout << ChangedMark << ConsoleSafeText(TextOfHostBytes(std::string(path)), true) << L'\n';
+    std::wstring line = ChangedMark;
+    line += ConsoleSafeText(TextOfHostBytes(std::string(path)), true);
+    line += L'\n';
+    std::wcout << line;
   }
 
   void Finish() { std::wcout.flush(); }
 
  private:
+  // Every line is written whole, once made: the lines written are all there is to end.
+  void EndCutShort() override {}
+
   // The first right tried and not allowed, in the order read, list, write: its error's name.
   static std::wstring FirstReason(const engine::ScannedObject& object, bool listable) {
     for (const engine::Trial* trial : {&object.read, listable ? &object.list : nullptr, &object.write}) {
@@ -333,27 +418,33 @@ class SummaryScan final : public ScanOutput {
 }  // namespace
 
 engine::ScanEnd ScanGivenPath(engine::HostCalls& calls, const ProbedLocation& top, const engine::ScanRequest& request,
-                              engine::ScanSink& sink) {
-  if (top.host) return engine::ScanTree(calls, *top.host, request, sink);
+                              engine::ScanSink& sink, engine::ScanEnd* so_far) {
+  if (top.host) return engine::ScanTree(calls, *top.host, request, sink, so_far);
   engine::ScannedObject object;
   const std::string shown = HostBytesOf(top.path.text).value_or(std::string());
   object.path = shown;
   const engine::Trial refused{engine::Answer::kUnknown, WhyOfResult(top.failure).error, engine::Note::kNone};
   object.read = object.list = object.write = refused;
-  sink.Found(object);
   engine::ScanEnd end;
   end.objects = 1;
+  sink.Found(object);
+  if (so_far) *so_far = end;
   return end;
 }
 
 void WriteJsonScan(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
                    const std::vector<ProbedLocation>& given, const ScanChoice& choice) {
   JsonScan scan(choice);
-  scan.Begin(calls, given);
-  for (const ProbedLocation& location : locations) scan.Location(calls, location);
-  for (const ProbedLocation& top : given) {
-    if (scan.Interrupted()) break;
-    scan.Scan(calls, top);
+  try {
+    scan.Begin(calls, given);
+    for (const ProbedLocation& location : locations) scan.Location(calls, location);
+    for (const ProbedLocation& top : given) {
+      if (scan.Interrupted()) break;
+      scan.Scan(calls, top);
+    }
+  } catch (...) {  // a shortage or any other end the run cannot survive: it goes on ending the run
+    scan.CutShort();
+    throw;
   }
   scan.Finish();
   scan.EndByTheSignal();
@@ -361,9 +452,14 @@ void WriteJsonScan(engine::HostCalls& calls, const std::vector<ProbedLocation>& 
 
 void WriteSummaryScan(engine::HostCalls& calls, const std::vector<ProbedLocation>& given, const ScanChoice& choice) {
   SummaryScan scan(choice);
-  for (const ProbedLocation& top : given) {
-    if (scan.Interrupted()) break;
-    scan.Scan(calls, top);
+  try {
+    for (const ProbedLocation& top : given) {
+      if (scan.Interrupted()) break;
+      scan.Scan(calls, top);
+    }
+  } catch (...) {  // as for JSON Lines
+    scan.CutShort();
+    throw;
   }
   scan.Finish();
   scan.EndByTheSignal();

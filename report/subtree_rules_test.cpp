@@ -163,6 +163,7 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
          h.Put("/t/z", OfMode(S_IFREG | 0666));
          h.Put("/elsewhere", Folder({}));
          h.Redirect("openat /t/a/.. PATH DIR", "/elsewhere");
+         h.Fail("statx /t/a NOFOLLOW", ENOENT);  // moved away: its name is gone
          h.Fail("openat /t/. TMPFILE", EACCES);
        },
        L"deny write /t/**\nallow write /t/a/**",

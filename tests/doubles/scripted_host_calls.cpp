@@ -224,9 +224,12 @@ std::string ScriptedHostCalls::Named(int directory, const char* path, int flags)
 }
 
 int ScriptedHostCalls::Statx(int directory, const char* path, int flags, unsigned, struct statx* status) {
-  const std::string where = Named(directory, path, flags);
+  std::string where = Named(directory, path, flags);
+  const bool by_name = !((flags & AT_EMPTY_PATH) && *path == '\0');
+  const std::string key = "statx " + where + (by_name && (flags & AT_SYMLINK_NOFOLLOW) ? " NOFOLLOW" : "");
+  if (const auto redirect = redirects_.find(key); redirect != redirects_.end()) where = redirect->second;
   const Object* object = Find(where);
-  const int result = Answer("statx " + where, object ? 0 : -ENOENT);
+  const int result = Answer(key, object ? 0 : -ENOENT);
   if (result == 0) {
     *status = {};
     status->stx_mode = static_cast<std::uint16_t>(object->mode);

@@ -37,8 +37,9 @@ class ScriptedHostCalls final : public engine::HostCalls {
   Object& Put(const std::string& path, Object object);
   /// Makes every call whose key (as Log shows it, without the result) is `key` fail with `error`.
   void Fail(const std::string& key, int error) { failures_[key] = error; }
-  /// Makes every open whose key is `key` reach the object at `other` instead: a path swapped for
-  /// another object between two opens.
+  /// Makes every open, or statx by name, whose key is `key` reach the object at `other` instead:
+  /// a path swapped for another object between two looks at it. A statx by name that does not
+  /// follow a link has the key "statx PATH NOFOLLOW".
   void Redirect(const std::string& key, const std::string& other) { redirects_[key] = other; }
   /// Makes the object at `path` a link for fstatat without AT_SYMLINK_NOFOLLOW.
   void PutLink(const std::string& path) { links_.insert(path); }

@@ -299,7 +299,10 @@ TEST_F(RobustnessE2eTest, TheScriptModesAnswerThousandsOfFoldersUnderASmallLimit
 }
 
 // A shortage of the process met while a path is tried ends the run with one line naming it, and
-// the status of the mode for an end it cannot survive: never an answer about the path.
+// the status of the mode for an end it cannot survive: never an answer about the path. What was
+// written is kept and ends with a whole line: the summary's and the verdict's lines are written
+// once every path is tried (none here), and the report, written as it is made, stops at the end
+// of a line, a JSON document cut short, which no reader takes for a whole one.
 TEST_F(RobustnessE2eTest, AShortageWhileTryingAPathEndsTheScriptModes) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   SKIP_FOR(Precondition::kSanitizerRuntime, "it needs descriptors of its own");
@@ -324,7 +327,12 @@ TEST_F(RobustnessE2eTest, AShortageWhileTryingAPathEndsTheScriptModes) {
     options.input = c.expectations;
     options.wrapper = {"/usr/bin/prlimit", "--nofile=4"};
     const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
-    EXPECT_EQ(result.output, "");
+    if (c.arguments.front() == "--json") {
+      EXPECT_TRUE(result.output.starts_with("{\n  \"schema\": 1,\n")) << result.output;
+      EXPECT_TRUE(result.output.ends_with("\"\n")) << result.output;  // inside the document, at a line's end
+    } else {
+      EXPECT_EQ(result.output, "");
+    }
     EXPECT_EQ(result.errors, FatalLine(c.during + ": Too many open files"));
     EXPECT_EQ(result.exit_status, c.status);
   }

@@ -2,12 +2,20 @@
 // nothing opened that must not be, any depth under few descriptors, and an interrupted scan that
 // still ends its output whole.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "tests/doubles/skip_for.h"
 #include "tests/doubles/waiting_writer.h"
@@ -223,6 +231,150 @@ TEST_F(ScanE2eTest, PathsComeFromAListEachEndedByAZeroByte) {
   const RunResult unreadable = RunProgram(STORAGE_PROBE_BINARY, options);
   EXPECT_EQ(unreadable.exit_status, 2);
   EXPECT_EQ(unreadable.errors, "storage-probe: missing-list: No such file or directory\n");
+}
+
+// Exchanges two folders (renameat2 with RENAME_EXCHANGE) over and over on a thread of its own,
+// from its making until it goes.
+class FolderExchanger {
+ public:
+  FolderExchanger(std::string one, std::string other) : one_(std::move(one)), other_(std::move(other)) {
+    thread_ = std::thread([this] {
+      while (!stop_.load()) renameat2(AT_FDCWD, one_.c_str(), AT_FDCWD, other_.c_str(), RENAME_EXCHANGE);
+    });
+  }
+  ~FolderExchanger() {
+    stop_.store(true);
+    thread_.join();
+  }
+  FolderExchanger(const FolderExchanger&) = delete;
+  FolderExchanger& operator=(const FolderExchanger&) = delete;
+
+ private:
+  const std::string one_, other_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// While a folder is exchanged with its sibling over and over, scans of their folder may say they
+// are not complete, naming what changed, but every scan that says it is complete found each
+// object once: no folder walked twice under both names, none missed.
+TEST_F(ScanE2eTest, AScanThatSaysItIsCompleteFoundEachObjectOnceWhileFoldersAreExchanged) {
+  constexpr int kFiles = 300;  // in each folder, so that a folder's walk takes a while
+  for (const std::string folder : {"A", "B"}) {
+    for (int i = 0; i < kFiles; ++i) scratch_.MakeFile("swap/" + folder + "/" + folder + "-" + std::to_string(i));
+  }
+  const std::string one = scratch_ / "swap/A", other = scratch_ / "swap/B";
+  ASSERT_EQ(renameat2(AT_FDCWD, one.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+  int complete = 0, incomplete = 0;
+  {
+    const FolderExchanger exchanger(one, other);
+    for (int run = 0; run < 40; ++run) {
+      SCOPED_TRACE(run);
+      const RunResult result = Scan({"--json", "-r", "--given-only", "swap"}, false);
+      ASSERT_EQ(result.exit_status, 0) << result.errors;
+      // Read here, the names being plain: the records' form is checked elsewhere, and reading
+      // them back as the schema says takes seconds a run.
+      std::istringstream lines(result.output);
+      std::map<std::string, int> names;  // the last name of each object found, and how often
+      std::size_t objects = 0, changed = 0;
+      std::string line, end;
+      constexpr std::string_view kPath = "\"path\": \"";
+      while (std::getline(lines, line)) {
+        const std::size_t at = line.find(kPath) + kPath.size();
+        const std::string path = line.substr(at, line.find('"', at) - at);
+        if (line.starts_with("{\"type\": \"entry\", ")) {
+          ++names[path.substr(path.rfind('/') + 1)];
+          ++objects;
+        }
+        if (line.starts_with("{\"type\": \"changed\", ")) ++changed;
+        if (line.starts_with("{\"type\": \"end\", ")) end = line;
+      }
+      if (end.starts_with("{\"type\": \"end\", \"complete\": false, ")) {
+        ++incomplete;
+        EXPECT_GT(changed, 0u) << "incomplete, with nothing named as changed";
+        continue;
+      }
+      ++complete;
+      EXPECT_EQ(changed, 0u);
+      EXPECT_EQ(objects, std::size_t{3 + 2 * kFiles});
+      const std::string count = std::to_string(objects);
+      EXPECT_EQ(end, "{\"type\": \"end\", \"complete\": true, \"objects\": " + count + ", \"written\": " + count +
+                         ", \"unlisted\": 0}");
+      EXPECT_EQ(names.size(), objects) << "an object found twice";
+      for (const std::string folder : {"A", "B"}) {
+        for (int i = 0; i < kFiles; ++i) EXPECT_EQ(names[folder + "-" + std::to_string(i)], 1) << folder << i;
+      }
+    }
+  }
+  // How the race fell is the machine's, never asserted.
+  RecordProperty("complete", complete);
+  RecordProperty("incomplete", incomplete);
+}
+
+// A scan of a tree deeper than its descriptor limit lets it hold (below the 64 folders a scan
+// holds) runs short, and ends its output with whole lines: JSON Lines with the end record, which
+// says the scan is not complete and counts the objects written; the summary with its last whole
+// line; the verdict and the comparison without their count line. Then the line on standard error
+// that names the shortage, and status 1, or 2 under --expect and --compare.
+TEST_F(ScanE2eTest, AScanThatRunsShortOfDescriptorsEndsItsOutputWithWholeLines) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  SKIP_FOR(Precondition::kSanitizerRuntime, "it needs descriptors of its own");
+#endif
+  constexpr int kLevels = 100;
+  std::string deep = "deep";
+  for (int level = 0; level < kLevels; ++level) deep += "/d";
+  scratch_.MakeFile(deep + "/last");
+  RunOptions options;
+  options.environment = Environment();
+  options.working_dir = scratch_.path();
+  options.arguments = {"--json", "-r", "--given-only", "deep"};
+  const RunResult whole = RunProgram(STORAGE_PROBE_BINARY, options);
+  ASSERT_EQ(whole.exit_status, 0) << whole.errors;
+  const std::string baseline = scratch_.MakeFile("baseline.jsonl", whole.output);
+  scratch_.MakeFile("deep/a-new");  // compared first: its line is out before the run runs short
+  const std::string policy = scratch_.MakeFile("policy", "deny read " + (scratch_ / "deep") + "/**\n");
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+  } cases[] = {
+      {{"--json", "-r", "--given-only", "deep"}, 1},
+      {{"--summary", "-r", "deep"}, 1},
+      {{"--expect", policy}, 2},
+      {{"--compare", baseline}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    options.arguments = c.arguments;
+    options.wrapper = {"/usr/bin/prlimit", "--nofile=30:30", "--"};
+    const RunResult result = RunProgram(STORAGE_PROBE_BINARY, options);
+    EXPECT_EQ(result.exit_status, c.status);
+    EXPECT_TRUE(result.errors.starts_with("storage-probe: ") && result.errors.ends_with(": Too many open files\n") &&
+                result.errors.find('\n') == result.errors.size() - 1)
+        << result.errors;
+    EXPECT_TRUE(result.output.empty() || result.output.ends_with("\n")) << result.output;
+    if (c.arguments.front() == "--json") {
+      const std::string checked = ScanChecked(result.output);  // every line a whole record, end last
+      std::size_t entries = 0;
+      for (std::size_t at = 0; (at = checked.find("\nentry ", at)) != std::string::npos; ++at) ++entries;
+      EXPECT_GT(entries, 0u);
+      EXPECT_LT(entries, std::size_t{kLevels + 2});
+      const std::string count = std::to_string(entries);
+      EXPECT_TRUE(checked.ends_with("\nend complete=false objects=" + count + " written=" + count + " unlisted=0\n"))
+          << checked.substr(checked.size() - std::min<std::size_t>(checked.size(), 300));
+    } else if (c.arguments.front() == "--summary") {
+      EXPECT_TRUE(result.output.starts_with("r l w  -                            deep\n")) << result.output;
+      EXPECT_TRUE(result.output.ends_with("/d\n")) << result.output;
+    } else {
+      // The lines written before it ran short are kept, and no count line follows: the run did
+      // not finish.
+      const bool expect = c.arguments.front() == "--expect";
+      EXPECT_TRUE(result.output.starts_with(expect ? "broken: " + (scratch_ / "deep") + ": deny read "
+                                                   : std::string("appeared deep/a-new\n")))
+          << result.output;
+      EXPECT_EQ(result.output.find(" unchanged, "), std::string::npos) << result.output;
+      EXPECT_EQ(result.output.find(" held"), std::string::npos) << result.output;
+    }
+  }
 }
 
 }  // namespace
