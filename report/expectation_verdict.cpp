@@ -37,7 +37,7 @@ int HiddenBy(const engine::PathAccess& access, const engine::Trial& trial) {
 std::wstring UnknownWhy(const engine::Trial& trial) {
   const std::wstring name = ErrorNameText(trial.error);
   const std::wstring message =
-      trial.note != engine::Note::kNone ? std::wstring(NoteText(trial.note)) : ErrorMessageText(trial.error);
+      trial.note != engine::Note::kNone ? NoteText(trial) : ErrorMessageText(trial.error);
   return UnknownWhyPrefix + (name.empty() ? message : name + L": " + message);
 }
 

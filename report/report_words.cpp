@@ -66,6 +66,11 @@ const wchar_t* NoteText(engine::Note note) {
   return L"";
 }
 
+std::wstring NoteText(const engine::Trial& trial) {
+  if (trial.note == engine::Note::kNone) return {};
+  return (trial.check_allows ? CheckAllowsPrefix : L"") + std::wstring(NoteText(trial.note));
+}
+
 std::wstring ErrorNameText(int error) { return Widened(engine::ErrorName(error)); }
 
 std::wstring ErrorMessageText(int error) { return Widened(engine::ErrorDescription(error)); }

@@ -161,6 +161,11 @@ inline constexpr wchar_t NoneMark[] = L"-";
 
 /// Why a right could not be told or was not tried, for a note of the engine's.
 const wchar_t* NoteText(engine::Note note);
+/// Put before a note's text where the kernel's access check allows the right not tried.
+inline constexpr wchar_t CheckAllowsPrefix[] = L"the access check allows it; ";
+/// Why `trial`'s right could not be told or was not tried: its note's text, after
+/// CheckAllowsPrefix when the access check allows it; empty for no note.
+std::wstring NoteText(const engine::Trial& trial);
 
 /// The name of why a right was refused, as the report's "cause" and the summary's reason
 /// ("EACCES/permissions") give it: "read-only-file-system", "file-attribute", "permissions",
