@@ -159,12 +159,14 @@ inline constexpr wchar_t ChangedMark[] = L"changed: ";
 /// The summary's mark for a reason or a path there is none of.
 inline constexpr wchar_t NoneMark[] = L"-";
 
-/// Why a right could not be told or was not tried, for a note of the engine's.
-const wchar_t* NoteText(engine::Note note);
-/// Put before a note's text where the kernel's access check allows the right not tried.
+/// Why a right could not be told or was not tried, for a note of the engine's: "not tried: " or
+/// "cannot be told: " and why; empty for kNone.
+std::wstring NoteText(engine::Note note);
+/// Put before "not tried: " and a note's why where the kernel's access check allows the right
+/// that was not tried (an allowance of the check is never an answer: it does not see Landlock).
 inline constexpr wchar_t CheckAllowsPrefix[] = L"the access check allows it; ";
-/// Why `trial`'s right could not be told or was not tried: its note's text, after
-/// CheckAllowsPrefix when the access check allows it; empty for no note.
+/// Why `trial`'s right could not be told or was not tried: NoteText of its note, or, when the
+/// access check allows it, CheckAllowsPrefix, "not tried: " and the note's why.
 std::wstring NoteText(const engine::Trial& trial);
 
 /// The name of why a right was refused, as the report's "cause" and the summary's reason
