@@ -404,4 +404,28 @@ TEST(AccessCheck, IsNeverAskedOnFuseOrANetworkFileSystem) {
             "read allowed; write unknown (fuse) | ");
 }
 
+// No right applies to a link below a scanned tree's top, so not even the access check is asked.
+TEST(AccessCheck, IsNeverAskedOfALinkBelowAScannedTop) {
+  ScriptedHostCalls host;
+  host.Put("/", Folder());
+  host.Put("/t", [] {
+    Object top;
+    top.entries = {{"l", DT_LNK}};
+    return top;
+  }());
+  Object link = OfKind(S_IFLNK | 0777, EXT4_SUPER_MAGIC);
+  link.content = "elsewhere";
+  host.Put("/t/l", link);
+  struct Recorder final : engine::ScanSink {
+    void Found(const engine::ScannedObject& object) override {
+      if (object.path == "/t/l") found = "read " + ShownWithNote(object.read) + "; write " + ShownWithNote(object.write);
+    }
+    void Changed(std::string_view) override {}
+    std::string found;
+  } scanned;
+  engine::ScanTree(host, "/t", engine::ScanRequest{}, scanned);
+  EXPECT_EQ(scanned.found, "read unknown (other); write unknown (other)");
+  EXPECT_FALSE(host.Asked("faccessat2 /t/l"));
+}
+
 }  // namespace

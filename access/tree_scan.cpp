@@ -255,7 +255,7 @@ class Scan {
   void TryWithoutOpeningEach(int fd, const Status& status, const struct statx& raw, const WhyNotTried& wanted,
                              ScannedObject& object) {
     const auto tried = [&](Asked asked) {
-      const long type = object.kind == Kind::kLink ? -1L : FileSystemTypeOf(fd, status).value_or(-1L);
+      const long type = FileSystemTypeOf(fd, status).value_or(-1L);
       return TryWithoutOpening(calls_, fd, object.kind, asked, type, &raw);
     };
     object.read = TriedIfWanted(wanted.read, [&] { return tried(Asked::kRead); });

@@ -41,8 +41,9 @@ std::wstring UnknownWhy(const engine::Trial& trial) {
   return UnknownWhyPrefix + (name.empty() ? message : name + L": " + message);
 }
 
-// A "deny" on a path hidden by `hidden`. Where only the last segment is missing, `create` (its
-// folder's write) decides a "deny write": the process may create whatever that folder takes.
+// A "deny" on a path hidden by `hidden`. Where the path is missing from a segment on, `create`
+// (the write of the folder that holds that segment) decides a "deny write": the process may make
+// whatever that folder takes, and the missing folders and the name below it.
 Verdict JudgeHiddenDenial(Right right, int hidden, const std::optional<engine::Trial>& create) {
   const Verdict held{true, HiddenWhyPrefix + ErrorNameText(hidden)};
   if (right != Right::kWrite || hidden != ENOENT || !create) return held;

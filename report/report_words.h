@@ -126,8 +126,8 @@ inline constexpr wchar_t UnknownWhyPrefix[] = L"unknown: ";
 /// Put before the error's name for a "deny" that holds because the path is hidden from the
 /// process (not reached for ENOENT, ENOTDIR, or EACCES at a folder on the way).
 inline constexpr wchar_t HiddenWhyPrefix[] = L"hidden: ";
-/// The why of a "deny write" on a path whose last segment alone is missing, in a folder that
-/// allows writing: the process could create it.
+/// The why of a "deny write" on a path missing from a segment on, in a folder that allows
+/// writing: the process could create it (`mkdir -p` and then the name).
 inline constexpr wchar_t CreatableWhy[] = L"it could be created";
 
 /// The why of a "deny" over a tree that cannot be told for the entries of a folder that can be
