@@ -64,14 +64,16 @@ Trial TryWriteDirectory(HostCalls& calls, int fd, std::optional<long> fs_type) {
 
 long FileSystemType(HostCalls& calls, int fd) {
   struct statfs fs;
-  if (const int failed = calls.Fstatfs(fd, &fs)) return failed;
+  if (const int failed = calls.Fstatfs(fd, &fs)) return -FileSystemError(-failed, kDuring);
   return static_cast<long>(fs.f_type);
 }
 
 Trial TryWriteFile(HostCalls& calls, int fd, int self_directory, const char* self, std::optional<long> fs_type) {
   const long type = fs_type ? *fs_type : FileSystemType(calls, fd);
   if (type < 0) return FailedTrial(static_cast<int>(-type));
-  if (type == OVERLAYFS_SUPER_MAGIC) return DecideByAccessCheck(calls, fd, Asked::kWriteFile, NotTried(Note::kOverlay), type);
+  if (type == OVERLAYFS_SUPER_MAGIC) {
+    return DecideByAccessCheck(calls, fd, Asked::kWriteFile, NotTried(Note::kOverlay), type);
+  }
   if (type == FUSE_SUPER_MAGIC) return NotTried(Note::kFuse);
   const Trial written = TryOpen(calls, self_directory, self, O_WRONLY);
   if (written.answer != Answer::kDenied || written.error != EPERM) return written;

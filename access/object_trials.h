@@ -55,7 +55,8 @@ Trial TryWriteDirectory(HostCalls& calls, int fd, std::optional<long> fs_type = 
 /// another file of the same mount), else asked of `fd`.
 Trial TryWriteFile(HostCalls& calls, int fd, int self_directory, const char* self, std::optional<long> fs_type = {});
 
-/// The file system type (statfs's f_type) of the object open at `fd`, or -errno.
+/// The file system type (statfs's f_type) of the object open at `fd`, or -errno. Throws
+/// ProcessShortage for a shortage.
 long FileSystemType(HostCalls& calls, int fd);
 
 }  // namespace engine

@@ -66,7 +66,6 @@ void AnswerEach(PathAccess& access, Rights wanted, const Trial& trial) {
 void TryWithoutOpeningEach(HostCalls& calls, int fd, PathAccess& access, Rights wanted) {
   if (!wanted.read && !wanted.write) return;
   const long fs_type = FileSystemType(calls, fd);
-  if (fs_type < 0) FileSystemError(static_cast<int>(-fs_type), kDuring);  // a shortage ends the run
   if (wanted.read) access.read = TryWithoutOpening(calls, fd, access.kind, Asked::kRead, fs_type);
   if (wanted.write) access.write = TryWithoutOpening(calls, fd, access.kind, Asked::kWriteFile, fs_type);
 }

@@ -62,9 +62,9 @@ struct PathAccess {
 /// Each refused right has its cause (WithCause), told from the object already open, with calls
 /// made for refused rights only. An object not reached has every wanted right as its failed open answered, and `stop` says
 /// where access stops; when write is wanted and the path is missing from a segment on, `create`
-/// is the write of the folder that would hold that segment, tried as a directory's write is. Holds at most three
-/// descriptors at a time and none when it returns. Throws ProcessShortage when the process runs
-/// short.
+/// is the write of the folder that would hold that segment, tried as a directory's write is.
+/// Holds at most three descriptors at a time and none when it returns. Throws ProcessShortage
+/// when the process runs short.
 PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, FolderListing* listing = nullptr);
 
 }  // namespace engine

@@ -159,17 +159,21 @@ TEST(TryPath, AnswersEachRightByWhatItsTryMet) {
       {"a file system that makes no unnamed files", [](auto& h) {
          h.Put("/s", Directory());
          h.Fail("openat /s/. TMPFILE", EOPNOTSUPP);
-       }, "directory at /s; read allowed; list allowed; write unknown EOPNOTSUPP (no-unnamed-files) [the check allows]"},
+       }, "directory at /s; read allowed; list allowed; write unknown EOPNOTSUPP (no-unnamed-files) "
+          "[the check allows]"},
       {"overlayfs: writing would copy the file up", [](auto& h) { h.Put("/s", OfMode(S_IFREG, OVERLAYFS_SUPER_MAGIC)); },
        "file at /s; read allowed; list unknown (not-a-folder); write unknown (overlay) [the check allows]"},
       {"FUSE: writing would be handed to the server", [](auto& h) { h.Put("/s", OfMode(S_IFREG, FUSE_SUPER_MAGIC)); },
        "file at /s; read allowed; list unknown (not-a-folder); write unknown (fuse)"},
       {"a FIFO is never opened", [](auto& h) { h.Put("/s", OfMode(S_IFIFO)); },
-       "fifo at /s; read unknown (fifo) [the check allows]; list unknown (not-a-folder); write unknown (fifo) [the check allows]"},
+       "fifo at /s; read unknown (fifo) [the check allows]; list unknown (not-a-folder); "
+       "write unknown (fifo) [the check allows]"},
       {"a socket is never opened", [](auto& h) { h.Put("/s", OfMode(S_IFSOCK)); },
-       "socket at /s; read unknown (socket) [the check allows]; list unknown (not-a-folder); write unknown (socket) [the check allows]"},
+       "socket at /s; read unknown (socket) [the check allows]; list unknown (not-a-folder); "
+       "write unknown (socket) [the check allows]"},
       {"a device is never opened", [](auto& h) { h.Put("/s", OfMode(S_IFCHR)); },
-       "char-device at /s; read unknown (device) [the check allows]; list unknown (not-a-folder); write unknown (device) [the check allows]"},
+       "char-device at /s; read unknown (device) [the check allows]; list unknown (not-a-folder); "
+       "write unknown (device) [the check allows]"},
   });
 }
 

@@ -43,7 +43,8 @@ bool MarkedUnwritable(HostCalls& calls, int fd, const struct statx* held) {
 }  // namespace
 
 std::optional<int> AccessCheck(HostCalls& calls, int fd, Asked asked) {
-  const int checked = FileSystemError(-calls.FaccessAt2(fd, "", CheckedMode(asked), AT_EMPTY_PATH | AT_EACCESS), kDuring);
+  const int checked =
+      FileSystemError(-calls.FaccessAt2(fd, "", CheckedMode(asked), AT_EMPTY_PATH | AT_EACCESS), kDuring);
   if (checked == 0 || checked == EACCES || checked == EROFS) return checked;
   // EPERM is the check's own answer only when the check works at all: a seccomp filter that
   // refuses the call with EPERM refuses asking whether the object is there too.

@@ -428,4 +428,37 @@ TEST(AccessCheck, IsNeverAskedOfALinkBelowAScannedTop) {
   EXPECT_FALSE(host.Asked("faccessat2 /t/l"));
 }
 
+// A shortage of the process met while asking the file system's type or the check ends the run,
+// in a path's try as in a scan: it is never taken for the check's answer.
+TEST(AccessCheck, AShortageMetOnTheWayEndsTheRun) {
+  const struct {
+    Object object;
+    const char* call;
+  } cases[] = {
+      {OfKind(S_IFIFO | 0600, EXT4_SUPER_MAGIC), "fstatfs /s"},
+      {OfKind(S_IFCHR | 0600, TMPFS_MAGIC), "faccessat2 /s R_OK"},
+      {OfKind(S_IFDIR | 0755, DEVPTS_SUPER_MAGIC), "fstatfs /s"},
+      {OfKind(S_IFREG | 0644, OVERLAYFS_SUPER_MAGIC), "faccessat2 /s W_OK"},
+  };
+  for (const auto& c : cases) {
+    for (const bool scan : {false, true}) {
+      SCOPED_TRACE(std::string(c.call) + (scan ? " in a scan" : ""));
+      ScriptedHostCalls host;
+      host.Put("/", Folder());
+      host.Put("/s", c.object);
+      host.Fail(kFolderWrite, EOPNOTSUPP);
+      host.Fail(c.call, ENOMEM);
+      struct Ignored final : engine::ScanSink {
+        void Found(const engine::ScannedObject&) override {}
+        void Changed(std::string_view) override {}
+      } ignored;
+      if (scan) {
+        EXPECT_THROW(engine::ScanTree(host, "/s", engine::ScanRequest{}, ignored), engine::ProcessShortage);
+      } else {
+        EXPECT_THROW(engine::TryPath(host, "/s", engine::Rights{}), engine::ProcessShortage);
+      }
+    }
+  }
+}
+
 }  // namespace
