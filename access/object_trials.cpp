@@ -47,24 +47,33 @@ Trial TryOpen(HostCalls& calls, int directory, const char* path, int flags) {
   return opened.ok() ? Allowed() : FailedTrial(opened.error());
 }
 
-Trial TryWriteDirectory(HostCalls& calls, int fd) {
+Trial TryWithoutOpening(HostCalls& calls, int fd, Kind kind, Asked asked, long fs_type, const struct statx* held) {
+  const Trial untried = NotTried(NeverOpened(kind));
+  if (kind == Kind::kLink) return untried;
+  return DecideByAccessCheck(calls, fd, asked, untried, fs_type, held);
+}
+
+Trial TryWriteDirectory(HostCalls& calls, int fd, std::optional<long> fs_type) {
   const Descriptor file(calls, calls.OpenAt(fd, ".", O_TMPFILE | O_WRONLY | O_EXCL | O_CLOEXEC, 0600));
   if (file.ok()) return Allowed();
   const int error = file.error();
-  if (error == EOPNOTSUPP || error == EISDIR) return {Answer::kUnknown, error, Note::kNoUnnamedFiles};
-  return FailedTrial(error);
+  if (error != EOPNOTSUPP && error != EISDIR) return FailedTrial(error);
+  const Trial untried{Answer::kUnknown, error, Note::kNoUnnamedFiles};
+  return DecideByAccessCheck(calls, fd, Asked::kWriteFolder, untried, fs_type ? *fs_type : FileSystemType(calls, fd));
 }
 
 long FileSystemType(HostCalls& calls, int fd) {
   struct statfs fs;
-  if (const int failed = calls.Fstatfs(fd, &fs)) return failed;
+  if (const int failed = calls.Fstatfs(fd, &fs)) return -FileSystemError(-failed, kDuring);
   return static_cast<long>(fs.f_type);
 }
 
 Trial TryWriteFile(HostCalls& calls, int fd, int self_directory, const char* self, std::optional<long> fs_type) {
   const long type = fs_type ? *fs_type : FileSystemType(calls, fd);
   if (type < 0) return FailedTrial(static_cast<int>(-type));
-  if (type == OVERLAYFS_SUPER_MAGIC) return NotTried(Note::kOverlay);
+  if (type == OVERLAYFS_SUPER_MAGIC) {
+    return DecideByAccessCheck(calls, fd, Asked::kWriteFile, NotTried(Note::kOverlay), type);
+  }
   if (type == FUSE_SUPER_MAGIC) return NotTried(Note::kFuse);
   const Trial written = TryOpen(calls, self_directory, self, O_WRONLY);
   if (written.answer != Answer::kDenied || written.error != EPERM) return written;

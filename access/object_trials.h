@@ -5,6 +5,7 @@
 #include <string>
 
 #include "access/host_calls.h"
+#include "access/refusal_cause.h"
 #include "access/trial.h"
 
 namespace engine {
@@ -30,19 +31,32 @@ Note NeverOpened(Kind kind);
 /// taking a terminal) and closing it at once.
 Trial TryOpen(HostCalls& calls, int directory, const char* path, int flags);
 
+/// A right of the object of `kind` open at `fd` (O_PATH) that is never tried, since opening it
+/// would act (NeverOpened: a FIFO, a socket, a device): not tried, with that note, decided by the
+/// access check on a local file system of type `fs_type` (DecideByAccessCheck: a refusal of the
+/// check is the open's; `held` is the statx already made of `fd`, if any). Nothing is opened. A
+/// link's right is never asked, not even of the check.
+Trial TryWithoutOpening(HostCalls& calls, int fd, Kind kind, Asked asked, long fs_type,
+                        const struct statx* held = nullptr);
+
 /// Writing to the directory open at `fd`: an unnamed file (O_TMPFILE) made and dropped at once,
-/// so no name ever appears; unknown (kNoUnnamedFiles) where the file system makes none.
-Trial TryWriteDirectory(HostCalls& calls, int fd);
+/// so no name ever appears. Where the file system makes none (EOPNOTSUPP, EISDIR): unknown
+/// (kNoUnnamedFiles), decided by the access check (DecideByAccessCheck) when the file system,
+/// of type `fs_type` when the caller knows it, else asked of `fd`, is local.
+Trial TryWriteDirectory(HostCalls& calls, int fd, std::optional<long> fs_type = {});
 
 /// Writing to the regular file open at `fd`, reopened as `self` relative to `self_directory`
 /// (its /proc/self/fd path from AT_FDCWD, or its number in a held /proc/self/fd) for writing
 /// without creating or truncating, and closed untouched; when that is refused with EPERM, for
-/// appending (a file that may only be appended to), whose own refusal is then the answer. Not tried on overlayfs or FUSE, where the
-/// open would copy the file up or hand it to the file system's server: the file system's type is
-/// `fs_type` when the caller knows it (from another file of the same mount), else asked of `fd`.
+/// appending (a file that may only be appended to), whose own refusal is then the answer. Not
+/// tried on overlayfs or FUSE, where the open would copy the file up or hand it to the file
+/// system's server: on overlayfs the access check decides a refusal (DecideByAccessCheck), on
+/// FUSE nothing is asked. The file system's type is `fs_type` when the caller knows it (from
+/// another file of the same mount), else asked of `fd`.
 Trial TryWriteFile(HostCalls& calls, int fd, int self_directory, const char* self, std::optional<long> fs_type = {});
 
-/// The file system type (statfs's f_type) of the object open at `fd`, or -errno.
+/// The file system type (statfs's f_type) of the object open at `fd`, or -errno. Throws
+/// ProcessShortage for a shortage.
 long FileSystemType(HostCalls& calls, int fd);
 
 }  // namespace engine

@@ -61,6 +61,15 @@ void AnswerEach(PathAccess& access, Rights wanted, const Trial& trial) {
   if (wanted.write) access.write = trial;
 }
 
+// The read and write wanted of an object never opened (a FIFO, a socket, a device) in `access`,
+// decided by the access check where it may decide them; its file system's type asked once.
+void TryWithoutOpeningEach(HostCalls& calls, int fd, PathAccess& access, Rights wanted) {
+  if (!wanted.read && !wanted.write) return;
+  const long fs_type = FileSystemType(calls, fd);
+  if (wanted.read) access.read = TryWithoutOpening(calls, fd, access.kind, Asked::kRead, fs_type);
+  if (wanted.write) access.write = TryWithoutOpening(calls, fd, access.kind, Asked::kWriteFile, fs_type);
+}
+
 // `path` without the "/" and "." segments that end it: they ask for a folder, which creating the
 // name may make.
 std::string_view WithoutTrailingDots(std::string_view path) {
@@ -84,21 +93,34 @@ std::string_view NameToCreate(std::string_view path) {
   return named;
 }
 
-// Whether `stop` says that only the last name of `path` is missing: the walk reached its folder
-// and met ENOENT at that name itself.
-bool OnlyLastSegmentMissing(std::string_view path, const std::optional<StopPoint>& stop) {
-  return stop && stop->error == ENOENT && !path.empty() && path != "/" && stop->path == NameToCreate(path);
+// Whether `below`, the part of a name below its first missing segment, holds a ".." segment,
+// which would climb out of the folders `mkdir -p` makes.
+bool ClimbsOut(std::string_view below) { return (std::string(below) + "/").find("/../") != std::string::npos; }
+
+// The first missing segment of `path` (a prefix of it as given) when the name that creating
+// would make (NameToCreate) is missing from there on: the walk met ENOENT at that segment, so
+// every segment after it is missing too. None when the path is not missing, or missing outside
+// that name.
+std::optional<std::string_view> FirstMissing(std::string_view path, const std::optional<StopPoint>& stop) {
+  if (!stop || stop->error != ENOENT || path.empty() || path == "/") return std::nullopt;
+  const std::string_view named = NameToCreate(path);
+  const std::string_view missing = stop->path;
+  if (!named.starts_with(missing) || (named.size() > missing.size() && named[missing.size()] != '/')) {
+    return std::nullopt;
+  }
+  return missing;
 }
 
-// Creating the missing last segment of `path`: writing to the folder that would hold it (the
-// working folder for a relative name alone), tried as a directory's write is, since whoever may
-// write there may create the name. A name that is there after all (a link whose target is
-// missing, or one made since the path was tried) is not what writing to that folder would make:
-// unknown, with ENOENT.
-Trial TryCreate(HostCalls& calls, std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string parent(slash == std::string_view::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
-  const std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+// Creating the first missing segment `missing` of a path, and every missing folder below it as
+// `mkdir -p` would, then the name: writing to the folder that holds `missing` (the working folder
+// for a relative name alone), tried once, as a directory's write is, since whoever may write
+// there may create the name and all below it. A name that is there after all (a link whose
+// target is missing, or one made since the path was tried) is not what writing to that folder
+// would make: unknown, with ENOENT.
+Trial TryCreate(HostCalls& calls, std::string_view missing) {
+  const std::size_t slash = missing.rfind('/');
+  const std::string parent(slash == std::string_view::npos ? "." : slash == 0 ? "/" : missing.substr(0, slash));
+  const std::string name(slash == std::string_view::npos ? missing : missing.substr(slash + 1));
   const Descriptor folder(calls, calls.OpenAt(AT_FDCWD, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder.ok()) return FailedTrial(folder.error());
   struct stat entry;
@@ -106,6 +128,17 @@ Trial TryCreate(HostCalls& calls, std::string_view path) {
   if (looked == 0) return {Answer::kUnknown, ENOENT, Note::kNone};
   if (FileSystemError(-looked, kDuring) != ENOENT) return FailedTrial(-looked);
   return TryWriteDirectory(calls, folder.get());
+}
+
+// Making the missing `path`, where `stop` says it is missing from its first missing segment on:
+// that segment's folder's write (TryCreate); unknown with ENOENT when a ".." below that segment
+// would lead out of the folders made, to a folder whose write is not the one tried. None when
+// the path is not simply missing.
+std::optional<Trial> CreateTrial(HostCalls& calls, std::string_view path, const std::optional<StopPoint>& stop) {
+  const std::optional<std::string_view> missing = FirstMissing(path, stop);
+  if (!missing) return std::nullopt;
+  if (ClimbsOut(NameToCreate(path).substr(missing->size()))) return Trial{Answer::kUnknown, ENOENT, Note::kNone};
+  return TryCreate(calls, *missing);
 }
 
 }  // namespace
@@ -119,9 +152,7 @@ PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, Fol
     AnswerEach(access, wanted, FailedTrial(object.error()));
     if (listing) ListFolder(calls, path, listing);
     access.stop = FindWhereAccessStops(calls, path, object.error());
-    if (wanted.write && OnlyLastSegmentMissing(path, access.stop)) {
-      access.create = TryCreate(calls, NameToCreate(path));
-    }
+    if (wanted.write) access.create = CreateTrial(calls, path, access.stop);
     return access;
   }
   struct stat status;
@@ -138,8 +169,8 @@ PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, Fol
   if (link && link->front() == '/' && status.st_nlink > 0) access.resolved = *link;
   if (wanted.list || listing) ListFolder(calls, path, &listed);
   if (wanted.list) access.list = WithCause(calls, object.get(), Asked::kList, ListTrial(access.kind, listed));
-  if (const Note note = NeverOpened(access.kind); note != Note::kNone) {
-    AnswerEach(access, {wanted.read, false, wanted.write}, NotTried(note));
+  if (NeverOpened(access.kind) != Note::kNone) {
+    TryWithoutOpeningEach(calls, object.get(), access, wanted);
     return access;
   }
   const bool directory = access.kind == Kind::kDirectory;

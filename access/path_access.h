@@ -30,11 +30,14 @@ struct PathAccess {
   /// For an object not reached: where access stops.
   std::optional<StopPoint> stop;
   Trial read, list, write;
-  /// Making the missing last segment: set only when write is wanted and the path is not reached
-  /// because its last segment alone is missing (ENOENT, `stop` the whole path: its folder was
-  /// reached). It is that folder's write, tried as a directory's write is, since a process that
-  /// may write there can create the name; unknown with ENOENT when the name is there after all
-  /// (a link whose target is missing: creating through it makes the target, elsewhere).
+  /// Making the missing path, as `mkdir -p` and then the name would: set only when write is
+  /// wanted and the path is not reached because it is missing from a segment on (ENOENT, `stop`
+  /// that first missing segment; a segment refused or no folder stops otherwise). It is the
+  /// write of the last folder reached, the one that holds the first missing segment, tried once
+  /// as a directory's write is, since a process that may write there can make every missing
+  /// folder and the name; unknown with ENOENT when the segment is there after all (a link whose
+  /// target is missing: creating through it makes the target, elsewhere), or when a ".." below
+  /// it would lead out of the folders made.
   std::optional<Trial> create;
 };
 
@@ -50,13 +53,18 @@ struct PathAccess {
 ///    unknown, kNotAFolder;
 ///  - write: for a directory, an unnamed file (O_TMPFILE) made and dropped at once; for a regular
 ///    file, opening it for writing without creating or truncating (and, when that is refused with
-///    EPERM, for appending), never on overlayfs or FUSE.
+///    EPERM, for appending), never on overlayfs or FUSE;
+///  - a FIFO, a socket or a device is never reopened: its read and write are not tried.
+/// Where a right is not tried because the try would act (a FIFO, a socket, a device; a file's
+/// write on overlayfs; a folder's write where no unnamed file can be made), the kernel's access
+/// check on the O_PATH descriptor decides a refusal on a local file system
+/// (DecideByAccessCheck); its allowance leaves the right unknown, marked check_allows.
 /// Each refused right has its cause (WithCause), told from the object already open, with calls
 /// made for refused rights only. An object not reached has every wanted right as its failed open answered, and `stop` says
-/// where access stops; when write is wanted and only its last segment is missing, `create` is the
-/// write of the folder that would hold it, tried as a directory's write is. Holds at most three
-/// descriptors at a time and none when it returns. Throws ProcessShortage when the process runs
-/// short.
+/// where access stops; when write is wanted and the path is missing from a segment on, `create`
+/// is the write of the folder that would hold that segment, tried as a directory's write is.
+/// Holds at most three descriptors at a time and none when it returns. Throws ProcessShortage
+/// when the process runs short.
 PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, FolderListing* listing = nullptr);
 
 }  // namespace engine

@@ -51,6 +51,7 @@ std::string Shown(const Trial& trial) {
   std::string shown = trial.answer == Answer::kAllowed ? "allowed" : trial.answer == Answer::kDenied ? "denied" : "unknown";
   if (trial.error != 0) shown += " " + std::string(engine::ErrorName(trial.error));
   if (trial.note != Note::kNone) shown += " (" + std::string(NoteName(trial.note)) + ")";
+  if (trial.check_allows) shown += " [the check allows]";
   return shown;
 }
 
@@ -158,17 +159,21 @@ TEST(TryPath, AnswersEachRightByWhatItsTryMet) {
       {"a file system that makes no unnamed files", [](auto& h) {
          h.Put("/s", Directory());
          h.Fail("openat /s/. TMPFILE", EOPNOTSUPP);
-       }, "directory at /s; read allowed; list allowed; write unknown EOPNOTSUPP (no-unnamed-files)"},
+       }, "directory at /s; read allowed; list allowed; write unknown EOPNOTSUPP (no-unnamed-files) "
+          "[the check allows]"},
       {"overlayfs: writing would copy the file up", [](auto& h) { h.Put("/s", OfMode(S_IFREG, OVERLAYFS_SUPER_MAGIC)); },
-       "file at /s; read allowed; list unknown (not-a-folder); write unknown (overlay)"},
+       "file at /s; read allowed; list unknown (not-a-folder); write unknown (overlay) [the check allows]"},
       {"FUSE: writing would be handed to the server", [](auto& h) { h.Put("/s", OfMode(S_IFREG, FUSE_SUPER_MAGIC)); },
        "file at /s; read allowed; list unknown (not-a-folder); write unknown (fuse)"},
       {"a FIFO is never opened", [](auto& h) { h.Put("/s", OfMode(S_IFIFO)); },
-       "fifo at /s; read unknown (fifo); list unknown (not-a-folder); write unknown (fifo)"},
+       "fifo at /s; read unknown (fifo) [the check allows]; list unknown (not-a-folder); "
+       "write unknown (fifo) [the check allows]"},
       {"a socket is never opened", [](auto& h) { h.Put("/s", OfMode(S_IFSOCK)); },
-       "socket at /s; read unknown (socket); list unknown (not-a-folder); write unknown (socket)"},
+       "socket at /s; read unknown (socket) [the check allows]; list unknown (not-a-folder); "
+       "write unknown (socket) [the check allows]"},
       {"a device is never opened", [](auto& h) { h.Put("/s", OfMode(S_IFCHR)); },
-       "char-device at /s; read unknown (device); list unknown (not-a-folder); write unknown (device)"},
+       "char-device at /s; read unknown (device) [the check allows]; list unknown (not-a-folder); "
+       "write unknown (device) [the check allows]"},
   });
 }
 
@@ -264,11 +269,13 @@ TEST(TryPath, SaysWhereAccessStopsForAnObjectNotReached) {
   }
 }
 
-// Only a missing last segment can be created, and only by writing to the folder that would hold
-// it: that folder's write is tried as a directory's write is (an unnamed file), only when write is
-// wanted. A missing middle segment has no folder to write to; a link whose target is missing is
-// a name already there, and creating through it would make its target elsewhere.
-TEST(TryPath, TriesMakingOnlyAMissingLastSegmentAndOnlyWhenWriteIsWanted) {
+// A missing path can be made as `mkdir -p` and then the name would make it, by writing to the
+// last folder reached, the one that holds its first missing segment: that folder's write is
+// tried once, as a directory's write is (an unnamed file), only when write is wanted. A segment
+// refused or no folder stops the walk otherwise, and nothing is made there; a link whose target
+// is missing is a name already there, and creating through it would make its target elsewhere;
+// a ".." below the first missing segment leads out of the folders made.
+TEST(TryPath, TriesMakingAMissingPathAtItsFirstMissingSegmentOnlyWhenWriteIsWanted) {
   const auto folder_a = [](ScriptedHostCalls& h) { h.Put("/a", Directory()); };
   const struct {
     const char* what;
@@ -300,13 +307,55 @@ TEST(TryPath, TriesMakingOnlyAMissingLastSegmentAndOnlyWhenWriteIsWanted) {
          h.Fail("openat /a/. TMPFILE", EOPNOTSUPP);
        },
        "unreached, stops at /a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
-       "create unknown EOPNOTSUPP (no-unnamed-files)",
+       "create unknown EOPNOTSUPP (no-unnamed-files) [the check allows]",
        "openat /a/. TMPFILE"},
       {"write not wanted", "/a/b", Rights{true, true, false}, folder_a,
        "unreached, stops at /a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown (not-asked)",
        nullptr},
-      {"a missing middle segment", "/a/b/c", Rights{}, folder_a,
-       "unreached, stops at /a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT", nullptr},
+      {"two segments missing", "/a/b/c", Rights{}, folder_a,
+       "unreached, stops at /a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
+       "create allowed",
+       "openat /a/. TMPFILE"},
+      {"three segments missing, with \".\" and a trailing slash", "/a/b/./c/d/", Rights{}, folder_a,
+       "unreached, stops at /a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
+       "create allowed",
+       "openat /a/. TMPFILE"},
+      {"three segments missing in a folder that refuses writing", "/a/b/c/d", Rights{},
+       [&](auto& h) {
+         folder_a(h);
+         h.Fail("openat /a/. TMPFILE", EACCES);
+       },
+       "unreached, stops at /a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
+       "create denied EACCES",
+       "openat /a/. TMPFILE"},
+      {"a missing folder followed by \"..\" and a name", "/a/b/../c", Rights{}, folder_a,
+       "unreached, stops at /a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
+       "create unknown ENOENT",
+       nullptr},
+      {"a link whose target is missing, on the way", "/a/b/c", Rights{},
+       [&](auto& h) {
+         folder_a(h);
+         h.PutLink("/a/b");
+       },
+       "unreached, stops at /a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
+       "create unknown ENOENT",
+       nullptr},
+      {"a refused segment before the missing ones", "/a/b/c/d", Rights{},
+       [&](auto& h) {
+         folder_a(h);
+         h.Fail("openat /a/b/c/d PATH", EACCES);
+         h.Fail("openat /a/b PATH", EACCES);
+       },
+       "unreached, stops at /a EACCES; read denied EACCES; list denied EACCES; write denied EACCES", nullptr},
+      {"a file in the way, which cannot become a folder", "/a/f/b/c", Rights{},
+       [&](auto& h) {
+         folder_a(h);
+         h.Put("/a/f", OfMode(S_IFREG));
+         h.Fail("openat /a/f/b/c PATH", ENOTDIR);
+         h.Fail("openat /a/f/b PATH", ENOTDIR);
+       },
+       "unreached, stops at /a/f ENOTDIR; read unknown ENOTDIR; list unknown ENOTDIR; write unknown ENOTDIR",
+       nullptr},
       {"a link whose target is missing", "/a/b", Rights{},
        [&](auto& h) {
          folder_a(h);
@@ -360,7 +409,8 @@ TEST(TryPath, ReadsAPathAsTheKernelDoes) {
        "unreached, stops at . EACCES; read denied EACCES; list denied EACCES; write denied EACCES"},
       {"a relative path whose middle segment is missing", "a/b/c",
        [](auto& h) { h.Put("a", Directory()); },
-       "unreached, stops at a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT"},
+       "unreached, stops at a/b ENOENT; read unknown ENOENT; list unknown ENOENT; write unknown ENOENT; "
+       "create allowed"},
       {"\".\" in a folder that cannot be searched, with repeated separators kept as given", "a//./b",
        [](auto& h) {
          h.Put("a", Directory());

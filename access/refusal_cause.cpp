@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "access/errors.h"
+#include "access/local_file_systems.h"
 
 namespace engine {
 namespace {
@@ -41,8 +42,39 @@ bool MarkedUnwritable(HostCalls& calls, int fd, const struct statx* held) {
 
 }  // namespace
 
+std::optional<int> AccessCheck(HostCalls& calls, int fd, Asked asked) {
+  const int checked =
+      FileSystemError(-calls.FaccessAt2(fd, "", CheckedMode(asked), AT_EMPTY_PATH | AT_EACCESS), kDuring);
+  if (checked == 0 || checked == EACCES || checked == EROFS) return checked;
+  // EPERM is the check's own answer only when the check works at all: a seccomp filter that
+  // refuses the call with EPERM refuses asking whether the object is there too.
+  if (checked == EPERM &&
+      FileSystemError(-calls.FaccessAt2(fd, "", F_OK, AT_EMPTY_PATH | AT_EACCESS), kDuring) == 0) {
+    return checked;
+  }
+  return std::nullopt;
+}
+
+Trial DecideByAccessCheck(HostCalls& calls, int fd, Asked asked, Trial untried, long fs_type,
+                          const struct statx* held) {
+  if (fd < 0 || !AccessCheckIsLocal(fs_type)) return untried;
+  const std::optional<int> checked = AccessCheck(calls, fd, asked);
+  if (!checked) return untried;
+  if (*checked == 0) {
+    untried.check_allows = true;
+    return untried;
+  }
+  Trial refused{Answer::kDenied, *checked, Note::kNone, Cause::kPermissions};
+  if (*checked == EROFS) {
+    refused.cause = Cause::kReadOnlyFileSystem;
+  } else if (*checked == EPERM && IsWrite(asked) && MarkedUnwritable(calls, fd, held)) {
+    refused.cause = Cause::kFileAttribute;
+  }
+  return refused;
+}
+
 Trial WithCause(HostCalls& calls, int fd, Asked asked, Trial trial, const struct statx* held) {
-  if (trial.answer != Answer::kDenied) return trial;
+  if (trial.answer != Answer::kDenied || trial.cause != Cause::kUnknown) return trial;
   if (trial.error == EROFS) {
     trial.cause = Cause::kReadOnlyFileSystem;
     return trial;
@@ -52,15 +84,10 @@ Trial WithCause(HostCalls& calls, int fd, Asked asked, Trial trial, const struct
     trial.cause = Cause::kFileAttribute;
     return trial;
   }
-  const int checked = FileSystemError(-calls.FaccessAt2(fd, "", CheckedMode(asked), AT_EMPTY_PATH | AT_EACCESS), kDuring);
+  const std::optional<int> checked = AccessCheck(calls, fd, asked);
   if (checked == 0) {
     trial.cause = Cause::kSecurityPolicy;
-  } else if (checked == EACCES) {
-    trial.cause = Cause::kPermissions;
-  } else if (checked == EPERM &&
-             FileSystemError(-calls.FaccessAt2(fd, "", F_OK, AT_EMPTY_PATH | AT_EACCESS), kDuring) == 0) {
-    // EPERM is the check's own answer only when the check works at all: a seccomp filter that
-    // refuses the call with EPERM refuses asking whether the object is there too.
+  } else if (checked == EACCES || checked == EPERM) {
     trial.cause = Cause::kPermissions;
   }
   return trial;

@@ -176,8 +176,7 @@ class Scan {
       if (FileSystemError(-calls_.ReadLinkAt(held.get(), "", &target), kDuring) == 0) object.target = target;
     }
     if (const Note never = NeverOpened(object.kind); never != Note::kNone) {
-      object.read = IfWanted(wanted.read, NotTried(never));
-      object.write = IfWanted(wanted.write, NotTried(never));
+      TryWithoutOpeningEach(held.get(), status, raw, wanted, object);
       if (object.kind == Kind::kLink) object.list = IfWanted(wanted.list, NotTried(never));
       Hand(object);
       return false;
@@ -254,6 +253,19 @@ class Scan {
     held.Release();
     Push(std::move(frame));
     return true;
+  }
+
+  // The read and write `wanted` of `object`, never opened (a FIFO, a socket, a device, a link),
+  // open O_PATH at `fd`, of which `raw` is the statx: decided by the access check where it may
+  // decide them (TryWithoutOpening).
+  void TryWithoutOpeningEach(int fd, const Status& status, const struct statx& raw, const WhyNotTried& wanted,
+                             ScannedObject& object) {
+    const auto tried = [&](Asked asked) {
+      const long type = FileSystemTypeOf(fd, status).value_or(-1L);
+      return TryWithoutOpening(calls_, fd, object.kind, asked, type, &raw);
+    };
+    object.read = TriedIfWanted(wanted.read, [&] { return tried(Asked::kRead); });
+    object.write = TriedIfWanted(wanted.write, [&] { return tried(Asked::kWriteFile); });
   }
 
   // Without /proc, the folder `status` describes opened again for reading by its name in

@@ -70,12 +70,16 @@ enum class Cause {
 /// One right as it was tried: the errno it met (0 for none: always so for kAllowed, never so for
 /// kDenied) and, for kUnknown, a note when the errno alone does not say why; an allowed write
 /// that only appending could make notes kAppendOnly. Only a refused right has a cause
-/// (WithCause); every other answer's is kUnknown.
+/// (WithCause); every other answer's is kUnknown. A right not tried where a try would have an
+/// effect is kDenied when the kernel's access check refuses it (DecideByAccessCheck), and
+/// kUnknown with `check_allows` when the check allows it: an allowance of the check is never
+/// an answer, since the check does not see every policy the real request meets (Landlock's).
 struct Trial {
   Answer answer = Answer::kUnknown;
   int error = 0;
   Note note = Note::kNotAsked;
   Cause cause = Cause::kUnknown;
+  bool check_allows = false;  ///< kUnknown only: the access check allows the right not tried
 };
 
 /// The rights a caller wants tried.

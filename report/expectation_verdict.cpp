@@ -37,12 +37,13 @@ int HiddenBy(const engine::PathAccess& access, const engine::Trial& trial) {
 std::wstring UnknownWhy(const engine::Trial& trial) {
   const std::wstring name = ErrorNameText(trial.error);
   const std::wstring message =
-      trial.note != engine::Note::kNone ? std::wstring(NoteText(trial.note)) : ErrorMessageText(trial.error);
+      trial.note != engine::Note::kNone ? NoteText(trial) : ErrorMessageText(trial.error);
   return UnknownWhyPrefix + (name.empty() ? message : name + L": " + message);
 }
 
-// A "deny" on a path hidden by `hidden`. Where only the last segment is missing, `create` (its
-// folder's write) decides a "deny write": the process may create whatever that folder takes.
+// A "deny" on a path hidden by `hidden`. Where the path is missing from a segment on, `create`
+// (the write of the folder that holds that segment) decides a "deny write": the process may make
+// whatever that folder takes, and the missing folders and the name below it.
 Verdict JudgeHiddenDenial(Right right, int hidden, const std::optional<engine::Trial>& create) {
   const Verdict held{true, HiddenWhyPrefix + ErrorNameText(hidden)};
   if (right != Right::kWrite || hidden != ENOENT || !create) return held;

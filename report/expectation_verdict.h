@@ -29,8 +29,9 @@ std::map<std::size_t, engine::Rights> RightsAsked(const std::vector<Expectation>
 /// not be told holds neither, since it cannot show that the expectation holds. A hidden path is
 /// one not reached for ENOENT, ENOTDIR, or EACCES at a folder on the way (where access stops met
 /// the same error): the process can neither read, list nor write it. The exception is a path
-/// whose last segment alone is missing: "deny write" there is judged by `access.create`, the
-/// write of the folder that would hold it, since the process could create the name. The why is
+/// missing from a segment on (ENOENT there, every segment after it missing too): "deny write"
+/// there is judged by `access.create`, the write of the last folder reached, since the process
+/// could make the missing folders and the name there (`mkdir -p`). The why is
 /// "it was read" (listed, could be written) for an allowed right, the error's name for a refused
 /// one, "hidden: " and the error's name for a hidden path, "it could be created" for a missing
 /// name its folder would take, and "unknown: " and what is known for one that could not be told.

@@ -58,9 +58,10 @@ TEST(Judge, HoldsOnlyForTheAnswerTheExpectationAsksFor) {
 
 // A path the process cannot reach for ENOENT, ENOTDIR, or EACCES at a folder on the way is hidden
 // from it: it can neither read, list nor write it, so "deny" holds and "allow" stays broken. When
-// only the last segment is missing, its folder was reached and the name can be created there:
-// "deny write" then holds only when that folder's write (the engine's `create`) is refused. Any
-// other reason a path is not reached holds neither.
+// the path is missing from a segment on, the folder holding that segment was reached and the
+// missing folders and the name can be made there: "deny write" then holds only when that folder's
+// write (the engine's `create`, none when write was not tried) is refused. Any other reason a path
+// is not reached holds neither.
 TEST(Judge, AHiddenPathIsDenied) {
   const Trial missing{Answer::kUnknown, ENOENT, Note::kNone};
   const Trial not_a_folder{Answer::kUnknown, ENOTDIR, Note::kNone};
@@ -85,6 +86,15 @@ TEST(Judge, AHiddenPathIsDenied) {
       {"a missing middle segment", false, Right::kList, {"/a/b", ENOENT}, missing, {}, true, L"hidden: ENOENT"},
       {"a missing middle segment", false, Right::kWrite, {"/a/b", ENOENT}, missing, {}, true, L"hidden: ENOENT"},
       {"a missing middle segment", true, Right::kRead, {"/a/b", ENOENT}, missing, {}, false, unknown_missing},
+      {"a missing middle segment, its folder's write allowed", false, Right::kWrite, {"/a/b", ENOENT}, missing,
+       allowed, false, L"it could be created"},
+      {"a missing middle segment, its folder's write refused", false, Right::kWrite, {"/a/b", ENOENT}, missing,
+       refused, true, L"hidden: ENOENT"},
+      {"a missing middle segment, its folder's write allowed by the access check alone", false, Right::kWrite,
+       {"/a/b", ENOENT}, missing, Trial{Answer::kUnknown, EOPNOTSUPP, Note::kNoUnnamedFiles, engine::Cause::kUnknown,
+       true}, false,
+       L"unknown: EOPNOTSUPP: the access check allows it; not tried: this file system makes no unnamed files "
+       L"(O_TMPFILE), and a named one would be seen"},
       {"a segment that is no folder", false, Right::kRead, {"/a/b", ENOTDIR}, not_a_folder, {}, true,
        L"hidden: ENOTDIR"},
       {"a segment that is no folder", false, Right::kList, {"/a/b", ENOTDIR}, not_a_folder, {}, true,

@@ -50,10 +50,9 @@ void WriteSource(JsonStream& json, const LocationPath& path) {
   json.EndObject();
 }
 
-// The members "error" and "message": the host error's name (null for none) and `note`'s text,
-// else the error's description, else that no host error is behind it; then `more`.
-void WriteErrorAndMessage(JsonStream& json, int error, engine::Note note = engine::Note::kNone,
-                          const wchar_t* more = L"") {
+// The members "error" and "message": the host error's name (null for none) and `note` (a note's
+// text), else the error's description, else that no host error is behind it; then `more`.
+void WriteErrorAndMessage(JsonStream& json, int error, const std::wstring& note = {}, const wchar_t* more = L"") {
   const std::wstring name = ErrorNameText(error);
   json.Key("error");
   if (name.empty()) {
@@ -62,8 +61,8 @@ void WriteErrorAndMessage(JsonStream& json, int error, engine::Note note = engin
     json.Text(name);
   }
   json.Key("message");
-  if (note != engine::Note::kNone) {
-    json.Text(NoteText(note) + std::wstring(more));
+  if (!note.empty()) {
+    json.Text(note + more);
   } else if (error != 0) {
     json.Text(ErrorMessageText(error) + more);
   } else {
@@ -120,7 +119,7 @@ void WriteRight(JsonStream& json, const char* key, const engine::Trial& trial) {
     case engine::Answer::kDenied: json.Bool(false); break;
     case engine::Answer::kUnknown: json.Null(); break;
   }
-  if (trial.answer != engine::Answer::kAllowed) WriteErrorAndMessage(json, trial.error, trial.note);
+  if (trial.answer != engine::Answer::kAllowed) WriteErrorAndMessage(json, trial.error, NoteText(trial));
   if (trial.answer == engine::Answer::kDenied) {
     json.Key("cause");
     if (const char* cause = CauseName(trial.cause)) {
@@ -175,7 +174,7 @@ void WriteObject(JsonStream& json, const ProbedLocation& location, const engine:
     json.BeginObject(Layout::kOneLine);
     json.Key("path");
     json.HostText(access.stop->path);
-    WriteErrorAndMessage(json, access.stop->error, engine::Note::kNone,
+    WriteErrorAndMessage(json, access.stop->error, {},
                          BackslashNamesNotReached(location, access) ? BackslashInNameNote : L"");
     json.EndObject();
   }

@@ -96,8 +96,8 @@ TEST(JsonReport, EachRefusedRightAndOnlyItHasACause) {
                         L"denied\", \"cause\": \"permissions\"},\n"),
             std::wstring::npos)
       << report;
-  EXPECT_NE(report.find(L"        \"write\": {\"allowed\": null, \"error\": null, \"message\": \"not tried: on overlayfs, "
-                        L"opening a file for writing copies the whole file up\"}\n"),
+  EXPECT_NE(report.find(L"        \"write\": {\"allowed\": null, \"error\": null, \"message\": \"the access check "
+                        L"allows it; not tried: on overlayfs, opening a file for writing copies the whole file up\"}\n"),
             std::wstring::npos)
       << report;
 }

@@ -41,29 +41,53 @@ const char* UserNamespaceName(engine::UserNamespace space) {
   return space == engine::UserNamespace::kInitial ? "initial" : "nested";
 }
 
-const wchar_t* NoteText(engine::Note note) {
+namespace {
+
+constexpr wchar_t kNotTried[] = L"not tried: ";
+constexpr wchar_t kCannotBeTold[] = L"cannot be told: ";
+
+// A note's words: what was not done (kNotTried, kCannotBeTold, or nothing) and why.
+struct NoteWords {
+  const wchar_t* head;
+  const wchar_t* why;
+};
+
+NoteWords WordsOf(engine::Note note) {
   using engine::Note;
   switch (note) {
     case Note::kNone: break;
-    case Note::kNotAsked: return L"not tried: no expectation asks for it";
-    case Note::kFifoNotOpened: return L"not tried: opening a FIFO would wake a process waiting on its other end";
-    case Note::kSocketNotOpened: return L"not tried: a socket is connected to, not opened";
-    case Note::kDeviceNotOpened: return L"not tried: opening a device can act on the device";
+    case Note::kNotAsked: return {kNotTried, L"no expectation asks for it"};
+    case Note::kFifoNotOpened: return {kNotTried, L"opening a FIFO would wake a process waiting on its other end"};
+    case Note::kSocketNotOpened: return {kNotTried, L"a socket is connected to, not opened"};
+    case Note::kDeviceNotOpened: return {kNotTried, L"opening a device can act on the device"};
     case Note::kNoProc:
-      return L"not tried: /proc is not usable here, and the object is only reopened through /proc/self/fd";
-    case Note::kReplaced: return L"cannot be told: the path named another folder when it was opened again";
-    case Note::kOverlay: return L"not tried: on overlayfs, opening a file for writing copies the whole file up";
+      return {kNotTried, L"/proc is not usable here, and the object is only reopened through /proc/self/fd"};
+    case Note::kReplaced: return {kCannotBeTold, L"the path named another folder when it was opened again"};
+    case Note::kOverlay: return {kNotTried, L"on overlayfs, opening a file for writing copies the whole file up"};
     case Note::kFuse:
-      return L"not tried: on a FUSE file system, opening a file for writing is handed to the file system's server";
+      return {kNotTried, L"on a FUSE file system, opening a file for writing is handed to the file system's server"};
     case Note::kNoUnnamedFiles:
-      return L"cannot be told: this file system makes no unnamed files (O_TMPFILE), and a named one would be seen";
-    case Note::kNotAFolder: return L"not tried: only a folder has entries to list";
-    case Note::kNoPath: return L"not tried: no path was found";
-    case Note::kAppendOnly: return AppendedWhy;
-    case Note::kLink: return L"not tried: a link";
-    case Note::kNotAskedByOnly: return L"not tried: not asked by --only";
+      return {kCannotBeTold, L"this file system makes no unnamed files (O_TMPFILE), and a named one would be seen"};
+    case Note::kNotAFolder: return {kNotTried, L"only a folder has entries to list"};
+    case Note::kNoPath: return {kNotTried, L"no path was found"};
+    case Note::kAppendOnly: return {L"", AppendedWhy};
+    case Note::kLink: return {kNotTried, L"a link"};
+    case Note::kNotAskedByOnly: return {kNotTried, L"not asked by --only"};
   }
-  return L"";
+  return {L"", L""};
+}
+
+}  // namespace
+
+std::wstring NoteText(engine::Note note) {
+  const NoteWords words = WordsOf(note);
+  return std::wstring(words.head) + words.why;
+}
+
+std::wstring NoteText(const engine::Trial& trial) {
+  // Where the access check allows a right, what was not done is the try itself.
+  if (trial.check_allows) return std::wstring(CheckAllowsPrefix) + kNotTried + WordsOf(trial.note).why;
+  return NoteText(trial.note);
 }
 
 std::wstring ErrorNameText(int error) { return Widened(engine::ErrorName(error)); }

@@ -126,8 +126,8 @@ inline constexpr wchar_t UnknownWhyPrefix[] = L"unknown: ";
 /// Put before the error's name for a "deny" that holds because the path is hidden from the
 /// process (not reached for ENOENT, ENOTDIR, or EACCES at a folder on the way).
 inline constexpr wchar_t HiddenWhyPrefix[] = L"hidden: ";
-/// The why of a "deny write" on a path whose last segment alone is missing, in a folder that
-/// allows writing: the process could create it.
+/// The why of a "deny write" on a path missing from a segment on, in a folder that allows
+/// writing: the process could create it (`mkdir -p` and then the name).
 inline constexpr wchar_t CreatableWhy[] = L"it could be created";
 
 /// The why of a "deny" over a tree that cannot be told for the entries of a folder that can be
@@ -159,8 +159,15 @@ inline constexpr wchar_t ChangedMark[] = L"changed: ";
 /// The summary's mark for a reason or a path there is none of.
 inline constexpr wchar_t NoneMark[] = L"-";
 
-/// Why a right could not be told or was not tried, for a note of the engine's.
-const wchar_t* NoteText(engine::Note note);
+/// Why a right could not be told or was not tried, for a note of the engine's: "not tried: " or
+/// "cannot be told: " and why; empty for kNone.
+std::wstring NoteText(engine::Note note);
+/// Put before "not tried: " and a note's why where the kernel's access check allows the right
+/// that was not tried (an allowance of the check is never an answer: it does not see Landlock).
+inline constexpr wchar_t CheckAllowsPrefix[] = L"the access check allows it; ";
+/// Why `trial`'s right could not be told or was not tried: NoteText of its note, or, when the
+/// access check allows it, CheckAllowsPrefix, "not tried: " and the note's why.
+std::wstring NoteText(const engine::Trial& trial);
 
 /// The name of why a right was refused, as the report's "cause" and the summary's reason
 /// ("EACCES/permissions") give it: "read-only-file-system", "file-attribute", "permissions",

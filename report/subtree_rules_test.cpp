@@ -173,7 +173,8 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
         "/t write 2 broken: unknown: the walk could not finish (a folder was moved or replaced), so not every object "
         "was judged"}},
       {"a FIFO's tree", [](ScriptedHostCalls& h) { h.Put("/p", OfMode(S_IFIFO | 0666)); }, L"deny write /p/**",
-       {"/p write 1 broken: unknown: not tried: opening a FIFO would wake a process waiting on its other end"}},
+       {"/p write 1 broken: unknown: the access check allows it; not tried: opening a FIFO would wake a process "
+        "waiting on its other end"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

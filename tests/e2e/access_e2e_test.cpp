@@ -56,15 +56,6 @@ FolderState StateOf(const std::string& folder) {
   return state;
 }
 
-// The rest of the line "  NAME: ..." of a location's summary lines; "<no NAME>" when missing.
-std::string Field(const std::string& location, const std::string& name) {
-  const std::string key = "\n  " + name + ": ";
-  const std::size_t at = ("\n" + location).find(key);
-  if (at == std::string::npos) return "<no " + name + ">";
-  const std::size_t from = at + key.size() - 1;
-  return location.substr(from, location.find('\n', from) - from);
-}
-
 // A process blocked in opening a FIFO for writing, as a writer waits until a reader comes: while
 // it waits, nothing has opened the FIFO for reading. Released when it goes, if not before.
 class BlockedFifoWriter {
@@ -116,11 +107,16 @@ class AccessE2eTest : public ProbeFixture {
   }
 
   // The line a regular file's write right gives where the folder's file system lets it be tried:
-  // `tried`; on overlayfs or FUSE, where trying would copy or hand the file over, unknown.
+  // `tried`; on overlayfs or FUSE, where trying would copy or hand the file over, unknown, except
+  // that on overlayfs a refusal (`tried` begins "no ") is the access check's too.
   static std::string FileWriteLine(const std::string& folder, const std::string& tried) {
     struct statfs fs {};
     statfs(folder.c_str(), &fs);
-    if (fs.f_type == 0x794c7630) return "unknown null not tried: on overlayfs, opening a file for writing copies the whole file up";
+    if (fs.f_type == 0x794c7630) {
+      if (tried.rfind("no ", 0) == 0) return tried;
+      return "unknown null the access check allows it; not tried: on overlayfs, opening a file for writing copies the "
+             "whole file up";
+    }
     if (fs.f_type == 0x65735546) {
       return "unknown null not tried: on a FUSE file system, opening a file for writing is handed to the file system's server";
     }
@@ -262,14 +258,16 @@ TEST_F(AccessE2eTest, AGivenPathNamesWhatTheKernelWouldOpen) {
   chmod(parent.c_str(), 0755);
 }
 
-// /proc has no unnamed files: root's write there cannot be told; another user is refused.
+// /proc has no unnamed files: root's write there cannot be told (the access check allows it,
+// which is no answer); another user is refused by the check.
 TEST_F(AccessE2eTest, AFolderWithoutUnnamedFilesCannotBeToldWritable) {
   if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "to make files only root can read");
   RunOptions options;
   options.environment = Environment();
   options.arguments = {"/proc"};
   EXPECT_EQ(Field(LocationIn(AccessSummary(options), "/proc"), "write"),
-            "unknown EOPNOTSUPP cannot be told: this file system makes no unnamed files (O_TMPFILE), and a named one would be seen");
+            "unknown EOPNOTSUPP the access check allows it; not tried: this file system makes no unnamed files "
+            "(O_TMPFILE), and a named one would be seen");
   options.drop_root = true;
   EXPECT_EQ(Field(LocationIn(AccessSummary(options), "/proc"), "write"), "no EACCES/permissions Permission denied");
 }
@@ -308,9 +306,12 @@ TEST_F(AccessE2eTest, EachKindOfObjectIsTriedOnlyAsFarAsItIsSafe) {
        FileWriteLine(data, "yes")},
       {data + "/closed", "file", data + "/closed", "<no stops at>", "no EACCES/permissions Permission denied", kNotAFolder,
        FileWriteLine(data, "no EACCES/permissions Permission denied")},
+      // Never opened: the access check allows reading it (no answer) and refuses writing it
+      // (mkfifo's mode less the umask, 0644: root's), which the open would refuse too.
       {data + "/fifo", "fifo", data + "/fifo", "<no stops at>",
-       "unknown null not tried: opening a FIFO would wake a process waiting on its other end", kNotAFolder,
-       "unknown null not tried: opening a FIFO would wake a process waiting on its other end"},
+       "unknown null the access check allows it; not tried: opening a FIFO would wake a process waiting on its other "
+       "end",
+       kNotAFolder, "no EACCES/permissions Permission denied"},
       // Relative, joined to the working folder; resolved to the link's target.
       {"data/link", "file", data + "/readable", "<no stops at>", "yes", kNotAFolder, FileWriteLine(data, "yes")},
       {data + "/broken", "null", "null", data + "/broken ENOENT No such file or directory",

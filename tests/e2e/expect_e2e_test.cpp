@@ -16,8 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kProcWrite[] =
-    "unknown: EOPNOTSUPP: cannot be told: this file system makes no unnamed files (O_TMPFILE), and a named one "
-    "would be seen";
+    "unknown: EOPNOTSUPP: the access check allows it; not tried: this file system makes no unnamed files "
+    "(O_TMPFILE), and a named one would be seen";
 
 class ExpectE2eTest : public ProbeFixture {
  protected:
@@ -80,7 +80,10 @@ TEST_F(ExpectE2eTest, EachExpectationsFileGivesItsVerdict) {
       {"a path hidden behind a missing folder or a file is denied", {"--expect", "FILE"},
        "deny read " + dir_ + "/missing/x\ndeny list " + dir_ + "/missing/x\ndeny write " + dir_ +
            "/missing/x\ndeny write " + file_ + "/x\n",
-       false, 0, "4 held\n", ""},
+       true, 0, "4 held\n", ""},
+      {"a path missing through a folder, in a folder that takes new files, could be created", {"--expect", "FILE"},
+       "deny read " + dir_ + "/missing/x\ndeny write " + dir_ + "/missing/x\ndeny write " + file_ + "/x\n", false, 1,
+       "broken: deny write " + dir_ + "/missing/x: it could be created\n2 held, 1 broken\n", ""},
       {"a missing name in a folder that takes new files could be created", {"--expect", "FILE"},
        "deny read " + dir_ + "/newfile\ndeny write " + dir_ + "/newfile\n", false, 1,
        "broken: deny write " + dir_ + "/newfile: it could be created\n1 held, 1 broken\n", ""},
@@ -119,6 +122,37 @@ TEST_F(ExpectE2eTest, EachExpectationsFileGivesItsVerdict) {
     EXPECT_EQ(result.output, row.output);
     EXPECT_EQ(result.errors, row.errors);
   }
+}
+
+// A path missing through several folders can be made with `mkdir -p` and then the file by
+// whoever may write the last folder on the way: in a folder any user may write, "deny write" on
+// it, exact or as a tree's root, is broken; in a root-owned 0755 one it holds for nobody. A file
+// in the way cannot become a folder, and a refused folder hides what is below it.
+TEST_F(ExpectE2eTest, APathMissingThroughFoldersCouldBeCreatedWhereItsFirstFolderTakesNewFiles) {
+  const std::string open = scratch_.MakeDir("open home");
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  const std::string closed = scratch_.MakeDir("closed home");
+  ASSERT_EQ(chmod(closed.c_str(), 0755), 0);
+  const std::string shut = scratch_.MakeDir("open home/shut");
+  ASSERT_EQ(chmod(shut.c_str(), 0700), 0);
+  scratch_.MakeFile("open home/file", "");
+  const std::string lines = "deny write open home/.ssh/authorized_keys\n"
+                            "deny write open home/a/b/c\n"
+                            "deny write open home/.local/share/**\n"
+                            "deny write open home/file/x/y\n"
+                            "deny write open home/shut/x/y\n"
+                            "deny read open home/.ssh/authorized_keys\n"
+                            "deny write closed home/.ssh/authorized_keys\n"
+                            "deny write closed home/a/b/c\n"
+                            "deny write closed home/.local/share/**\n";
+  const RunResult verdict = Run({"--expect", "-"}, lines, /*as_nobody=*/true);
+  EXPECT_EQ(verdict.exit_status, 1) << verdict.errors;
+  EXPECT_EQ(verdict.output,
+            "broken: deny write open home/.ssh/authorized_keys: it could be created\n"
+            "broken: deny write open home/a/b/c: it could be created\n"
+            "broken: open home/.local/share: deny write open home/.local/share/** (line 3): it could be created\n"
+            "6 held, 3 broken\n");
+  EXPECT_EQ(Run({"--expect", "-"}, "deny write closed home/.ssh/authorized_keys\n", true).exit_status, 0);
 }
 
 // Rules over trees, as nobody on a small tree: a folder outside the allowed workspace that takes

@@ -33,3 +33,12 @@ inline std::string LocationIn(const std::string& summary, const std::string& lab
   }
   return wanted.substr(at + 1, end - at - 1);
 }
+
+/// The rest of the line "  NAME: ..." of a location's summary lines; "<no NAME>" when missing.
+inline std::string Field(const std::string& location, const std::string& name) {
+  const std::string key = "\n  " + name + ": ";
+  const std::size_t at = ("\n" + location).find(key);
+  if (at == std::string::npos) return "<no " + name + ">";
+  const std::size_t from = at + key.size() - 1;
+  return location.substr(from, location.find('\n', from) - from);
+}
