@@ -89,9 +89,22 @@ inline constexpr wchar_t BadArgumentFormat[] =
 inline constexpr wchar_t AsNotPermittedFormat[] =
     L"%1%: --as needs root, or the capabilities CAP_SETUID and CAP_SETGID, to switch accounts\n"
     L"Try '%1% --help' for more information.\n";
-/// --as naming no account: %1% the program, %2% the account as given.
+/// --as naming no account: %1% the program, %2% the USER given.
 inline constexpr wchar_t AsUnknownAccountFormat[] =
-    L"%1%: --as: no account '%2%' in the account database\nTry '%1% --help' for more information.\n";
+    L"%1%: --as: no account '%2%' in the account database, and it is no uid\n"
+    L"Try '%1% --help' for more information.\n";
+/// --as naming no account by a number no uid can be: %1% the program, %2% the USER given.
+inline constexpr wchar_t AsUidTooLargeFormat[] =
+    L"%1%: --as: no account '%2%' in the account database, and no uid is that large (the largest is "
+    L"4294967294)\nTry '%1% --help' for more information.\n";
+/// --as naming no group: %1% the program, %2% the GROUP given.
+inline constexpr wchar_t AsUnknownGroupFormat[] =
+    L"%1%: --as: no group '%2%' in the group database, and it is no gid\n"
+    L"Try '%1% --help' for more information.\n";
+/// --as naming no group by a number no gid can be: %1% the program, %2% the GROUP given.
+inline constexpr wchar_t AsGidTooLargeFormat[] =
+    L"%1%: --as: no group '%2%' in the group database, and no gid is that large (the largest is "
+    L"4294967294)\nTry '%1% --help' for more information.\n";
 /// A switch that failed or did not hold: %1% the program, %2% the account, %3% the step, %4% why.
 inline constexpr wchar_t AsFailedFormat[] = L"%1%: cannot become '%2%': %3%: %4%\n";
 /// Why a step of a switch failed when no errno says it: it did not hold when checked.
