@@ -130,8 +130,10 @@ AccountSwitch NotResolved(const AccountResolution& resolution) {
 }  // namespace
 
 bool MaySwitchAccounts() {
+  // Root left without them (a bounding set that dropped them) may not switch either.
   const std::optional<Capabilities> held = ReadCapabilities();
-  return geteuid() == 0 || (held && Holds(*held, CAP_SETUID) && Holds(*held, CAP_SETGID));
+  if (!held) return geteuid() == 0;
+  return Holds(*held, CAP_SETUID) && Holds(*held, CAP_SETGID);
 }
 
 AccountSwitch SwitchToAccount(const std::string& account) {

@@ -14,7 +14,7 @@ namespace engine {
 struct AccountSwitch {
   enum class End {
     kSwitched,
-    kNotPermitted,  ///< this process may not switch: it is not root and lacks CAP_SETUID or CAP_SETGID
+    kNotPermitted,  ///< this process may not switch: it lacks CAP_SETUID or CAP_SETGID
     kUnknownUser,   ///< USER is no account's name and no uid: `unknown` is it
     kUnknownGroup,  ///< GROUP is no group's name and no gid: `unknown` is it
     kFailed,        ///< a step failed or did not hold: `step` says which, `error` its errno (0 for none)
@@ -26,7 +26,8 @@ struct AccountSwitch {
   bool past_largest = false;  ///< `unknown` is a number no id can be
 };
 
-/// Whether this process may switch accounts: it is root, or holds CAP_SETUID and CAP_SETGID.
+/// Whether this process may switch accounts: it holds CAP_SETUID and CAP_SETGID in its effective
+/// set (root does, unless they were dropped), or is root where the set cannot be read.
 bool MaySwitchAccounts();
 
 /// Switches this process to the account `account`, "USER" or "USER:GROUP", resolved in the

@@ -87,7 +87,8 @@ inline constexpr wchar_t BadArgumentFormat[] =
     L"%1%: invalid argument '%3%' for '%2%'\nTry '%1% --help' for more information.\n";
 /// --as where this process may not switch accounts: %1% the program.
 inline constexpr wchar_t AsNotPermittedFormat[] =
-    L"%1%: --as needs root, or the capabilities CAP_SETUID and CAP_SETGID, to switch accounts\n"
+    L"%1%: --as needs the capabilities CAP_SETUID and CAP_SETGID (root's, unless they were dropped) to "
+    L"switch accounts\n"
     L"Try '%1% --help' for more information.\n";
 /// --as naming no account: %1% the program, %2% the USER given.
 inline constexpr wchar_t AsUnknownAccountFormat[] =
