@@ -28,21 +28,22 @@ class FakeAccounts final : public AccountDatabase {
   std::map<std::string, std::vector<gid_t>> members{{"alice", {50, 27}}};
   int error = 0;  // the errno every lookup fails with, 0 for none
 
+  // A lookup that fails finds nothing, as the C library's does.
   int UserNamed(const std::string& name, std::optional<AccountEntry>* entry) const override {
     const auto found = users.find(name);
-    *entry = found == users.end() ? std::nullopt : std::optional(found->second);
+    *entry = found == users.end() || error ? std::nullopt : std::optional(found->second);
     return error;
   }
   int UserWithId(uid_t uid, std::optional<AccountEntry>* entry) const override {
     entry->reset();
     for (const auto& [name, user] : users) {
-      if (user.uid == uid) *entry = user;
+      if (user.uid == uid && !error) *entry = user;
     }
     return error;
   }
   int GroupNamed(const std::string& name, std::optional<gid_t>* gid) const override {
     const auto found = groups.find(name);
-    *gid = found == groups.end() ? std::nullopt : std::optional(found->second);
+    *gid = found == groups.end() || error ? std::nullopt : std::optional(found->second);
     return error;
   }
   int GroupsOf(const std::string& name, gid_t gid, std::vector<gid_t>* list) const override {
