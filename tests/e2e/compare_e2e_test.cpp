@@ -360,6 +360,14 @@ TEST_F(CompareE2eTest, IdsThatCannotBeTakenAreTroubleNamingBoth) {
   EXPECT_TRUE(root_by_nobody.errors.ends_with("; this process is " + as_cleared_nobody + cannot))
       << root_by_nobody.errors;
 
+  // The same uid and gid in other groups are other ids too.
+  const std::string cleared = SaveBaseline(RunAsNobody({"--json", "--given-only", tree}), "cleared.json");
+  const RunResult in_other_groups = RunAsRoot(
+      scratch_, {"--compare", cleared}, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--groups=65534"});
+  EXPECT_EQ(in_other_groups.exit_status, 2);
+  EXPECT_EQ(in_other_groups.errors, "storage-probe: " + cleared + ": the baseline was saved as " + as_cleared_nobody +
+                                        "; this process is " + as_nobody + cannot);
+
   const RunResult without_capabilities =
       RunAsRoot(scratch_, {"--compare", nobodys}, {"/usr/bin/setpriv", "--bounding-set=-setuid,-setgid"});
   EXPECT_EQ(without_capabilities.exit_status, 2);
