@@ -2,11 +2,11 @@
 
 #include <grp.h>
 #include <linux/capability.h>
-#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,33 +18,6 @@ extern char** environ;
 
 namespace engine {
 namespace {
-
-// One account's entry, copied out of the database's buffers.
-struct Account {
-  std::string name, home, shell;
-  uid_t uid = 0;
-  gid_t gid = 0;
-};
-
-std::optional<Account> FindAccount(const std::string& account) {
-  std::vector<char> buffer(16384);
-  passwd entry;
-  passwd* found = nullptr;
-  const bool numeric =
-      !account.empty() && account.size() <= 10 && account.find_first_not_of("0123456789") == std::string::npos;
-  const unsigned long long uid = numeric ? std::strtoull(account.c_str(), nullptr, 10) : 0;
-  // A number no uid_t holds would wrap round to another account (2^32 to root): it names none.
-  // (uid_t)-1 means "no change" to setresuid, so it names none either.
-  if (numeric && uid >= static_cast<unsigned long long>(static_cast<uid_t>(-1))) return std::nullopt;
-  for (;;) {
-    const int error = numeric ? getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found)
-                              : getpwnam_r(account.c_str(), &entry, buffer.data(), buffer.size(), &found);
-    if (error != ERANGE || buffer.size() > (1u << 24)) break;
-    buffer.resize(buffer.size() * 2);
-  }
-  if (!found) return std::nullopt;
-  return Account{found->pw_name, found->pw_dir, found->pw_shell, found->pw_uid, found->pw_gid};
-}
 
 // The capability sets, as capget(2) gives them: [0] the low 32 bits, [1] the high.
 struct Capabilities {
@@ -75,8 +48,8 @@ bool Kept(std::string_view variable) {
   return name == "PATH" || name == "LANG" || name == "LANGUAGE" || name.starts_with("LC_");
 }
 
-// The environment of `account`: its own variables, and the kept ones of this one.
-bool RebuildEnvironment(const Account& account) {
+// The environment of `target`: its own variables, and the kept ones of this one.
+bool RebuildEnvironment(const AccountTarget& target) {
   std::vector<std::string> kept;
   for (char** variable = environ; variable && *variable; ++variable) {
     if (Kept(*variable)) kept.emplace_back(*variable);
@@ -86,23 +59,49 @@ bool RebuildEnvironment(const Account& account) {
     const std::size_t equals = variable.find('=');
     if (setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1) != 0) return false;
   }
-  return setenv("HOME", account.home.c_str(), 1) == 0 && setenv("USER", account.name.c_str(), 1) == 0 &&
-         setenv("LOGNAME", account.name.c_str(), 1) == 0 && setenv("SHELL", account.shell.c_str(), 1) == 0;
+  if (setenv("HOME", target.home.c_str(), 1) != 0) return false;
+  if (target.name && (setenv("USER", target.name->c_str(), 1) != 0 || setenv("LOGNAME", target.name->c_str(), 1) != 0)) {
+    return false;
+  }
+  return !target.shell || setenv("SHELL", target.shell->c_str(), 1) == 0;
 }
 
-AccountSwitch Failed(const char* step, int error) { return {AccountSwitch::End::kFailed, step, error}; }
+AccountSwitch Failed(const char* step, int error) {
+  AccountSwitch done;
+  done.end = AccountSwitch::End::kFailed;
+  done.step = step;
+  done.error = error;
+  return done;
+}
 
-}  // namespace
+AccountSwitch NotPermitted() {
+  AccountSwitch done;
+  done.end = AccountSwitch::End::kNotPermitted;
+  return done;
+}
 
-AccountSwitch SwitchToAccount(const std::string& account) {
-  const std::optional<Capabilities> before = ReadCapabilities();
-  const bool permitted = geteuid() == 0 || (before && Holds(*before, CAP_SETUID) && Holds(*before, CAP_SETGID));
-  if (!permitted) return {AccountSwitch::End::kNotPermitted};
-  const std::optional<Account> found = FindAccount(account);
-  if (!found) return {AccountSwitch::End::kUnknownAccount};
-  if (initgroups(found->name.c_str(), found->gid) != 0) return Failed("initgroups", errno);
-  if (setresgid(found->gid, found->gid, found->gid) != 0) return Failed("setresgid", errno);
-  if (setresuid(found->uid, found->uid, found->uid) != 0) return Failed("setresuid", errno);
+// Whether the ids and groups of this process are now `target`'s, real, effective and saved.
+bool HasIds(const AccountTarget& target) {
+  uid_t real, effective, saved;
+  gid_t greal, geffective, gsaved;
+  if (getresuid(&real, &effective, &saved) != 0 || real != target.uid || effective != target.uid ||
+      saved != target.uid || getresgid(&greal, &geffective, &gsaved) != 0 || greal != target.gid ||
+      geffective != target.gid || gsaved != target.gid) {
+    return false;
+  }
+  std::vector<gid_t> groups(target.groups.size() + 1);
+  const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+  if (count < 0) return false;
+  groups.resize(static_cast<std::size_t>(count));
+  std::sort(groups.begin(), groups.end());
+  return groups == target.groups;
+}
+
+// Takes the ids of `target` and drops every capability; kSwitched when each step was done.
+AccountSwitch TakeIds(const AccountTarget& target) {
+  if (setgroups(target.groups.size(), target.groups.data()) != 0) return Failed("setgroups", errno);
+  if (setresgid(target.gid, target.gid, target.gid) != 0) return Failed("setresgid", errno);
+  if (setresuid(target.uid, target.uid, target.uid) != 0) return Failed("setresuid", errno);
   // setresuid clears the effective and permitted sets of a process leaving uid 0, but neither
   // the inheritable set nor one that was never root's: all are emptied here.
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -112,20 +111,56 @@ AccountSwitch SwitchToAccount(const std::string& account) {
     return Failed("clearing the ambient capabilities", errno);
   }
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return Failed("setting no_new_privs", errno);
-  // What must now hold, checked rather than trusted.
-  uid_t real, effective, saved;
-  gid_t greal, geffective, gsaved;
-  if (getresuid(&real, &effective, &saved) != 0 || real != found->uid || effective != found->uid ||
-      saved != found->uid || getresgid(&greal, &geffective, &gsaved) != 0 || greal != found->gid ||
-      geffective != found->gid || gsaved != found->gid) {
-    return Failed("checking the ids", 0);
+  return {};
+}
+
+// The switch of a resolution that did not resolve.
+AccountSwitch NotResolved(const AccountResolution& resolution) {
+  AccountSwitch done;
+  switch (resolution.end) {
+    case AccountResolution::End::kUnknownUser: done.end = AccountSwitch::End::kUnknownUser; break;
+    case AccountResolution::End::kUnknownGroup: done.end = AccountSwitch::End::kUnknownGroup; break;
+    default: return Failed("looking the account up", resolution.error);
   }
+  done.unknown = resolution.unknown;
+  done.past_largest = resolution.past_largest;
+  return done;
+}
+
+}  // namespace
+
+bool MaySwitchAccounts() {
+  // Root left without them (a bounding set that dropped them) may not switch either.
+  const std::optional<Capabilities> held = ReadCapabilities();
+  if (!held) return geteuid() == 0;
+  return Holds(*held, CAP_SETUID) && Holds(*held, CAP_SETGID);
+}
+
+AccountSwitch SwitchToAccount(const std::string& account) {
+  if (!MaySwitchAccounts()) return NotPermitted();
+  const AccountResolution resolution = ResolveAccount(SystemAccounts(), account);
+  if (resolution.end != AccountResolution::End::kResolved) return NotResolved(resolution);
+  return SwitchToTarget(resolution.target);
+}
+
+AccountSwitch SwitchToIds(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
+  if (!MaySwitchAccounts()) return NotPermitted();
+  const AccountResolution resolution = TargetOfIds(SystemAccounts(), uid, gid, groups);
+  if (resolution.end != AccountResolution::End::kResolved) return NotResolved(resolution);
+  return SwitchToTarget(resolution.target);
+}
+
+AccountSwitch SwitchToTarget(const AccountTarget& target) {
+  if (!MaySwitchAccounts()) return NotPermitted();
+  if (const AccountSwitch taken = TakeIds(target); taken.end != AccountSwitch::End::kSwitched) return taken;
+  // What must now hold, checked rather than trusted.
+  if (!HasIds(target)) return Failed("checking the ids", 0);
   const std::optional<Capabilities> after = ReadCapabilities();
   if (!after || !NoneLeft(*after) || prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, CAP_SETUID, 0, 0) > 0) {
     return Failed("checking that no capability is left", 0);
   }
-  if (found->uid != 0 && (setuid(0) == 0 || setresuid(0, 0, 0) == 0)) return Failed("checking that root is gone", 0);
-  if (!RebuildEnvironment(*found)) return Failed("setting the account's environment", errno);
+  if (target.uid != 0 && (setuid(0) == 0 || setresuid(0, 0, 0) == 0)) return Failed("checking that root is gone", 0);
+  if (!RebuildEnvironment(target)) return Failed("setting the account's environment", errno);
   return {};
 }
 

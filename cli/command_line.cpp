@@ -77,6 +77,16 @@ void SetOnly(CommandLine& line, std::wstring_view value) {
   }
 }
 
+// Reads --as's argument: USER or USER:GROUP, neither empty. A name holds no ':' (the account and
+// group databases separate their fields by it), so a second one is wrong too.
+void SetAs(CommandLine& line, std::wstring_view value) {
+  const std::size_t colon = value.find(L':');
+  const bool valid = colon == std::wstring_view::npos ||
+                     (colon > 0 && colon + 1 < value.size() && value.find(L':', colon + 1) == std::wstring_view::npos);
+  if (!valid) return SetUsageError(line, CommandLine::UsageError::kBadArgument, L"--as", value);
+  line.as = value;
+}
+
 // Refuses with --compare every path and every option its baseline records or that makes another
 // mode: the baseline says what is probed, and how.
 void CheckCompare(CommandLine& line) {
@@ -136,7 +146,7 @@ CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
       line.givenOnly = true;
     } else if (TakeArgument(line, L"--as", argument, i, argc, argv, &value)) {
       if (!line.as.empty()) SetUsageError(line, CommandLine::UsageError::kGivenTwice, L"--as");
-      if (!value.empty()) line.as = value;
+      if (!value.empty()) SetAs(line, value);
     } else if (TakeArgument(line, L"--files0-from", argument, i, argc, argv, &value)) {
       if (!value.empty()) line.files0From = value;
     } else if (TakeArgument(line, L"--max-depth", argument, i, argc, argv, &value)) {

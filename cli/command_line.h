@@ -42,7 +42,7 @@ struct CommandLine {
   bool givenOnly = false;                  // --given-only: the seven locations are left out
   bool quiet = false;                      // -q, --quiet: the verdict says nothing but its status
   std::wstring files0From;                 // --files0-from=FILE: more paths, separated by zero bytes
-  std::wstring as;                         // --as USER: the account to switch to before anything is probed
+  std::wstring as;                         // --as USER[:GROUP]: the account to switch to before anything is probed
   std::wstring compareFile;                // --compare FILE: the baseline to compare with
   UsageError usage = UsageError::kNone;
   std::wstring culprit, other;
@@ -54,6 +54,7 @@ struct CommandLine {
 /// --summary excludes --expect and --json. --recursive needs --json or --summary and excludes
 /// --expect; --max-depth, --one-file-system, --exclude and --only need --recursive; --given-only
 /// needs a script mode, as --files0-from does; --quiet needs --expect and excludes --json, which cannot read standard input when --expect does.
+/// --as, given once, takes USER or USER:GROUP, neither part empty.
 /// --compare, given once, takes no path and no other mode or option that its baseline records:
 /// --json, --summary, --expect, --recursive, --max-depth, --one-file-system, --exclude, --only,
 /// --given-only, --files0-from and --quiet each conflict with it.

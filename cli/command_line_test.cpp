@@ -196,13 +196,25 @@ TEST(CommandLine, TakesOneAccountToProbeAs) {
       {{L"--as"}, L"", Usage::kMissingArgument, L"--as"},
       {{L"--as", L"nobody", L"--as", L"root"}, L"root", Usage::kGivenTwice, L"--as"},
       {{L"--json", L"--files0-from", L""}, L"", Usage::kBadArgument, L"--files0-from"},
+      // USER[:GROUP]: a group after one ':', neither part empty; the names are the engine's to look up.
+      {{L"--as", L"4242:nogroup"}, L"4242:nogroup", Usage::kNone, L""},
+      {{L"--as=nobody:65534"}, L"nobody:65534", Usage::kNone, L""},
+      {{L"--as", L":nogroup"}, L"", Usage::kBadArgument, L"--as"},
+      {{L"--as", L"nobody:"}, L"", Usage::kBadArgument, L"--as"},
+      {{L"--as", L":"}, L"", Usage::kBadArgument, L"--as"},
+      {{L"--as", L"nobody:nogroup:x"}, L"", Usage::kBadArgument, L"--as"},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parsed(c.arguments);
-    SCOPED_TRACE(testing::PrintToString(c.arguments.size()) + " arguments");
+    SCOPED_TRACE(testing::PrintToString(c.arguments.size()) + " arguments: " +
+                 testing::PrintToString(std::wstring(c.arguments.back())));
     EXPECT_EQ(line.as, c.as);
     EXPECT_EQ(line.usage, c.usage);
     EXPECT_EQ(line.culprit, c.culprit);
+    // The argument refused is named as given.
+    if (c.usage == Usage::kBadArgument && c.culprit == L"--as") {
+      EXPECT_EQ(line.other, c.arguments.back());
+    }
   }
 }
 

@@ -61,6 +61,15 @@ void WriteUsageError(const CommandLine& line) {
   std::wcerr.flush();
 }
 
+// Why --as names nobody, for standard error.
+std::wstring AsUnknownText(const engine::AccountSwitch& done) {
+  const bool user = done.end == engine::AccountSwitch::End::kUnknownUser;
+  const std::wstring unknown = ConsoleSafeText(TextOfHostBytes(done.unknown), true);
+  const wchar_t* format = user ? (done.past_largest ? AsUidTooLargeFormat : AsUnknownAccountFormat)
+                               : (done.past_largest ? AsGidTooLargeFormat : AsUnknownGroupFormat);
+  return (boost::wformat(format) % ProgramName % unknown).str();
+}
+
 // Becomes the account `line` names, the files its options name opened first, so that they are
 // read as this process could; kReachedEnd when it is done, or how the run ends, said on
 // standard error.
@@ -76,8 +85,9 @@ RunEnd BecomeAccount(const CommandLine& line) {
       std::wcerr << boost::wformat(AsNotPermittedFormat) % ProgramName;
       std::wcerr.flush();
       return RunEnd::kUsageError;
-    case engine::AccountSwitch::End::kUnknownAccount:
-      std::wcerr << boost::wformat(AsUnknownAccountFormat) % ProgramName % account;
+    case engine::AccountSwitch::End::kUnknownUser:
+    case engine::AccountSwitch::End::kUnknownGroup:
+      std::wcerr << AsUnknownText(done);
       std::wcerr.flush();
       return RunEnd::kUsageError;
     case engine::AccountSwitch::End::kFailed: break;

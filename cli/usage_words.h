@@ -23,8 +23,11 @@ inline constexpr wchar_t UsageText[] =
     L"                   more than once; a path \"~/...\" is under HOME\n"
     L"  -q, --quiet      with --expect: write nothing, the status says the verdict\n"
     L"  --given-only     with a script mode: leave the seven locations out\n"
-    L"  --as USER        become the account USER (root only) before probing: its\n"
-    L"                   groups and environment, no capability left\n"
+    L"  --as USER[:GROUP]\n"
+    L"                   become the account USER (root only) before probing: a\n"
+    L"                   name, else a uid (one with no entry is taken as given, in\n"
+    L"                   the group of its number), in GROUP if given (a name, else\n"
+    L"                   a gid); its groups and environment, no capability left\n"
     L"  --files0-from=FILE\n"
     L"                   with a script mode: probe the paths in FILE (\"-\":\n"
     L"                   standard input) too, each ended by a zero byte, as\n"
@@ -45,10 +48,11 @@ inline constexpr wchar_t UsageText[] =
     L"  --compare BASELINE\n"
     L"                   probe again as the report or scan saved in BASELINE (from\n"
     L"                   --json or --json -r; \"-\": standard input) recorded, its\n"
-    L"                   paths and options, and write one line per change: gained\n"
-    L"                   RIGHT PATH, lost RIGHT PATH, appeared PATH, gone PATH, kind\n"
-    L"                   PATH OLD NEW; a last line counts the objects unchanged and\n"
-    L"                   changed\n"
+    L"                   paths and options, as its uid, gid and groups (root\n"
+    L"                   switches to them as --as does), and write one line per\n"
+    L"                   change: gained RIGHT PATH, lost RIGHT PATH, appeared PATH,\n"
+    L"                   gone PATH, kind PATH OLD NEW; a last line counts the\n"
+    L"                   objects unchanged and changed\n"
     L"\n"
     L"  -h, --help       show this help and exit\n"
     L"  -V, --version    show the version and exit\n"
@@ -87,11 +91,25 @@ inline constexpr wchar_t BadArgumentFormat[] =
     L"%1%: invalid argument '%3%' for '%2%'\nTry '%1% --help' for more information.\n";
 /// --as where this process may not switch accounts: %1% the program.
 inline constexpr wchar_t AsNotPermittedFormat[] =
-    L"%1%: --as needs root, or the capabilities CAP_SETUID and CAP_SETGID, to switch accounts\n"
+    L"%1%: --as needs the capabilities CAP_SETUID and CAP_SETGID (root's, unless they were dropped) to "
+    L"switch accounts\n"
     L"Try '%1% --help' for more information.\n";
-/// --as naming no account: %1% the program, %2% the account as given.
+/// --as naming no account: %1% the program, %2% the USER given.
 inline constexpr wchar_t AsUnknownAccountFormat[] =
-    L"%1%: --as: no account '%2%' in the account database\nTry '%1% --help' for more information.\n";
+    L"%1%: --as: no account '%2%' in the account database, and it is no uid\n"
+    L"Try '%1% --help' for more information.\n";
+/// --as naming no account by a number no uid can be: %1% the program, %2% the USER given.
+inline constexpr wchar_t AsUidTooLargeFormat[] =
+    L"%1%: --as: no account '%2%' in the account database, and no uid is that large (the largest is "
+    L"4294967294)\nTry '%1% --help' for more information.\n";
+/// --as naming no group: %1% the program, %2% the GROUP given.
+inline constexpr wchar_t AsUnknownGroupFormat[] =
+    L"%1%: --as: no group '%2%' in the group database, and it is no gid\n"
+    L"Try '%1% --help' for more information.\n";
+/// --as naming no group by a number no gid can be: %1% the program, %2% the GROUP given.
+inline constexpr wchar_t AsGidTooLargeFormat[] =
+    L"%1%: --as: no group '%2%' in the group database, and no gid is that large (the largest is "
+    L"4294967294)\nTry '%1% --help' for more information.\n";
 /// A switch that failed or did not hold: %1% the program, %2% the account, %3% the step, %4% why.
 inline constexpr wchar_t AsFailedFormat[] = L"%1%: cannot become '%2%': %3%: %4%\n";
 /// Why a step of a switch failed when no errno says it: it did not hold when checked.

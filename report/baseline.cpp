@@ -1,5 +1,7 @@
 #include "report/baseline.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -169,6 +171,47 @@ std::string TypeOf(const json& record) {
   return type->get<std::string>();
 }
 
+// A scan's record met at the top of what was read as a report: a scan whose first line is
+// longer than a baseline's line may be.
+struct ScanLineTooLong {};
+
+void SetTooLong(std::size_t line, BaselineProblem* problem) {
+  problem->what = (boost::wformat(BaselineLineTooLongFormat) % (kLargestBaselineLine >> 20)).str();
+  problem->line = line;
+}
+
+// How the first line of a baseline was read.
+enum class FirstLine {
+  kNone,     // the file holds nothing, or cannot be read
+  kWhole,    // the line, its line feed taken (or the file ended)
+  kTooLong,  // its first kLargestBaselineLine + 1 bytes, and nothing after them taken
+};
+
+// Reads the first line of `file` a byte at a time, never more than one byte past the longest
+// a line may be: a report packed on one line is then read on as a report, and a scan's line
+// too long is refused, neither held whole.
+FirstLine ReadFirstLine(NamedFileReader& file, std::string* line) {
+  line->clear();
+  bool any = false;
+  for (int byte = file.Peek(); byte >= 0; byte = file.Peek()) {
+    any = true;
+    if (byte == '\n') {
+      file.Skip();
+      return FirstLine::kWhole;
+    }
+    if (line->size() == kLargestBaselineLine) return FirstLine::kTooLong;
+    line->push_back(static_cast<char>(byte));
+    file.Skip();
+  }
+  return any ? FirstLine::kWhole : FirstLine::kNone;
+}
+
+// An id of "process": null, or a number a process's id can be.
+void CheckId(const json& id, const std::string& where) {
+  if (id.is_null()) return;
+  if (!id.is_number_unsigned() || id.get<std::uint64_t>() >= 0xFFFFFFFFu) throw Malformed{where};
+}
+
 void SetMalformed(const Malformed& malformed, BaselineProblem* problem) {
   problem->what = (boost::wformat(BaselineMalformedFormat) % Widened(malformed.where)).str();
 }
@@ -181,9 +224,15 @@ Baseline::~Baseline() = default;
 bool Baseline::Open(const std::wstring& name, BaselineProblem* problem) {
   if (!file_.Open(name, &problem->what)) return false;
   std::string first;
-  if (!file_.ReadLine(&first, kLargestBaselineLine, &problem->what)) {
-    if (problem->what.empty()) problem->what = BaselineEmpty;
+  const FirstLine read = ReadFirstLine(file_, &first);
+  if (file_.Failed(&problem->what)) return false;
+  if (read == FirstLine::kNone) {
+    problem->what = BaselineEmpty;
     return false;
+  }
+  if (read == FirstLine::kTooLong) {
+    file_.PutBack(first);
+    return ReadReport(problem, true);
   }
   // A scan's first line is its "begin" record; a report is one document over many lines (or
   // one, once a tool such as jq -c has packed it), whose members have no "type".
@@ -194,11 +243,38 @@ bool Baseline::Open(const std::wstring& name, BaselineProblem* problem) {
     return ReadScanStart(record, problem);
   }
   file_.PutBack(first + "\n");
-  return ReadReport(problem);
+  return ReadReport(problem, false);
 }
 
 void Baseline::KeepProcess(const json& head) {
-  if (const auto process = head.find("process"); process != head.end()) process_ = std::make_unique<json>(*process);
+  const auto process = head.find("process");
+  if (process == head.end()) return;
+  if (process->is_object()) {
+    if (const auto uid = process->find("uid"); uid != process->end()) CheckId(*uid, "process.uid");
+    if (const auto gid = process->find("gid"); gid != process->end()) CheckId(*gid, "process.gid");
+    if (const auto groups = process->find("groups"); groups != process->end() && !groups->is_null()) {
+      if (!groups->is_array()) throw Malformed{"process.groups"};
+      for (const json& group : *groups) {
+        if (group.is_null()) throw Malformed{"process.groups"};
+        CheckId(group, "process.groups");
+      }
+    }
+  }
+  process_ = std::make_unique<json>(*process);
+}
+
+std::optional<BaselineIds> Baseline::RecordedIds() const {
+  if (!process_ || !process_->is_object()) return std::nullopt;
+  const json& process = *process_;
+  const auto uid = process.find("uid"), gid = process.find("gid"), groups = process.find("groups");
+  if (uid == process.end() || gid == process.end() || groups == process.end() || uid->is_null() ||
+      gid->is_null() || groups->is_null()) {
+    return std::nullopt;
+  }
+  BaselineIds ids{uid->get<uid_t>(), gid->get<gid_t>(), {}};
+  for (const json& group : *groups) ids.groups.push_back(group.get<gid_t>());
+  std::sort(ids.groups.begin(), ids.groups.end());
+  return ids;
 }
 
 std::vector<std::string> Baseline::ProcessDifferences(const std::string& now) const {
@@ -218,12 +294,14 @@ std::vector<std::string> Baseline::ProcessDifferences(const std::string& now) co
   return differ;
 }
 
-bool Baseline::ReadReport(BaselineProblem* problem) {
+bool Baseline::ReadReport(BaselineProblem* problem, bool long_first_line) {
   // Listings and verdicts are passed over as they are read: a report's size is bounded by the
-  // disk alone, and nothing of them is compared.
-  const json::parser_callback_t skip = [](int depth, json::parse_event_t event, json& parsed) {
+  // disk alone, and nothing of them is compared. A report has no "type": one found first on a
+  // first line too long is a scan's record, refused before more of it is read.
+  const json::parser_callback_t skip = [long_first_line](int depth, json::parse_event_t event, json& parsed) {
     if (event != json::parse_event_t::key) return true;
     const std::string& key = parsed.get_ref<const std::string&>();
+    if (long_first_line && depth == 1 && key == "type") throw ScanLineTooLong{};
     return !((depth == 1 && key == "expectations") || (depth == 3 && (key == "subfolders" || key == "files")));
   };
   json report;
@@ -232,10 +310,13 @@ bool Baseline::ReadReport(BaselineProblem* problem) {
   } catch (const json::parse_error& error) {
     if (!file_.Failed(&problem->what)) problem->what = (boost::wformat(BaselineNotJsonFormat) % error.byte).str();
     return false;
+  } catch (const ScanLineTooLong&) {
+    SetTooLong(1, problem);
+    return false;
   }
   if (!IsReadable(report, problem)) return false;
-  KeepProcess(report);
   try {
+    KeepProcess(report);
     const json& request = Member(report, "request", "");
     request_.paths = TextsOf(Member(request, "paths", "request"), "request.paths");
     request_.givenOnly = BoolOf(Member(request, "given_only", "request"), "request.given_only");
@@ -305,6 +386,10 @@ bool Baseline::NextRecord(json* record, BaselineProblem* problem) {
   }
   std::string line;
   if (!file_.ReadLine(&line, kLargestBaselineLine, &problem->what)) {
+    if (line.size() > kLargestBaselineLine) {
+      SetTooLong(line_ + 1, problem);
+      return false;
+    }
     problem->line = line_ + 1;
     if (problem->what.empty()) {
       problem->what = BaselineNoEnd;

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "access/process_identity.h"
 #include "access/trial.h"
 #include "report/named_file.h"
 #include "report/object_comparison.h"
@@ -25,6 +26,13 @@ struct BaselineRequest {
   std::set<std::string> excluded;        ///< a scan's --exclude, as the scan writes the paths
   std::optional<engine::Rights> only;    ///< a scan's --only: the rights tried; none without it
   std::optional<std::string> workingFolder;  ///< a scan's working folder, where its relative paths were read; none when not told
+};
+
+/// The ids of the process that saved a baseline, from its "process".
+struct BaselineIds {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;  ///< its supplementary groups, sorted
 };
 
 /// One location as the baseline recorded it.
@@ -63,7 +71,10 @@ class Baseline {
   /// Opens `name` ("-": standard input) and reads it up to its first entry: the whole report, or
   /// a scan's "begin" and "location" records. False with why in `*problem` when it cannot be
   /// read, is not JSON, was not written by storage-probe, is of a schema this version does not
-  /// read, records no "request" (an older version wrote it), or is not of the documented form.
+  /// read, records no "request" (an older version wrote it), or is not of the documented form
+  /// (its "process" ids included). A line of a scan's JSON Lines longer than
+  /// kLargestBaselineLine bytes is refused when that many have been read, never held whole; a
+  /// report is read as it comes, whatever the length of its lines.
   /// The locations of a report's expectations (id "expected") are left out: they were tried only
   /// for the rights their lines asked.
   bool Open(const std::wstring& name, BaselineProblem* problem);
@@ -74,6 +85,9 @@ class Baseline {
   /// object whose member "process" is this process's, in the order recorded; none when the
   /// baseline records no process.
   std::vector<std::string> ProcessDifferences(const std::string& now) const;
+  /// The uid, gid and supplementary groups of the process that saved it; none when it records
+  /// no process, or any of the three as null.
+  std::optional<BaselineIds> RecordedIds() const;
   /// Its locations, in the order recorded.
   const std::vector<BaselineLocation>& locations() const { return locations_; }
 
@@ -83,8 +97,10 @@ class Baseline {
   bool NextEntry(BaselineEntry* entry, BaselineProblem* problem);
 
  private:
-  bool ReadReport(BaselineProblem* problem);
-  // Keeps the "process" member of `head` (a report, or a scan's "begin" record), if it has one.
+  // Reads a report, its first line longer than a scan's line may be when `long_first_line`.
+  bool ReadReport(BaselineProblem* problem, bool long_first_line);
+  // Keeps the "process" member of `head` (a report, or a scan's "begin" record), if it has one;
+  // throws Malformed when its ids are not ids.
   void KeepProcess(const nlohmann::json& head);
   bool ReadScanStart(const nlohmann::json& begin, BaselineProblem* problem);
   // The next record of a scan's JSON Lines, or the one held: false at the end of the file (with

@@ -10,6 +10,7 @@
 
 #include <boost/format.hpp>
 
+#include "access/account_switch.h"
 #include "access/interruption.h"
 #include "access/tree_scan.h"
 #include "console/console_text.h"
@@ -310,12 +311,62 @@ void SayWhenAnotherProcessSaved(engine::HostCalls& calls, const Baseline& baseli
   std::wcerr.flush();
 }
 
+// `id` in a message: its number, or that it could not be read.
+template <class Id>
+std::wstring IdText(const std::optional<Id>& id) {
+  return id ? std::to_wstring(*id) : std::wstring(IdUnknown);
+}
+
+// The ids of a process in a message: "uid 65534 gid 65534 groups 65534".
+std::wstring IdsText(const std::optional<uid_t>& uid, const std::optional<gid_t>& gid,
+                     const std::optional<std::vector<gid_t>>& groups) {
+  std::wstring list;
+  if (groups) {
+    for (const gid_t group : *groups) list += (list.empty() ? L"" : L" ") + std::to_wstring(group);
+  }
+  if (groups && groups->empty()) list = IdsNoGroups;
+  return (boost::wformat(IdsFormat) % IdText(uid) % IdText(gid) % (groups ? list : std::wstring(IdUnknown))).str();
+}
+
+// Makes this process ask as the baseline's did: its uid, gid and supplementary groups, switched
+// to when they differ from this process's (as --as switches), unless they are root's, which
+// root keeps. kReachedEnd to go on; otherwise how the run ends, said on standard error: the
+// ids cannot be taken (this process may not switch, or they are root's), or the switch failed.
+RunEnd TakeTheBaselinesIds(engine::HostCalls& calls, const Baseline& baseline, const std::wstring& name) {
+  const std::optional<BaselineIds> recorded = baseline.RecordedIds();
+  if (!recorded) return RunEnd::kReachedEnd;  // none to take: the members that differ are named
+  const engine::ProcessIdentity now = engine::ReadProcessIdentity(calls);
+  if (now.uid == recorded->uid && now.gid == recorded->gid && now.groups == recorded->groups) return RunEnd::kReachedEnd;
+  if (recorded->uid == 0 && now.uid == 0) return RunEnd::kReachedEnd;
+  const std::wstring file = ConsoleSafeText(name == L"-" ? StandardInputName : name, true);
+  const std::wstring wanted = IdsText(recorded->uid, recorded->gid, recorded->groups);
+  engine::AccountSwitch done;
+  done.end = engine::AccountSwitch::End::kNotPermitted;
+  if (recorded->uid != 0) done = engine::SwitchToIds(recorded->uid, recorded->gid, recorded->groups);
+  std::wcout.flush();
+  switch (done.end) {
+    case engine::AccountSwitch::End::kSwitched: return RunEnd::kReachedEnd;
+    case engine::AccountSwitch::End::kNotPermitted:
+      std::wcerr << boost::wformat(BaselineOtherIdsFormat) % ProgramName % file % wanted %
+                        IdsText(now.uid, now.gid, now.groups);
+      std::wcerr.flush();
+      return RunEnd::kUnusableInput;
+    default: break;
+  }
+  std::wcerr << boost::wformat(BaselineSwitchFailedFormat) % ProgramName % file % wanted %
+                    TextOfHostBytes(done.step) %
+                    (done.error != 0 ? ErrorMessageText(done.error) : std::wstring(SwitchDidNotHold));
+  std::wcerr.flush();
+  return RunEnd::kCannotGoOn;
+}
+
 }  // namespace
 
 RunEnd RunComparison(engine::HostCalls& calls, const std::wstring& name) {
   Baseline baseline;
   BaselineProblem problem;
   if (!baseline.Open(name, &problem)) return Unusable(name, problem);
+  if (const RunEnd end = TakeTheBaselinesIds(calls, baseline, name); end != RunEnd::kReachedEnd) return end;
   SayWhenAnotherProcessSaved(calls, baseline, name);
   if (baseline.request().scan) return CompareScan(calls, baseline, name);
   return CompareReport(calls, baseline);

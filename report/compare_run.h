@@ -7,7 +7,13 @@
 #include "report/run_end.h"
 
 /// Reads the baseline `name` ("-": standard input), then probes again as it recorded, through
-/// `calls`: the seven locations found anew (unless it left them out) and its paths given, each
+/// `calls`, as the process that saved it: when its "process" records other ids (uid, gid,
+/// supplementary groups) than this process has, this process switches to them first as --as
+/// does (SwitchToIds: no capability left, no_new_privs, checked), unless both are root's; when
+/// it may not (not root, or without CAP_SETUID and CAP_SETGID; or they are root's), the run ends
+/// with kUnusableInput, both named on standard error, and a switch that fails ends it with
+/// kCannotGoOn. The members it cannot take (capabilities, seccomp, user namespace, label) are
+/// named on standard error when they differ. The seven locations found anew (unless it left them out) and its paths given, each
 /// tried as a report tries it, or, for a scan's JSON Lines, each walked with its recorded
 /// options. Locations are matched by id (the seven) or path text (a path given), a scan's
 /// objects by path; listings are never compared. Writes on standard output one line per change

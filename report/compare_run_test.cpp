@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "report/named_file.h"
 #include "report/script_run.h"
 #include "tests/doubles/scoped_environment.h"
 #include "tests/doubles/scratch_dir.h"
@@ -255,6 +256,18 @@ TEST_F(CompareRun, ABaselineItCannotUseIsTroubleNamedWithWhy) {
       {"a scan of another schema", R"({"type": "begin", "schema": 3, "program": "storage-probe"})" "\n",
        L"schema 3 is not one this version reads (it reads schema 1)"},
       {"a scan cut short", scanBegin + "\n", L"it ends before its end record"},
+      {"a uid that is no id",
+       R"({"schema": 1, "program": "storage-probe", "process": {"uid": -1, "gid": 0, "groups": []}, )"
+       R"("request": {"paths": [], "given_only": true}, "locations": []})",
+       L"'process.uid' is missing or not of its form"},
+      {"a gid no process can have",
+       R"({"schema": 1, "program": "storage-probe", "process": {"uid": 1, "gid": 4294967295, "groups": []}, )"
+       R"("request": {"paths": [], "given_only": true}, "locations": []})",
+       L"'process.gid' is missing or not of its form"},
+      {"a group that is no id",
+       R"({"type": "begin", "schema": 1, "program": "storage-probe", "process": {"uid": 1, "gid": 1, )"
+       R"("groups": [4, "x"]}, "request": {}})" "\n",
+       L"'process.groups' is missing or not of its form"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -263,7 +276,10 @@ TEST_F(CompareRun, ABaselineItCannotUseIsTroubleNamedWithWhy) {
     const std::string file = dir_.MakeFile("bad", c.content);
     const Outcome outcome = Compare(host, Wide(file));
     EXPECT_EQ(outcome.end, RunEnd::kUnusableInput);
-    EXPECT_EQ(outcome.errors, L"storage-probe: " + Wide(file) + L": " + c.errors + L"\n");
+    const std::wstring where = c.content.starts_with(R"({"type")") && outcome.errors.find(L"process") != std::wstring::npos
+                                   ? L":1"
+                                   : L"";
+    EXPECT_EQ(outcome.errors, L"storage-probe: " + Wide(file) + where + L": " + c.errors + L"\n");
     EXPECT_FALSE(host.Asked("openat /t")) << "nothing is probed for a baseline that cannot be used";
   }
 }
@@ -291,6 +307,110 @@ TEST_F(CompareRun, ABrokenLineOfAScanIsNamedByItsNumber) {
   EXPECT_EQ(outcome.end, RunEnd::kUnusableInput);
   EXPECT_EQ(outcome.output, L"kind /t/b directory file\nlost list /t/b\ngone /t/b/x\n");
   EXPECT_EQ(outcome.errors, L"storage-probe: " + Wide(broken) + L":6: not JSON\n");
+}
+
+// /proc/self/status of a process with these ids, as the kernel writes it.
+Object Status(const std::string& uid, const std::string& gid, const std::string& groups) {
+  Object object;
+  object.mode = S_IFREG | 0444;
+  object.fs_type = 0x9fa0;  // proc
+  object.content = "Name:\tstorage-probe\nUid:\t" + uid + "\t" + uid + "\t" + uid + "\t" + uid + "\nGid:\t" + gid + "\t" +
+                   gid + "\t" + gid + "\t" + gid + "\nGroups:\t" + groups + "\nCapEff:\t0000000000000000\n";
+  return object;
+}
+
+// The ids the baseline's process had are the ones asked with: the same ids go on, root's
+// baseline compared by another account cannot be (root's ids are never taken, status 2, both
+// named, nothing probed), and ids a baseline does not record are only named as differing.
+// (Ids that can be taken are taken by the real switch: the end-to-end tests show it.)
+TEST_F(CompareRun, ItAsksWithTheIdsTheBaselinesProcessHad) {
+  const struct {
+    const char* what;
+    std::optional<Object> saved_by, compared_by;
+    RunEnd end;
+    std::wstring output, errors;
+  } cases[] = {
+      {"the same ids", Status("1000", "1000", "4 1000"), Status("1000", "1000", "1000 4"), RunEnd::kReachedEnd,
+       L"1 unchanged, 0 changed\n", L""},
+      {"root's, compared by another account", Status("0", "0", "0"), Status("1000", "1000", "4 1000"),
+       RunEnd::kUnusableInput, L"",
+       L": the baseline was saved as uid 0 gid 0 groups 0; this process is uid 1000 gid 1000 groups 4 1000, and "
+       L"cannot switch to them: compare it as that account, or as root\n"},
+      {"root's, compared by root in other groups", Status("0", "0", ""), Status("0", "0", "1"), RunEnd::kReachedEnd,
+       L"1 unchanged, 0 changed\n",
+       L": saved by another process (its groups differ): a change may be the process's, not the system's\n"},
+      {"none recorded", std::nullopt, Status("1000", "1000", ""), RunEnd::kReachedEnd, L"1 unchanged, 0 changed\n",
+       L": saved by another process (its uid, gid, groups, capabilities differ): a change may be the process's, not "
+       L"the system's\n"},
+      {"root's, compared by a process whose ids cannot be read", Status("0", "0", ""), std::nullopt,
+       RunEnd::kUnusableInput, L"",
+       L": the baseline was saved as uid 0 gid 0 groups (none); this process is uid unknown gid unknown groups "
+       L"unknown, and cannot switch to them: compare it as that account, or as root\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHostCalls before;
+    before.Put("/d", Folder());
+    if (c.saved_by) before.Put("/proc/self/status", *c.saved_by);
+    ScriptRequest request;
+    request.paths = {L"/d"};
+    request.givenOnly = true;
+    const std::wstring baseline = Save(before, request);
+    ScriptedHostCalls later;
+    later.Put("/d", Folder());
+    if (c.compared_by) later.Put("/proc/self/status", *c.compared_by);
+    const Outcome outcome = Compare(later, baseline);
+    EXPECT_EQ(outcome.end, c.end);
+    EXPECT_EQ(outcome.output, c.output);
+    EXPECT_EQ(outcome.errors, c.errors.empty() ? L"" : L"storage-probe: " + baseline + c.errors);
+    if (c.end == RunEnd::kUnusableInput) {
+      EXPECT_FALSE(later.Asked("openat /d")) << "nothing is probed";
+    }
+  }
+}
+
+// A baseline's line is refused once it is longer than a line may be, before it is held whole;
+// a report packed on one line as long is read as the report it is.
+TEST_F(CompareRun, ALineLongerThanALineMayBeIsRefused) {
+  const std::string padding(kLargestBaselineLine, ' ');
+  ScriptedHostCalls host;
+  host.Put("/d", Folder());
+  const std::string packed = dir_.MakeFile(
+      "packed", R"({"schema": 1, "program": "storage-probe",)" + padding +
+                    R"("request": {"paths": ["/d"], "given_only": true}, "locations": [{"id": "path", "path": "/d", )"
+                    R"("normalised": "/d", "kind": "directory", "access": {"read": {"allowed": true}, )"
+                    R"("list": {"allowed": true}, "write": {"allowed": true}}}]})");
+  const Outcome report = Compare(host, Wide(packed));
+  EXPECT_EQ(report.errors, L"");
+  EXPECT_EQ(report.output, L"1 unchanged, 0 changed\n");
+
+  const std::string begin =
+      R"({"type": "begin", "schema": 1, "program": "storage-probe", "version": "3.1.0", "options": {}, )"
+      R"("request": {"paths": ["/d"], "given_only": true, "max_depth": null, "one_file_system": false, )"
+      R"("exclude": [], "only": null}})";
+  const std::string entry = R"({"type": "entry", "path": "/d", "depth": 0, "kind": "directory", "access": )"
+                            R"({"read": {"allowed": true}, "list": {"allowed": true}, "write": {"allowed": true}}})";
+  const std::string end = R"({"type": "end", "complete": true})";
+  const struct {
+    const char* what;
+    std::string content;
+    std::wstring errors;
+  } cases[] = {
+      {"a scan's line as long as a line may be", begin + "\n" + entry + padding.substr(entry.size()) + "\n" + end + "\n",
+       L""},
+      {"an entry's line one byte longer", begin + "\n" + entry + padding.substr(entry.size() - 1) + "\n" + end + "\n",
+       L":2: longer than 16 MiB, the most a line of a baseline may hold: not read further\n"},
+      {"a begin line one byte longer",
+       begin.substr(0, begin.size() - 1) + padding.substr(begin.size() - 1) + "}\n" + entry + "\n" + end + "\n",
+       L":1: longer than 16 MiB, the most a line of a baseline may hold: not read further\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir_.MakeFile("long", c.content);
+    const Outcome outcome = Compare(host, Wide(file));
+    EXPECT_EQ(outcome.errors, c.errors.empty() ? L"" : L"storage-probe: " + Wide(file) + c.errors);
+    EXPECT_EQ(outcome.output, c.errors.empty() ? L"1 unchanged, 0 changed\n" : L"");
+  }
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 inline constexpr std::size_t kLargestExpectationsFile = std::size_t{16} << 20;
 /// The most a list of paths (--files0-from) may hold.
 inline constexpr std::size_t kLargestPathList = std::size_t{1} << 30;
-/// The longest line of a baseline's JSON Lines (--compare): a "begin" line records every path
-/// given, so it may need as much as a list of paths.
-inline constexpr std::size_t kLargestBaselineLine = kLargestPathList;
+/// The longest line of a baseline's JSON Lines (--compare), refused past it before it is held
+/// whole: an entry's line holds one path and a link's target, each at most six bytes a byte
+/// when escaped ("\u001f"; a byte that is not UTF-8 is a number in an array), so 16 MiB holds a
+/// path over 2 MiB long; a "begin" line records every path given: some hundreds of thousands.
+inline constexpr std::size_t kLargestBaselineLine = std::size_t{16} << 20;
 
 /// Opens the file `name` now (not "-"), so that ReadNamedFile reads it later whatever this
 /// process may open by then: it is about to become another account. An error is kept for

@@ -113,6 +113,26 @@ inline constexpr wchar_t BaselineNoRequest[] =
     L"it records no request (a version before --compare wrote it): save it again with this version";
 /// A member is not of the documented form: %1% where it is ("locations[3].access.read").
 inline constexpr wchar_t BaselineMalformedFormat[] = L"'%1%' is missing or not of its form";
+/// A line of a baseline longer than it may be: %1% the most, in MiB.
+inline constexpr wchar_t BaselineLineTooLongFormat[] =
+    L"longer than %1% MiB, the most a line of a baseline may hold: not read further";
+/// A baseline saved with other ids than this process has, which it cannot take: %1% the
+/// program, %2% the file, %3% the baseline's ids, %4% this process's (each as IdsFormat).
+inline constexpr wchar_t BaselineOtherIdsFormat[] =
+    L"%1%: %2%: the baseline was saved as %3%; this process is %4%, and cannot switch to them: "
+    L"compare it as that account, or as root\n";
+/// A process's ids in a message: %1% the uid, %2% the gid, %3% the supplementary groups
+/// (IdsNoGroups for none).
+inline constexpr wchar_t IdsFormat[] = L"uid %1% gid %2% groups %3%";
+/// The supplementary groups of a process that has none.
+inline constexpr wchar_t IdsNoGroups[] = L"(none)";
+/// An id that cannot be read.
+inline constexpr wchar_t IdUnknown[] = L"unknown";
+/// A switch to a baseline's ids that failed or did not hold: %1% the program, %2% the file, %3%
+/// its ids (as IdsFormat), %4% the step, %5% why.
+inline constexpr wchar_t BaselineSwitchFailedFormat[] = L"%1%: %2%: cannot switch to %3%: %4%: %5%\n";
+/// Why a step of a switch failed when no errno says it: it did not hold when checked.
+inline constexpr wchar_t SwitchDidNotHold[] = L"it did not hold";
 /// A scan's JSON Lines that stop before the "end" record.
 inline constexpr wchar_t BaselineNoEnd[] = L"it ends before its end record";
 

@@ -1,5 +1,7 @@
 // A baseline to compare with (--compare), from the real binary: a report or a scan saved as
 // nobody, the files changed by root, then compared as nobody again.
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,17 +93,30 @@ TEST_F(CompareE2eTest, AReportSaysWhatWasGainedLostGoneAndNew) {
                                 "7 unchanged, 6 changed\n");
   EXPECT_EQ(changed.errors, "");
 
-  // Root comparing nobody's baseline is told that another process saved it.
+  // Root compares nobody's baseline as nobody: its ids taken, and nobody's own environment, as
+  // --as gives it. The paths given are compared as nobody compared them; the seven are found in
+  // that environment, so the home recorded (another HOME) is gone. Only no_new_privs, set by the
+  // switch, is told as the other process's.
   RunOptions as_root;
   as_root.environment = Environment(env);
   as_root.arguments = {"--compare", baseline};
   as_root.working_dir = scratch_.path();
   const RunResult other = RunProgram(BinaryForAnyUser(), as_root);
   EXPECT_EQ(other.exit_status, 1) << other.errors;
-  EXPECT_TRUE(other.errors.starts_with("storage-probe: " + baseline + ": saved by another process (its uid, gid, "))
-      << other.errors;
-  EXPECT_NE(other.errors.find("capabilities"), std::string::npos) << other.errors;
-  EXPECT_TRUE(other.errors.ends_with(" differ): a change may be the process's, not the system's\n")) << other.errors;
+  std::string scratch_lines;
+  for (std::size_t at = 0; at < other.output.size();) {
+    const std::size_t end = other.output.find('\n', at) + 1;
+    const std::string line = other.output.substr(at, end - at);
+    if (line.find(scratch_.path()) != std::string::npos) scratch_lines += line;
+    at = end;
+  }
+  EXPECT_EQ(scratch_lines, "gone " + home + "\n" + changed.output.substr(changed.output.find('\n') + 1,
+                                                                        changed.output.find("7 unchanged") -
+                                                                            changed.output.find('\n') - 1))
+      << other.output;
+  EXPECT_EQ(other.errors, "storage-probe: " + baseline +
+                              ": saved by another process (its no_new_privs differ): a change may be the process's, "
+                              "not the system's\n");
 }
 
 // A relative path names another object from another working folder: a report's location there
@@ -257,6 +272,150 @@ TEST_F(CompareE2eTest, UsageErrorsAndARunThatCannotGoOn) {
   const RunResult lost = RunProgram(STORAGE_PROBE_BINARY, options);
   EXPECT_EQ(lost.exit_status, 2);
   EXPECT_NE(lost.errors.find("No space left on device"), std::string::npos) << lost.errors;
+}
+
+// Runs the binary as root, from the scratch folder, with `arguments`, behind `wrapper` if any.
+RunResult RunAsRoot(const ProbeScratch& scratch, std::vector<std::string> arguments,
+                    std::vector<std::string> wrapper = {}) {
+  RunOptions options;
+  options.environment = scratch.Environment();
+  options.arguments = std::move(arguments);
+  options.wrapper = std::move(wrapper);
+  options.working_dir = scratch.path();
+  return RunProgram(scratch.BinaryForAnyUser(), options);
+}
+
+// The first id from 4242 up that no account or group has, by number or by name.
+unsigned FreeId() {
+  for (unsigned id = 4242;; ++id) {
+    const std::string name = std::to_string(id);
+    if (!getpwuid(id) && !getgrgid(id) && !getpwnam(name.c_str()) && !getgrnam(name.c_str())) return id;
+  }
+}
+
+// Root compares a baseline saved --as nobody as nobody: it switches to nobody's ids (and
+// environment) first, so what root alone may read is not gained; the comparison is the one
+// --as nobody makes, and nothing is said of another process. A report (with the seven
+// locations, found in nobody's environment) and a scan.
+TEST_F(CompareE2eTest, ABaselineSavedAsNobodyIsComparedAsNobodyByRoot) {
+  chmod(scratch_.path().c_str(), 0755);
+  const std::string tree = scratch_.MakeDir("tree");
+  chmod(tree.c_str(), 0755);
+  const std::string secret = scratch_.MakeFile("tree/secret", "root's");
+  chmod(secret.c_str(), 0600);
+  const std::string closed = scratch_.MakeDir("tree/closed");
+  chmod(closed.c_str(), 0700);
+  scratch_.MakeFile("tree/closed/inside", "root's");
+  chmod(scratch_.MakeFile("tree/open", "all's").c_str(), 0644);
+  const struct {
+    const char* what;
+    std::vector<std::string> saved_with;
+  } forms[] = {
+      {"a report", {"--json", secret, closed, tree + "/open"}},
+      {"a scan", {"--json", "-r", "--given-only", tree}},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.what);
+    std::vector<std::string> arguments = {"--as", "nobody"};
+    arguments.insert(arguments.end(), form.saved_with.begin(), form.saved_with.end());
+    const std::string baseline = SaveBaseline(RunAsRoot(scratch_, arguments), "baseline");
+    const RunResult by_root = RunAsRoot(scratch_, {"--compare", baseline});
+    const RunResult by_nobody = RunAsRoot(scratch_, {"--as", "nobody", "--compare", baseline});
+    EXPECT_EQ(by_root.exit_status, 0) << by_root.errors;
+    EXPECT_EQ(by_root.errors, "");
+    EXPECT_TRUE(by_root.output.ends_with(" unchanged, 0 changed\n")) << by_root.output;
+    EXPECT_EQ(by_root.output.find("gained"), std::string::npos) << by_root.output;
+    EXPECT_EQ(by_root.output, by_nobody.output);
+    EXPECT_EQ(by_nobody.errors, "");
+  }
+}
+
+// A baseline of other ids than this process has, which it cannot take, is trouble: status 2,
+// both named, nothing probed. Nobody cannot switch; root left without CAP_SETUID and CAP_SETGID
+// cannot; root's own ids are never taken (its capabilities could not be); with --as, the
+// account's ids must be the baseline's.
+TEST_F(CompareE2eTest, IdsThatCannotBeTakenAreTroubleNamingBoth) {
+  chmod(scratch_.path().c_str(), 0755);
+  const std::string tree = scratch_.MakeDir("tree");
+  chmod(tree.c_str(), 0755);
+  const std::string uid = std::to_string(FreeId());
+  const std::string other = SaveBaseline(RunAsRoot(scratch_, {"--as", uid, "--json", "-r", "--given-only", tree}),
+                                         "other.jsonl");
+  const std::string nobodys = SaveBaseline(RunAsRoot(scratch_, {"--as", "nobody", "--json", "--given-only", tree}),
+                                           "nobody.json");
+  const std::string roots = SaveBaseline(RunAsRoot(scratch_, {"--json", "--given-only", tree}), "root.json");
+  const std::string cannot = ", and cannot switch to them: compare it as that account, or as root\n";
+  const std::string as_other = "uid " + uid + " gid " + uid + " groups (none)";
+  const std::string as_nobody = "uid 65534 gid 65534 groups 65534";
+  const std::string as_cleared_nobody = "uid 65534 gid 65534 groups (none)";
+  const RunResult by_nobody = RunAsNobody({"--compare", other});
+  EXPECT_EQ(by_nobody.exit_status, 2);
+  EXPECT_EQ(by_nobody.output, "");
+  EXPECT_EQ(by_nobody.errors, "storage-probe: " + other + ": the baseline was saved as " + as_other +
+                                  "; this process is " + as_cleared_nobody + cannot);
+  const RunResult root_by_nobody = RunAsNobody({"--compare", roots});
+  EXPECT_EQ(root_by_nobody.exit_status, 2);
+  EXPECT_TRUE(root_by_nobody.errors.starts_with("storage-probe: " + roots + ": the baseline was saved as uid 0 gid 0 "))
+      << root_by_nobody.errors;
+  EXPECT_TRUE(root_by_nobody.errors.ends_with("; this process is " + as_cleared_nobody + cannot))
+      << root_by_nobody.errors;
+
+  // The same uid and gid in other groups are other ids too.
+  const std::string cleared = SaveBaseline(RunAsNobody({"--json", "--given-only", tree}), "cleared.json");
+  const RunResult in_other_groups = RunAsRoot(
+      scratch_, {"--compare", cleared}, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--groups=65534"});
+  EXPECT_EQ(in_other_groups.exit_status, 2);
+  EXPECT_EQ(in_other_groups.errors, "storage-probe: " + cleared + ": the baseline was saved as " + as_cleared_nobody +
+                                        "; this process is " + as_nobody + cannot);
+
+  const RunResult without_capabilities =
+      RunAsRoot(scratch_, {"--compare", nobodys}, {"/usr/bin/setpriv", "--bounding-set=-setuid,-setgid"});
+  EXPECT_EQ(without_capabilities.exit_status, 2);
+  EXPECT_EQ(without_capabilities.output, "");
+  EXPECT_TRUE(without_capabilities.errors.starts_with("storage-probe: " + nobodys + ": the baseline was saved as " +
+                                                      as_nobody + "; this process is uid 0 gid 0 "))
+      << without_capabilities.errors;
+  EXPECT_TRUE(without_capabilities.errors.ends_with(cannot)) << without_capabilities.errors;
+
+  const RunResult as_another = RunAsRoot(scratch_, {"--as", "nobody", "--compare", other});
+  EXPECT_EQ(as_another.exit_status, 2);
+  EXPECT_EQ(as_another.errors, "storage-probe: " + other + ": the baseline was saved as " + as_other +
+                                   "; this process is " + as_nobody + cannot);
+  const RunResult as_the_same = RunAsRoot(scratch_, {"--as", uid, "--compare", other});
+  EXPECT_EQ(as_the_same.exit_status, 0) << as_the_same.errors;
+  EXPECT_EQ(as_the_same.output, "1 unchanged, 0 changed\n");
+  EXPECT_EQ(as_the_same.errors, "");
+}
+
+// A line of a baseline longer than 16 MiB is refused once that much is read: a line that never
+// ends still ends the run, with status 2 and the line named, whether it is a scan's first line
+// or a later one.
+TEST_F(CompareE2eTest, ALineTooLongIsRefusedBeforeItIsReadWhole) {
+  const std::string saved = RunAsNobody({"--json", "-r", "--given-only", "--max-depth=0", "/"}).output;
+  const std::string begin = saved.substr(0, saved.find('\n') + 1);
+  const struct {
+    const char* what;
+    std::string input;
+    std::string line;
+  } rows[] = {
+      {"an entry's", begin + R"({"type": "entry", "path": ")" + std::string(std::size_t{17} << 20, 'a'), "2"},
+      {"the begin line", R"({"type": "begin", "schema": 1, "program": ")" + std::string(std::size_t{17} << 20, 'a'), "1"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    RunOptions options;
+    options.environment = Environment();
+    options.arguments = {"--compare", "-"};
+    options.input = row.input;
+    options.input_stays_open = true;  // the line never ends
+    options.drop_root = true;
+    const RunResult result = RunProgram(BinaryForAnyUser(), options);
+    EXPECT_FALSE(result.timed_out) << "the line was waited for to its end";
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "storage-probe: (standard input):" + row.line +
+                                 ": longer than 16 MiB, the most a line of a baseline may hold: not read further\n");
+  }
 }
 
 }  // namespace
