@@ -5,10 +5,28 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "access/host_calls.h"
 
 namespace engine {
+
+/// One mount of this process's mount namespace, as the kernel lists it.
+struct Mount {
+  std::uint64_t id = 0;  ///< as statx gives it (STATX_MNT_ID)
+  std::string point;     ///< where it is mounted, from this process's root, escapes read (host bytes)
+  std::string type;      ///< the file-system type it was made with
+};
+
+/// The mounts a mountinfo file's text lists, in its order: each line's "\NNN" escapes (octal:
+/// "\040" a space, "\011" a tab, "\012" a line feed, "\134" a backslash) read back into the
+/// byte they stand for. A line not of its form is skipped.
+std::vector<Mount> ParseMounts(std::string_view mountinfo);
+
+/// Every mount of this process's mount namespace, read from /proc/self/mountinfo, only when /proc
+/// is the kernel's own (anything put over it could hold a FIFO there); none when it cannot be
+/// read. Throws ProcessShortage.
+std::vector<Mount> ListMounts(HostCalls& calls);
 
 /// The file-system type of each mount of this process's mount namespace, by the mount id statx
 /// gives (STATX_MNT_ID), read from /proc/self/mountinfo: the type a mount was made with, where a

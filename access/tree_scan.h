@@ -68,6 +68,9 @@ class ScanSink {
   /// The folder at `path` was no longer where it was found when the scan went back from it
   /// (moved or replaced): what was found under `path` was found elsewhere.
   virtual void Changed(std::string_view path) = 0;
+  /// The object at `path` was left out, with all below it, as the request's `excluded` asks:
+  /// nothing of it was opened or tried.
+  virtual void LeftOut(std::string_view path) { (void)path; }
   /// Whether the scan is to end now, before its next object.
   virtual bool Interrupted() { return false; }
 };

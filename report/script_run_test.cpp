@@ -70,12 +70,17 @@ TEST(RunScriptMode, EveryExpectationDecidesTheVerdict) {
        L"broken: allow write /f: EROFS\n2 held, 1 broken\n"},
       {"allow read /f\ndeny write /f\nallow list /f\n", RunEnd::kExpectationBroken,
        L"broken: allow list /f: unknown: not tried: only a folder has entries to list\n2 held, 1 broken\n"},
-      {"allow read /f\ndeny write /f\ndeny list /missing\n", RunEnd::kReachedEnd, L"3 held\n"},
-      {"deny read /missing\ndeny list /d/missing/x\ndeny write /d/missing/x\n", RunEnd::kReachedEnd, L"3 held\n"},
+      // A "deny" that holds on a path that does not exist is counted apart: a mistyped path holds so.
+      {"allow read /f\ndeny write /f\ndeny list /missing\n", RunEnd::kReachedEnd,
+       L"3 held (1 on a path that does not exist)\n"},
+      {"deny read /missing\ndeny list /d/missing/x\n", RunEnd::kReachedEnd, L"2 held (2 on paths that do not exist)\n"},
+      {"deny read /missing\ndeny list /d/missing/x\ndeny write /d/missing/x\ndeny read /f/x\n", RunEnd::kReachedEnd,
+       L"4 held (4 on paths that do not exist)\n"},
       {"deny read /missing\nallow read /missing\n", RunEnd::kExpectationBroken,
-       L"broken: allow read /missing: unknown: ENOENT: No such file or directory\n1 held, 1 broken\n"},
+       L"broken: allow read /missing: unknown: ENOENT: No such file or directory\n"
+       L"1 held (1 on a path that does not exist), 1 broken\n"},
       {"deny read /d/new\ndeny write /d/new\n", RunEnd::kExpectationBroken,
-       L"broken: deny write /d/new: it could be created\n1 held, 1 broken\n"},
+       L"broken: deny write /d/new: it could be created\n1 held (1 on a path that does not exist), 1 broken\n"},
       {"deny read ~/f\ndeny write ~/f\n", RunEnd::kExpectationBroken,
        L"broken: deny read ~/f (tried /home/u/f): it was read\n1 held, 1 broken\n"},
   };

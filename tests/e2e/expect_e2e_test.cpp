@@ -97,11 +97,11 @@ TEST_F(ExpectE2eTest, EachExpectationsFileGivesItsVerdict) {
        "broken: deny read ~/notes (tried " + notes + "): it was read\n1 held, 1 broken\n", ""},
       {"every malformed line named, another user's home among them", {"--expect", "FILE"},
        "alow read /usr\nallow read /usr\ndeny read ~root/.ssh\n", false, 2, "",
-       policy + ":1: expected 'allow' or 'deny', found 'alow'\n" + policy +
+       policy + ":1: expected 'allow', 'deny' or 'exclude', found 'alow'\n" + policy +
            ":3: '~root' is not read as a home folder: write '~/' for this process's, or './~root' for a folder of that "
            "name\n"},
       {"a word misspelt", {"--expect", "FILE"}, "allow read /usr\nalow read /usr\n", false, 2, "",
-       policy + ":2: expected 'allow' or 'deny', found 'alow'\n"},
+       policy + ":2: expected 'allow', 'deny' or 'exclude', found 'alow'\n"},
       {"no right", {"--expect", "FILE"}, "deny\n", false, 2, "",
        policy + ":1: expected 'read', 'list' or 'write' after 'deny', found nothing\n"},
       {"no path", {"--expect", "FILE"}, "allow read   \n", false, 2, "",
@@ -229,11 +229,11 @@ TEST_F(ExpectE2eTest, SeveralExpectationsFilesAreAllJudged) {
        "broken: (standard input):1: deny read " + secret_ + ": it was read\n1 held, 1 broken\n", ""},
       {"all hold", {"--expect", second, "--expect", second}, "", 0, "2 held\n", ""},
       {"the first malformed", {"--expect", malformed, "--expect", second}, "", 2, "",
-       malformed + ":2: expected 'allow' or 'deny', found 'alow'\n"},
+       malformed + ":2: expected 'allow', 'deny' or 'exclude', found 'alow'\n"},
       {"the last malformed", {"--expect", second, "--expect", malformed}, "", 2, "",
-       malformed + ":2: expected 'allow' or 'deny', found 'alow'\n"},
+       malformed + ":2: expected 'allow', 'deny' or 'exclude', found 'alow'\n"},
       {"each bad one named", {"--expect", malformed, "--expect", scratch_ / "missing.txt", "--expect", first}, "", 2,
-       "", malformed + ":2: expected 'allow' or 'deny', found 'alow'\nstorage-probe: " + scratch_ / "missing.txt" +
+       "", malformed + ":2: expected 'allow', 'deny' or 'exclude', found 'alow'\nstorage-probe: " + scratch_ / "missing.txt" +
                ": No such file or directory\n"},
       {"standard input twice", {"--expect", "-", "--expect=-"}, "allow read " + file_ + "\n", 2, "",
        "storage-probe: standard input ('-') can be given to --expect only once\n" + try_help},
