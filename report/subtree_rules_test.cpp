@@ -307,7 +307,9 @@ TEST(SubtreeRules, MountsBelowARootAreJudgedOnceAndNothingSilently) {
     h.Put("/proc", Folder({{"my tmp", DT_DIR}})).mount = 4;
     h.Put("/proc/my tmp", Folder({{"deeper\\one", DT_DIR}, {"f", DT_REG}})).mount = 5;
     h.Put("/proc/my tmp/f", OfMode(S_IFREG | 0644)).mount = 5;
-    h.Put("/proc/my tmp/deeper\\one", Folder({})).mount = 6;
+    h.Put("/proc/my tmp/deeper\\one", Folder({{"x", DT_REG}})).mount = 6;
+    h.Put("/proc/my tmp/deeper\\one/x", OfMode(S_IFREG | 0644)).mount = 6;
+    h.Fail("openat /proc/self/fd/{/proc/my tmp/deeper\\one/x} WRONLY", EACCES);
     h.Put("/proc/self/mountinfo", OfMode(S_IFREG)).content = mountinfo;
     for (const char* refused : {"//.", "/dev/.", "/dev/pts/.", "/proc/."}) {
       h.Fail("openat " + std::string(refused) + " TMPFILE", EACCES);
@@ -325,19 +327,29 @@ TEST(SubtreeRules, MountsBelowARootAreJudgedOnceAndNothingSilently) {
       {"one rule", L"deny write /**",
        {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/dev/pts write 1 broken: " + pts,
         "/proc write 1 broken: " + proc, "/proc/my tmp write 1 broken: it could be written",
-        "/proc/my tmp/deeper\\one write 1 broken: it could be written", "/proc/my tmp/f write 1 held: EACCES"},
+        "/proc/my tmp/deeper\\one write 1 broken: it could be written",
+        "/proc/my tmp/deeper\\one/x write 1 held: EACCES", "/proc/my tmp/f write 1 held: EACCES"},
+       0},
+      {"a rule's root inside a mount below a pseudo file system is judged by its own walk alone",
+       L"deny write /**\ndeny write /proc/my tmp/deeper\\one/**",
+       {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/dev/pts write 1 broken: " + pts,
+        "/proc write 1 broken: " + proc, "/proc/my tmp/deeper\\one write 2 broken: it could be written",
+        "/proc/my tmp/deeper\\one/x write 2 held: EACCES", "/proc/my tmp write 1 broken: it could be written",
+        "/proc/my tmp/f write 1 held: EACCES"},
        0},
       {"a deeper rule at a mount point judges it alone", L"deny write /**\ndeny write /dev/pts/**",
        {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/proc write 1 broken: " + proc,
         "/dev/pts write 2 held: EACCES", "/dev/pts/ptmx write 2 broken: unknown: ",
         "/proc/my tmp write 1 broken: it could be written",
-        "/proc/my tmp/deeper\\one write 1 broken: it could be written", "/proc/my tmp/f write 1 held: EACCES"},
+        "/proc/my tmp/deeper\\one write 1 broken: it could be written",
+        "/proc/my tmp/deeper\\one/x write 1 held: EACCES", "/proc/my tmp/f write 1 held: EACCES"},
        0},
       {"left out on purpose, a tree and an object", L"deny write /**\nexclude /dev/pts/**\nexclude /proc/**\nexclude /dev",
        {"/ write 1 held: EACCES"}, 3},
       {"an object left out, what is below it is not", L"deny write /**\nexclude /proc/my tmp\nexclude /dev/**",
        {"/ write 1 held: EACCES", "/proc write 1 broken: " + proc,
-        "/proc/my tmp/deeper\\one write 1 broken: it could be written", "/proc/my tmp/f write 1 held: EACCES"},
+        "/proc/my tmp/deeper\\one write 1 broken: it could be written",
+        "/proc/my tmp/deeper\\one/x write 1 held: EACCES", "/proc/my tmp/f write 1 held: EACCES"},
        2},
       {"an allowed tree asks nothing below its root", L"deny write /**\nallow write /proc/**",
        {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/dev/pts write 1 broken: " + pts,
