@@ -172,6 +172,18 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
        },
        L"deny write /t/**\ndeny write /t/dev/**",
        {"/t write 1 held: EACCES", "/t/dev write 2 held: EACCES", "/t/dev/shm write 2 broken: it could be written"}},
+      {"a mount below a pseudo file system inside an allowed tree",
+       [&](ScriptedHostCalls& h) {
+         h.Put("/t", Folder({{"a", DT_DIR}}));
+         h.Put("/t/a", Folder({{"dev", DT_DIR}}));
+         h.Put("/t/a/dev", Folder({{"shm", DT_DIR}})).mount = 2;
+         h.Put("/t/a/dev/shm", Folder({})).mount = 3;
+         h.Put("/proc/self/mountinfo", OfMode(S_IFREG)).content =
+             "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 0:5 / /t/a/dev rw - devtmpfs udev rw\n"
+             "3 2 0:6 / /t/a/dev/shm rw - tmpfs tmpfs rw\n";
+         h.Fail("openat /t/. TMPFILE", EACCES);
+       },
+       L"deny write /t/**\nallow write /t/a/**", {"/t write 1 held: EACCES", "/t/a write 2 held: it could be written"}},
       {"a walk that cannot finish",
        [](ScriptedHostCalls& h) {
          h.Put("/t", Folder({{"a", DT_DIR}, {"z", DT_REG}}));
