@@ -10,6 +10,11 @@
 #include "access/proc_self.h"
 
 namespace engine {
+namespace {
+
+constexpr const char* kFindingPaths = "cannot find where a tree's mounts are";
+
+}  // namespace
 
 std::string_view MountTable::TypeOf(HostCalls& calls, std::uint64_t id) {
   auto at = types_.find(id);
@@ -94,6 +99,18 @@ std::vector<Mount> ListMounts(HostCalls& calls) {
     text.append(buffer.data(), static_cast<std::size_t>(got));
   }
   return ParseMounts(text);
+}
+
+std::optional<std::string> MountTablePath(HostCalls& calls, const std::string& folder) {
+  if (!ProcIsTheKernels(calls)) return std::nullopt;
+  const Descriptor opened(calls, calls.OpenAt(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (FileSystemError(opened.error(), kFindingPaths) != 0) return std::nullopt;
+  std::string path;
+  if (FileSystemError(-calls.ReadLinkAt(AT_FDCWD, SelfPath(opened.get()).c_str(), &path), kFindingPaths) != 0) {
+    return std::nullopt;
+  }
+  if (!path.starts_with('/')) return std::nullopt;  // "(unreachable)/...": outside this process's root
+  return path;
 }
 
 bool IsPseudoFileSystem(std::string_view type) {

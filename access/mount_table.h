@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +28,12 @@ std::vector<Mount> ParseMounts(std::string_view mountinfo);
 /// is the kernel's own (anything put over it could hold a FIFO there); none when it cannot be
 /// read. Throws ProcessShortage.
 std::vector<Mount> ListMounts(HostCalls& calls);
+
+/// The path of the folder at `folder` (host bytes, links followed) as the mount table names it,
+/// from this process's root, asked of the kernel through /proc/self/fd; none when it cannot be
+/// told (no usable /proc, a folder removed or outside this process's root). Throws
+/// ProcessShortage.
+std::optional<std::string> MountTablePath(HostCalls& calls, const std::string& folder);
 
 /// The file-system type of each mount of this process's mount namespace, by the mount id statx
 /// gives (STATX_MNT_ID), read from /proc/self/mountinfo: the type a mount was made with, where a

@@ -269,6 +269,7 @@ struct TreeVerdicts {
   std::vector<bool> missing;  // a judgement held only because its path does not exist (its root)
   std::vector<std::wstring> first_why;  // the first object's why that broke it
   BrokenObjects objects;
+  std::vector<std::string> left_out;  // the objects exclusions left out, in the order met
 };
 
 // Walks the trees of the subtree rules, those that exact-path rules decide left out.
@@ -279,7 +280,7 @@ void JudgeTrees(engine::HostCalls& calls, const std::vector<Expectation>& expect
   verdicts->missing.assign(expectations.size(), false);
   verdicts->first_why.assign(expectations.size(), {});
   const DecidedObjects decided = DecidedByExactRules(calls, expectations);
-  JudgeRuleTrees(calls, trees, expectations, decided, left_out, [&](const TreeJudgement& judgement) {
+  verdicts->left_out = JudgeRuleTrees(calls, trees, expectations, decided, left_out, [&](const TreeJudgement& judgement) {
     ++verdicts->checked[judgement.rule];
     if (judgement.verdict.missing) verdicts->missing[judgement.rule] = true;
     if (judgement.verdict.held) return;
@@ -369,6 +370,11 @@ bool WriteExpectations(JsonStream& json, engine::HostCalls& calls, const std::ve
     if (verdict.missing) WriteMissing(json);
     json.EndObject();
   }
+  json.EndArray();
+  if (verdicts.left_out.empty()) return allHeld;
+  json.Key("left_out");
+  json.BeginArray();
+  for (const std::string& path : verdicts.left_out) json.HostText(path);
   json.EndArray();
   return allHeld;
 }

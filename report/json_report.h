@@ -44,7 +44,9 @@
 /// what `left_out` names; a subtree
 /// rule's entry has "why" "held" or the first object's why that breaks it, then "checked" (how
 /// many objects and rights it decided) and "broken": [{"path": TEXT, "right": R, "why": TEXT}...],
-/// one line each. Returns whether every expectation held (true without any).
+/// one line each. When exclusions left objects out of the walks, "left_out": [TEXT...] follows
+/// "expectations", the path of each in the order met. Returns whether every expectation held
+/// (true without any).
 bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
                      const std::vector<Expectation>* expectations = nullptr, const std::vector<RuleTree>& trees = {},
                      const LeftOutPaths& left_out = {}, bool namesFiles = false);

@@ -179,8 +179,8 @@ bool WriteBrokenExpectations(engine::HostCalls& calls, const std::vector<ProbedL
   }
   const DecidedObjects decided = DecidedByExactRules(calls, expectations);
   counts.left_out = JudgeRuleTrees(calls, trees, expectations, decided, left_out, [&](const TreeJudgement& judgement) {
-    count(expectations[judgement.rule], judgement.object, judgement.verdict);
-  });
+                      count(expectations[judgement.rule], judgement.object, judgement.verdict);
+                    }).size();
   if (!quiet) std::wcout << CountLine(counts);
   std::wcout.flush();
   return counts.broken == 0;

@@ -1,7 +1,5 @@
 #include "report/subtree_rules.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <array>
 #include <map>
@@ -101,7 +99,7 @@ class TreeWalk final : public engine::ScanSink {
 
   bool Met(std::size_t tree) const { return met_[tree]; }
   bool MountMet(std::size_t mount) const { return mount_met_[mount]; }
-  std::size_t LeftOutCount() const { return left_out_count_; }
+  std::vector<std::string>& LeftOutPathsFound() { return left_out_found_; }
 
   // Walks the tree `tree` and every tree met below its root.
   void Walk(std::size_t tree) {
@@ -139,7 +137,7 @@ class TreeWalk final : public engine::ScanSink {
     }
     if (tree) Enter(*tree, object.depth);
     if (left_out_.objects.count(std::string(object.path)) != 0) {
-      ++left_out_count_;
+      left_out_found_.emplace_back(object.path);
       return {false, false, false};
     }
     engine::Rights wanted{false, false, false};
@@ -188,7 +186,7 @@ class TreeWalk final : public engine::ScanSink {
     }
   }
 
-  void LeftOut(std::string_view) override { ++left_out_count_; }
+  void LeftOut(std::string_view path) override { left_out_found_.emplace_back(path); }
 
  private:
   // A rule deciding for its right from the object at `depth` on the current path down; `above`
@@ -283,24 +281,10 @@ class TreeWalk final : public engine::ScanSink {
   std::optional<std::size_t> walking_;
   bool elsewhere_ = false;                 // the current object is judged by a walk of its own
   std::optional<std::size_t> skip_below_;  // the depth of a root met again, whose tree is judged
-  std::size_t left_out_count_ = 0;
+  std::vector<std::string> left_out_found_;  // the objects left out, in the order met
   std::array<std::vector<Deciding>, 3> deciding_;      // by right: the rules on the current path
   std::array<std::optional<std::size_t>, 3> judging_;  // by right: the rule judging the current object
 };
-
-// The path of the folder `root` as the kernel names it from this process's root (the mount
-// table's names), found through /proc/self/fd; none when it cannot be told.
-std::optional<std::string> KernelPath(engine::HostCalls& calls, const std::wstring& root) {
-  const std::optional<std::string> bytes = HostBytesOf(root);
-  if (!bytes) return std::nullopt;
-  const int fd = calls.OpenAt(AT_FDCWD, bytes->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string path;
-  const int read = calls.ReadLinkAt(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), &path);
-  calls.Close(fd);
-  if (read != 0 || !path.starts_with('/')) return std::nullopt;  // "(deleted)" and the unreachable are not paths
-  return path;
-}
 
 // The rule deciding at `point` for each right: the rule for it of the tree whose root (at
 // `paths`, by tree) lies deepest above `point`; none when `point` is a tree's root itself.
@@ -324,14 +308,18 @@ std::optional<std::array<std::optional<std::size_t>, 3>> DecidingAt(
 }
 
 // Every mount below a folder root of `trees` that may hold something a "deny" decides: not a
-// pseudo file system (a walk does not enter one), not a tree's root, not left out, reached; the
-// shallowest first, so that a mount met in another's walk is not walked again.
+// pseudo file system (a walk does not enter one), not a tree's root, not left out, reached at its
+// point and not hidden there by another mount; the shallowest first, so that a mount met in
+// another's walk is not walked again.
 std::vector<MountRoot> FindMountRoots(engine::HostCalls& calls, const std::vector<RuleTree>& trees,
                                       const std::vector<Expectation>& expectations, const LeftOutPaths& left_out) {
   std::vector<engine::Mount> mounts = engine::ListMounts(calls);
   if (mounts.empty()) return {};
   std::vector<std::optional<std::string>> paths;
-  for (const RuleTree& tree : trees) paths.push_back(tree.id && tree.folder ? KernelPath(calls, tree.root) : std::nullopt);
+  for (const RuleTree& tree : trees) {
+    const std::optional<std::string> root = HostBytesOf(tree.root);
+    paths.push_back(tree.id && tree.folder && root ? engine::MountTablePath(calls, *root) : std::nullopt);
+  }
   std::vector<MountRoot> found;
   for (engine::Mount& mount : mounts) {
     if (engine::IsPseudoFileSystem(mount.type)) continue;
@@ -342,8 +330,9 @@ std::vector<MountRoot> FindMountRoots(engine::HostCalls& calls, const std::vecto
     bool excluded = false;
     for (const std::string& tree : left_out.trees) excluded = excluded || AtOrBelow(mount.point, tree);
     if (!denied || excluded) continue;
+    // A mount hidden by another over it, or over a folder above it, is not what its point names.
     const std::optional<engine::ObjectId> id = engine::ObjectAt(calls, mount.point);
-    if (id) found.push_back({std::move(mount.point), *id, *deciding});
+    if (id && id->mount == mount.id) found.push_back({std::move(mount.point), *id, *deciding});
   }
   std::stable_sort(found.begin(), found.end(),
                    [](const MountRoot& a, const MountRoot& b) { return a.point.size() < b.point.size(); });
@@ -431,16 +420,16 @@ LeftOutPaths LeftOutBy(const std::vector<Exclusion>& exclusions) {
 namespace {
 
 // Judges each rule of the trees whose root was not reached as one path is, hidden roots holding
-// under "deny"; returns how many of those roots were left out instead.
-std::size_t JudgeUnreachedRoots(engine::HostCalls& calls, const std::vector<RuleTree>& trees,
+// under "deny"; adds those roots that were left out instead to `*found`.
+void JudgeUnreachedRoots(engine::HostCalls& calls, const std::vector<RuleTree>& trees,
                                 const std::vector<Expectation>& expectations, const LeftOutPaths& left_out,
-                                const std::function<void(const TreeJudgement&)>& judged) {
-  std::size_t count = 0;
+                                const std::function<void(const TreeJudgement&)>& judged,
+                                std::vector<std::string>* found) {
   for (const RuleTree& tree : trees) {
     if (tree.id) continue;
     const std::string object = HostBytesOf(tree.root).value_or(std::string());
     if (left_out.trees.count(object) != 0 || left_out.objects.count(object) != 0) {
-      ++count;
+      found->push_back(object);
       continue;
     }
     engine::Rights rights{false, false, false};
@@ -451,15 +440,16 @@ std::size_t JudgeUnreachedRoots(engine::HostCalls& calls, const std::vector<Rule
       judged({rule, object, expectations[rule].right, JudgeAt(expectations[rule], location, access)});
     }
   }
-  return count;
 }
 
 }  // namespace
 
-std::size_t JudgeRuleTrees(engine::HostCalls& calls, const std::vector<RuleTree>& trees,
-                           const std::vector<Expectation>& expectations, const DecidedObjects& decided,
-                           const LeftOutPaths& left_out, const std::function<void(const TreeJudgement&)>& judged) {
-  const std::size_t unreached = JudgeUnreachedRoots(calls, trees, expectations, left_out, judged);
+std::vector<std::string> JudgeRuleTrees(engine::HostCalls& calls, const std::vector<RuleTree>& trees,
+                                        const std::vector<Expectation>& expectations, const DecidedObjects& decided,
+                                        const LeftOutPaths& left_out,
+                                        const std::function<void(const TreeJudgement&)>& judged) {
+  std::vector<std::string> unreached;
+  JudgeUnreachedRoots(calls, trees, expectations, left_out, judged, &unreached);
   const std::vector<MountRoot> mounts = FindMountRoots(calls, trees, expectations, left_out);
   // The outermost folders first, so that a tree inside one is walked as part of it; then every
   // tree not met on the way (below a pseudo file system, say, or a root that is not a folder);
@@ -476,5 +466,7 @@ std::size_t JudgeRuleTrees(engine::HostCalls& calls, const std::vector<RuleTree>
   for (std::size_t m = 0; m < mounts.size(); ++m) {
     if (!walk.MountMet(m)) walk.WalkMount(m);
   }
-  return unreached + walk.LeftOutCount();
+  std::vector<std::string>& found = walk.LeftOutPathsFound();
+  found.insert(found.begin(), unreached.begin(), unreached.end());
+  return std::move(found);
 }

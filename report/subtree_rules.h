@@ -70,7 +70,8 @@ struct LeftOutPaths {
 LeftOutPaths LeftOutBy(const std::vector<Exclusion>& exclusions);
 
 /// Judges the subtree rules of `trees` on every object of their trees, handing each judgement to
-/// `judged` in the order of the walks, and returns how many objects `left_out` left out. Each
+/// `judged` in the order of the walks, and returns the path of each object `left_out` left out
+/// (the top of each tree left out, whose objects below are never reached), in the order met. Each
 /// tree is walked once, trees below another as part of it, as a scan walks (the root followed,
 /// no link below it, no pseudo file system below it entered). Every mount below a root that a
 /// walk does not reach (one below a pseudo file system, which is not entered itself) is found in
@@ -91,6 +92,7 @@ LeftOutPaths LeftOutBy(const std::vector<Exclusion>& exclusions);
 /// answer only when the right was allowed there). A folder that was no longer the same when the
 /// walk went back to it breaks each "deny" deciding there, and a walk that could not finish
 /// breaks every rule of the trees it met. Throws ProcessShortage.
-std::size_t JudgeRuleTrees(engine::HostCalls& calls, const std::vector<RuleTree>& trees,
-                           const std::vector<Expectation>& expectations, const DecidedObjects& decided,
-                           const LeftOutPaths& left_out, const std::function<void(const TreeJudgement&)>& judged);
+std::vector<std::string> JudgeRuleTrees(engine::HostCalls& calls, const std::vector<RuleTree>& trees,
+                                        const std::vector<Expectation>& expectations, const DecidedObjects& decided,
+                                        const LeftOutPaths& left_out,
+                                        const std::function<void(const TreeJudgement&)>& judged);

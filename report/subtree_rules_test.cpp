@@ -76,7 +76,7 @@ std::vector<std::string> Judgements(ScriptedHostCalls& host, const std::vector<E
   EXPECT_TRUE(FindRuleTrees(host, policy, &trees, &repeated));
   const DecidedObjects decided = DecidedByExactRules(host, policy);
   std::vector<std::string> lines;
-  const std::size_t count =
+  const std::vector<std::string> found =
       JudgeRuleTrees(host, trees, policy, decided, LeftOutBy(exclusions), [&](const TreeJudgement& judgement) {
     if (unshown.count(std::string(judgement.object)) != 0) return;
     const std::wstring why = judgement.verdict.why;
@@ -85,7 +85,7 @@ std::vector<std::string> Judgements(ScriptedHostCalls& host, const std::vector<E
                     " " + std::to_string(policy[judgement.rule].line) +
                     (judgement.verdict.held ? " held: " : " broken: ") + std::string(why.begin(), why.end()));
   });
-  if (left_out) *left_out = count;
+  if (left_out) *left_out = found.size();
   return lines;
 }
 
@@ -184,6 +184,21 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
          h.Fail("openat /t/. TMPFILE", EACCES);
        },
        L"deny write /t/**\nallow write /t/a/**", {"/t write 1 held: EACCES", "/t/a write 2 held: it could be written"}},
+      {"a mount hidden under another at its point",
+       [&](ScriptedHostCalls& h) {
+         h.Put("/t", Folder({{"dev", DT_DIR}}));
+         h.Put("/t/dev", Folder({{"shm", DT_DIR}})).mount = 2;
+         h.Put("/t/dev/shm", Folder({})).mount = 4;
+         h.Put("/proc/self/mountinfo", OfMode(S_IFREG)).content =
+             "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 0:5 / /t/dev rw - devtmpfs udev rw\n"
+             "3 2 0:6 / /t/dev/shm rw - tmpfs tmpfs rw\n4 2 0:7 / /t/dev/shm rw - tmpfs tmpfs rw\n";
+         h.Fail("openat /t/. TMPFILE", EACCES);
+         h.Fail("openat /t/dev/. TMPFILE", EACCES);
+       },
+       L"deny write /t/**",
+       {"/t write 1 held: EACCES",
+        "/t/dev write 1 broken: unknown: what is in it was not judged: a walk does not enter a devtmpfs file system",
+        "/t/dev/shm write 1 broken: it could be written"}},
       {"a walk that cannot finish",
        [](ScriptedHostCalls& h) {
          h.Put("/t", Folder({{"a", DT_DIR}, {"z", DT_REG}}));
