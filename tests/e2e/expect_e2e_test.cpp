@@ -264,6 +264,14 @@ TEST_F(ExpectE2eTest, AMountBelowAPseudoFileSystemIsJudgedAndItsInsideIsUnknown)
       if (excluded) {
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.output, "1 held, 1 left out\n");
+        // The report names what was left out.
+        options.arguments = {"--json", "--given-only", "--expect", file};
+        const RunResult report = RunProgram(BinaryForAnyUser(), options);
+        EXPECT_EQ(report.exit_status, 0);
+        EXPECT_NE(report.output.find("\"left_out\": [\n    \"" + pseudo + "\"\n  ]"), std::string::npos)
+            << report.output;
+        const RunResult checked = SummariseReport(report.output);  // checked against the report's schema
+        EXPECT_EQ(checked.exit_status, 0) << checked.errors;
         continue;
       }
       EXPECT_EQ(result.exit_status, 1);
