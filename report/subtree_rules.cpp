@@ -140,7 +140,10 @@ class TreeWalk final : public engine::ScanSink {
       left_out_found_.emplace_back(object.path);
       return {false, false, false};
     }
-    engine::Rights wanted{false, false, false};
+    // A folder to enter is always read as it is listed: asking its list right tries nothing more,
+    // and tells a folder replaced before it could be listed, whose entries no walk judged.
+    const bool entered = object.kind == engine::Kind::kDirectory && object.not_entered == engine::NotEntered::kNo;
+    engine::Rights wanted{false, entered, false};
     for (const Right right : kRights) {
       if (const std::optional<std::size_t> rule = JudgingRule(object, right)) {
         judging_[IndexOf(right)] = rule;
@@ -168,6 +171,10 @@ class TreeWalk final : public engine::ScanSink {
           judged_({*contents, object.path, right, Verdict{false, NotEnteredWhy(TypeOf(object))}});
         }
       }
+    }
+    if (object.kind == engine::Kind::kDirectory && object.list.note == engine::Note::kReplaced) {
+      Changed(object.path);  // what is in it now was not walked
+      return;
     }
     if (object.unlisted == 0 || !object.searchable) return;
     // Its names are hidden but not what they name: whoever knows one may open it, so no "deny"

@@ -214,6 +214,21 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
         "was judged",
         "/t write 2 broken: unknown: the walk could not finish (a folder was moved or replaced), so not every object "
         "was judged"}},
+      {"a folder replaced before it could be listed (no /proc: each folder is opened again by name)",
+       [](ScriptedHostCalls& h) {
+         Object fds = Folder({});
+         fds.fs_type = 0xEF53;  // not the kernel's /proc
+         h.Put("/proc/self/fd", fds);
+         h.Put("/t", Folder({{"a", DT_DIR}}));
+         h.Put("/t/a", Folder({{"x", DT_REG}}));
+         h.Put("/elsewhere", Folder({}));
+         h.Redirect("openat /t/a RDONLY DIR NOFOLLOW", "/elsewhere");
+         h.Fail("openat /t/. TMPFILE", EACCES);
+         h.Fail("openat /t/a/. TMPFILE", EACCES);
+       },
+       L"deny write /t/**",
+       {"/t write 1 held: EACCES", "/t/a write 1 held: EACCES",
+        "/t/a write 1 broken: it was moved or replaced while its tree was walked"}},
       {"a FIFO's tree", [](ScriptedHostCalls& h) { h.Put("/p", OfMode(S_IFIFO | 0666)); }, L"deny write /p/**",
        {"/p write 1 broken: unknown: not tried: opening a FIFO would wake a process waiting on its other end"}},
   };
