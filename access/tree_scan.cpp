@@ -75,7 +75,10 @@ class Scan {
     path_ = top;
     std::string_view named = top;  // a top given with a trailing "/" is left out by its name alone
     while (named.size() > 1 && named.back() == '/') named.remove_suffix(1);
-    if (request_.excluded.count(std::string(named)) != 0) return end_;
+    if (request_.excluded.count(std::string(named)) != 0) {
+      sink_.LeftOut(top);
+      return end_;
+    }
     if (sink_.Interrupted()) return Interrupted();
     const int fd = calls_.OpenAt(AT_FDCWD, top.c_str(), O_PATH | O_CLOEXEC);
     if (!Visit(fd, 0, std::nullopt, AT_FDCWD, top.c_str())) return end_;
@@ -89,7 +92,10 @@ class Scan {
       path_.resize(frame.path_size);
       if (path_.empty() || path_.back() != '/') path_.push_back('/');
       path_.append(name);
-      if (request_.excluded.count(path_) != 0) continue;
+      if (request_.excluded.count(path_) != 0) {
+        sink_.LeftOut(path_);
+        continue;
+      }
       if (sink_.Interrupted()) return Interrupted();
       const std::uint64_t mount = frame.mount;
       const int child = calls_.OpenAt(frame.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);

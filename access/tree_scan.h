@@ -70,6 +70,9 @@ class ScanSink {
   /// walked already under another name in the same folder (then it is neither handed to Found
   /// nor walked again): what was found under `path`, if anything, is not what stands there.
   virtual void Changed(std::string_view path) = 0;
+  /// The object at `path` was left out, with all below it, as the request's `excluded` asks:
+  /// nothing of it was opened or tried.
+  virtual void LeftOut(std::string_view path) { (void)path; }
   /// Whether the scan is to end now, before its next object.
   virtual bool Interrupted() { return false; }
 };

@@ -96,7 +96,9 @@ Verdict JudgeAnswer(const Expectation& expectation, const engine::Trial& trial) 
 Verdict Judge(const Expectation& expectation, const engine::PathAccess& access) {
   const engine::Trial& trial = TrialOf(expectation.right, access);
   if (const int hidden = HiddenBy(access, trial); hidden != 0 && !expectation.allow) {
-    return JudgeHiddenDenial(expectation.right, hidden, access.create);
+    Verdict verdict = JudgeHiddenDenial(expectation.right, hidden, access.create);
+    verdict.missing = verdict.held && (hidden == ENOENT || hidden == ENOTDIR);
+    return verdict;
   }
   return JudgeAnswer(expectation, trial);
 }

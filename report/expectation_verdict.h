@@ -15,6 +15,9 @@
 struct Verdict {
   bool held = false;
   std::wstring why;  ///< in English, for the line that says an expectation is broken
+  /// A "deny" that held only because its path does not exist (not reached for ENOENT or
+  /// ENOTDIR): counted apart, since a mistyped path holds the same way.
+  bool missing = false;
 };
 
 /// Adds `right` to the rights `rights` asks for.

@@ -26,12 +26,73 @@ std::wstring Found(std::wstring_view word) {
   return word.empty() ? std::wstring(NothingFound) : (boost::wformat(FoundWordFormat) % std::wstring(word)).str();
 }
 
-// Reads one line that is neither blank nor a comment, "~" read under `home`; false with `*what`
-// when it is malformed.
-bool ParseLine(std::wstring_view line, const std::wstring& home, Expectation* expectation, std::wstring* what) {
+// Whether `path` holds "**" other than as its whole last segment.
+bool MisplacesSubtreeMarker(std::wstring_view path) {
+  const std::size_t first = path.find(L"**");
+  if (first == std::wstring_view::npos) return false;
+  const bool last_segment = path == L"**" || (path.ends_with(L"/**") && first == path.size() - 2);
+  return !last_segment;
+}
+
+// Reads `rest`, the path of a line (not empty), "~" under `home`: the path to try into `*tried`
+// and whether it names a tree into `*subtree`; false with `*what` when it cannot mean what it
+// says.
+bool ParsePath(std::wstring_view rest, const std::wstring& home, std::wstring* tried, bool* subtree,
+               std::wstring* what) {
+  if (rest.find(L'\0') != std::wstring_view::npos) {
+    *what = ZeroBytePath;
+    return false;
+  }
+  if (IsBlank(rest.back())) {
+    *what = BlankAtLineEnd;
+    return false;
+  }
+  if (MisplacesSubtreeMarker(rest)) {
+    *what = MisplacedSubtreeMarker;
+    return false;
+  }
+  *tried = rest;
+  if (rest.front() == L'~') {
+    if (rest.size() > 1 && rest[1] != L'/') {
+      *what = (boost::wformat(OtherHomeFormat) % std::wstring(rest.substr(0, rest.find(L'/')))).str();
+      return false;
+    }
+    if (home.empty()) {
+      *what = NoHomeForTilde;
+      return false;
+    }
+    *tried = home + std::wstring(rest.substr(1));
+  }
+  *subtree = *tried == L"**" || tried->ends_with(L"/**");
+  if (*subtree) {
+    tried->resize(tried->size() - 2);
+    // The root's own name: "/" alone stays, "a/" and "a//" are "a", and nothing is the working folder.
+    while (tried->size() > 1 && tried->back() == L'/') tried->pop_back();
+    if (tried->empty()) *tried = L".";
+  }
+  return true;
+}
+
+// Reads the rest of an "exclude" line, `rest`; false with `*what` when it is malformed.
+bool ParseExclusion(std::wstring_view rest, const std::wstring& home, Exclusion* exclusion, std::wstring* what) {
+  if (rest.empty()) {
+    *what = ExpectedExcludedPath;
+    return false;
+  }
+  exclusion->path = rest;
+  return ParsePath(rest, home, &exclusion->tried, &exclusion->subtree, what);
+}
+
+// Reads one line that is neither blank nor a comment, "~" read under `home`: an expectation, or
+// (when `exclusion` is given) an exclusion, which `*excludes` then says; false with `*what` when
+// it is malformed.
+bool ParseLine(std::wstring_view line, const std::wstring& home, Expectation* expectation, Exclusion* exclusion,
+               bool* excludes, std::wstring* what) {
   std::wstring_view rest = line;
   while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
   const std::wstring_view want = NextWord(rest);
+  *excludes = exclusion != nullptr && want == L"exclude";
+  if (*excludes) return ParseExclusion(rest, home, exclusion, what);
   if (want != L"allow" && want != L"deny") {
     *what = (boost::wformat(ExpectedWantFormat) % Found(want)).str();
     return false;
@@ -51,41 +112,9 @@ bool ParseLine(std::wstring_view line, const std::wstring& home, Expectation* ex
     *what = (boost::wformat(ExpectedPathFormat) % std::wstring(want) % std::wstring(right)).str();
     return false;
   }
-  if (rest.find(L'\0') != std::wstring_view::npos) {
-    *what = ZeroBytePath;
-    return false;
-  }
-  // "/x/** " would be an exact path whose last name is "** ", most likely missing, so a "deny" on
-  // it would hold for nothing: blanks after the subtree marker are a slip, not a name.
-  std::wstring_view trimmed = rest;
-  while (!trimmed.empty() && IsBlank(trimmed.back())) trimmed.remove_suffix(1);
-  if (trimmed.size() != rest.size() && (trimmed == L"**" || trimmed.ends_with(L"/**"))) {
-    *what = BlanksAfterSubtree;
-    return false;
-  }
   expectation->allow = want == L"allow";
   expectation->path = rest;
-  expectation->tried = rest;
-  if (rest.front() == L'~') {
-    if (rest.size() > 1 && rest[1] != L'/') {
-      *what = (boost::wformat(OtherHomeFormat) % std::wstring(rest.substr(0, rest.find(L'/')))).str();
-      return false;
-    }
-    if (home.empty()) {
-      *what = NoHomeForTilde;
-      return false;
-    }
-    expectation->tried = home + std::wstring(rest.substr(1));
-  }
-  std::wstring& tried = expectation->tried;
-  if (tried == L"**" || tried.ends_with(L"/**")) {
-    expectation->subtree = true;
-    tried.resize(tried.size() - 2);
-    // The root's own name: "/" alone stays, "a/" and "a//" are "a", and nothing is the working folder.
-    while (tried.size() > 1 && tried.back() == L'/') tried.pop_back();
-    if (tried.empty()) tried = L".";
-  }
-  return true;
+  return ParsePath(rest, home, &expectation->tried, &expectation->subtree, what);
 }
 
 // Whether `expectation` repeats the root and right of a subtree rule before it in `seen`, which
@@ -102,7 +131,7 @@ bool RepeatsSubtree(const Expectation& expectation, std::map<std::pair<std::wstr
 }  // namespace
 
 bool ParseExpectations(std::wstring_view text, const std::wstring& home, std::vector<Expectation>* expectations,
-                       std::vector<ExpectationError>* errors) {
+                       std::vector<ExpectationError>* errors, std::vector<Exclusion>* exclusions) {
   std::size_t number = 0;
   std::map<std::pair<std::wstring, Right>, std::size_t> subtrees;  // the line of each subtree rule's root and right
   while (!text.empty()) {
@@ -116,11 +145,18 @@ bool ParseExpectations(std::wstring_view text, const std::wstring& home, std::ve
     Expectation expectation;
     expectation.line = number;
     expectation.text = line;
+    Exclusion exclusion;
+    exclusion.line = number;
+    bool excludes = false;
     ExpectationError error{number, {}};
-    if (ParseLine(line, home, &expectation, &error.what) && !RepeatsSubtree(expectation, subtrees, &error.what)) {
-      expectations->push_back(std::move(expectation));
-    } else {
+    if (!ParseLine(line, home, &expectation, exclusions ? &exclusion : nullptr, &excludes, &error.what)) {
       errors->push_back(std::move(error));
+    } else if (excludes) {
+      exclusions->push_back(std::move(exclusion));
+    } else if (RepeatsSubtree(expectation, subtrees, &error.what)) {
+      errors->push_back(std::move(error));
+    } else {
+      expectations->push_back(std::move(expectation));
     }
   }
   if (expectations->empty() && errors->empty()) {  // a file that checks nothing must not pass for one that holds

@@ -265,19 +265,23 @@ void WriteRequest(JsonStream& json, const std::vector<ProbedLocation>& locations
 // What the subtree rules found on their trees, each rule by its index into the expectations.
 struct TreeVerdicts {
   std::vector<std::size_t> checked, broken;
+  std::vector<bool> missing;  // a judgement held only because its path does not exist (its root)
   std::vector<std::wstring> first_why;  // the first object's why that broke it
   BrokenObjects objects;
+  std::vector<std::string> left_out;  // the objects exclusions left out, in the order met
 };
 
 // Walks the trees of the subtree rules, those that exact-path rules decide left out.
 void JudgeTrees(engine::HostCalls& calls, const std::vector<Expectation>& expectations,
-                const std::vector<RuleTree>& trees, TreeVerdicts* verdicts) {
+                const std::vector<RuleTree>& trees, const LeftOutPaths& left_out, TreeVerdicts* verdicts) {
   verdicts->checked.assign(expectations.size(), 0);
   verdicts->broken.assign(expectations.size(), 0);
+  verdicts->missing.assign(expectations.size(), false);
   verdicts->first_why.assign(expectations.size(), {});
   const DecidedObjects decided = DecidedByExactRules(calls, expectations);
-  JudgeRuleTrees(calls, trees, expectations, decided, [&](const TreeJudgement& judgement) {
+  verdicts->left_out = JudgeRuleTrees(calls, trees, expectations, decided, left_out, [&](const TreeJudgement& judgement) {
     ++verdicts->checked[judgement.rule];
+    if (judgement.verdict.missing) verdicts->missing[judgement.rule] = true;
     if (judgement.verdict.held) return;
     if (verdicts->broken[judgement.rule]++ == 0) verdicts->first_why[judgement.rule] = judgement.verdict.why;
     verdicts->objects.Add(judgement.rule, judgement.object, judgement.right, judgement.verdict.why);
@@ -302,6 +306,12 @@ void WriteRule(JsonStream& json, const Expectation& expectation, bool namesFiles
   json.Text(expectation.path);
 }
 
+// The mark of a "deny" that held only because its path does not exist.
+void WriteMissing(JsonStream& json) {
+  json.Key("missing");
+  json.Bool(true);
+}
+
 // A subtree rule's entry: whether it held on every object it decided, and each that broke it.
 bool WriteTreeRule(JsonStream& json, std::size_t rule, const Expectation& expectation, TreeVerdicts& verdicts,
                    bool namesFiles) {
@@ -312,6 +322,7 @@ bool WriteTreeRule(JsonStream& json, std::size_t rule, const Expectation& expect
   json.Bool(held);
   json.Key("why");
   json.Text(held ? std::wstring(HeldWhy) : verdicts.first_why[rule]);
+  if (held && verdicts.missing[rule]) WriteMissing(json);
   json.Key("checked");
   json.Integer(verdicts.checked[rule]);
   json.Key("broken");
@@ -335,9 +346,9 @@ bool WriteTreeRule(JsonStream& json, std::size_t rule, const Expectation& expect
 // when `namesFiles`; returns whether all held.
 bool WriteExpectations(JsonStream& json, engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
                        const std::vector<Expectation>& expectations, const std::vector<engine::PathAccess>& accesses,
-                       const std::vector<RuleTree>& trees, bool namesFiles) {
+                       const std::vector<RuleTree>& trees, const LeftOutPaths& left_out, bool namesFiles) {
   TreeVerdicts verdicts;
-  JudgeTrees(calls, expectations, trees, &verdicts);
+  JudgeTrees(calls, expectations, trees, left_out, &verdicts);
   bool allHeld = true;
   json.Key("expectations");
   json.BeginArray();
@@ -355,8 +366,14 @@ bool WriteExpectations(JsonStream& json, engine::HostCalls& calls, const std::ve
     json.Bool(verdict.held);
     json.Key("why");
     json.Text(verdict.why);
+    if (verdict.missing) WriteMissing(json);
     json.EndObject();
   }
+  json.EndArray();
+  if (verdicts.left_out.empty()) return allHeld;
+  json.Key("left_out");
+  json.BeginArray();
+  for (const std::string& path : verdicts.left_out) json.HostText(path);
   json.EndArray();
   return allHeld;
 }
@@ -365,7 +382,7 @@ bool WriteExpectations(JsonStream& json, engine::HostCalls& calls, const std::ve
 
 bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
                      const std::vector<Expectation>* expectations, const std::vector<RuleTree>& trees,
-                     bool namesFiles) {
+                     const LeftOutPaths& left_out, bool namesFiles) {
   JsonStream json(*std::wcout.rdbuf());
   json.BeginObject();
   json.Key("schema");
@@ -390,7 +407,7 @@ bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>
   }
   json.EndArray();
   const bool allHeld =
-      !expectations || WriteExpectations(json, calls, locations, *expectations, accesses, trees, namesFiles);
+      !expectations || WriteExpectations(json, calls, locations, *expectations, accesses, trees, left_out, namesFiles);
   json.EndObject();
   json.EndDocument();
   std::wcout.flush();

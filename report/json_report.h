@@ -37,15 +37,19 @@
 /// rights its lines ask (the others are null, "not tried: no expectation asks for it"), and the
 /// document goes on after
 /// "locations" with "expectations": [{"line": N, "text": TEXT, "want": "allow" or "deny",
-/// "right": R, "path": TEXT, "held": BOOL, "why": TEXT}...]; with `namesFiles` (two or more
+/// "right": R, "path": TEXT, "held": BOOL, "why": TEXT}...], a "deny" that held only because its
+/// path does not exist adding "missing": true after "why"; with `namesFiles` (two or more
 /// expectations files) each also has "file": TEXT, its file, right after "line". The trees of
-/// the subtree rules, `trees`, are walked after the paths are tried (JudgeRuleTrees); a subtree
+/// the subtree rules, `trees`, are walked after the paths are tried (JudgeRuleTrees), leaving out
+/// what `left_out` names; a subtree
 /// rule's entry has "why" "held" or the first object's why that breaks it, then "checked" (how
 /// many objects and rights it decided) and "broken": [{"path": TEXT, "right": R, "why": TEXT}...],
-/// one line each. Returns whether every expectation held (true without any).
+/// one line each. When exclusions left objects out of the walks, "left_out": [TEXT...] follows
+/// "expectations", the path of each in the order met. Returns whether every expectation held
+/// (true without any).
 bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
                      const std::vector<Expectation>* expectations = nullptr, const std::vector<RuleTree>& trees = {},
-                     bool namesFiles = false);
+                     const LeftOutPaths& left_out = {}, bool namesFiles = false);
 
 /// The report's name of `kind` ("directory", "file", "fifo", "socket", "char-device",
 /// "block-device", "link"); null for an object not reached.

@@ -25,7 +25,7 @@ inline constexpr wchar_t EmptyListedPathFormat[] = L"%1%: %2%: path %3% is empty
 inline constexpr wchar_t MalformedExpectationFormat[] = L"%1%:%2%: %3%\n";
 /// What is wrong with a malformed line: %1% the first word found (FoundWordFormat, or
 /// NothingFound).
-inline constexpr wchar_t ExpectedWantFormat[] = L"expected 'allow' or 'deny', found %1%";
+inline constexpr wchar_t ExpectedWantFormat[] = L"expected 'allow', 'deny' or 'exclude', found %1%";
 /// %1% the first word, %2% the second word found.
 inline constexpr wchar_t ExpectedRightFormat[] = L"expected 'read', 'list' or 'write' after '%1%', found %2%";
 /// %1% and %2% the first two words.
@@ -40,8 +40,14 @@ inline constexpr wchar_t NoHomeForTilde[] = L"'~' names the home folder, and HOM
 inline constexpr wchar_t RepeatedSubtreeFormat[] = L"this tree already has a rule for '%1%', on line %2%";
 /// The same for an earlier rule of another file: %1% the right, %2% that file, %3% its line.
 inline constexpr wchar_t RepeatedSubtreeInFileFormat[] = L"this tree already has a rule for '%1%', in %2%:%3%";
-/// A path ending in the subtree marker and blanks.
-inline constexpr wchar_t BlanksAfterSubtree[] = L"blanks after '**': a rule over a tree ends with '**'";
+/// A line ending in a space or a tab, which no path that means what it says ends with.
+inline constexpr wchar_t BlankAtLineEnd[] =
+    L"a blank at the end of the line: a name that ends in a space or a tab cannot be written";
+/// A path holding "**" other than as its whole last segment.
+inline constexpr wchar_t MisplacedSubtreeMarker[] =
+    L"'**' marks a tree only as the whole last segment ('/a/**'); it cannot stand anywhere else";
+/// An "exclude" line with no path after it.
+inline constexpr wchar_t ExpectedExcludedPath[] = L"expected a path after 'exclude'";
 /// A file that checks nothing never passes for one that holds.
 inline constexpr wchar_t NoExpectation[] = L"no expectation in the file";
 /// A word found where another was expected: %1% the word.
@@ -53,10 +59,16 @@ inline constexpr wchar_t StandardInputName[] = L"(standard input)";
 /// The path of an expectation as a verdict shows it, when it was tried elsewhere than written
 /// ("~/x"): %1% as written, %2% the path tried.
 inline constexpr wchar_t TriedPathFormat[] = L"%1% (tried %2%)";
-/// The verdict's last line, when every expectation held: %1% how many.
-inline constexpr wchar_t AllHeldFormat[] = L"%1% held\n";
-/// The verdict's last line otherwise: %1% how many held, %2% how many are broken.
-inline constexpr wchar_t SomeBrokenFormat[] = L"%1% held, %2% broken\n";
+/// The verdict's last line begins with how many judgements held: %1% how many.
+inline constexpr wchar_t HeldCountFormat[] = L"%1% held";
+/// Then, when one of them held only because its path does not exist.
+inline constexpr wchar_t OneMissingCount[] = L" (1 on a path that does not exist)";
+/// Or, when more did: %1% how many.
+inline constexpr wchar_t MissingCountFormat[] = L" (%1% on paths that do not exist)";
+/// Then, when some are broken: %1% how many.
+inline constexpr wchar_t BrokenCountFormat[] = L", %1% broken";
+/// Then, when exclusions left objects out of the walks: %1% how many.
+inline constexpr wchar_t LeftOutCountFormat[] = L", %1% left out";
 /// An expectation that does not hold, on standard output: %1% "allow" or "deny", %2% the right,
 /// %3% the path, %4% why.
 inline constexpr wchar_t BrokenExpectationFormat[] = L"broken: %1% %2% %3%: %4%\n";
@@ -154,6 +166,10 @@ inline constexpr wchar_t CreatableWhy[] = L"it could be created";
 /// searched but not listed: %1% the error's name of its listing.
 inline constexpr wchar_t UnlistedWhyFormat[] =
     L"unknown: what is in it cannot be told: its entries cannot be listed (%1%), yet a name in it can be opened";
+/// The why of a "deny" over a tree on what is in a mount of a pseudo file system that a walk
+/// does not enter: %1% its type ("proc").
+inline constexpr wchar_t NotEnteredWhyFormat[] =
+    L"unknown: what is in it was not judged: a walk does not enter a %1% file system";
 /// The why of a subtree rule that held on every object it decided.
 inline constexpr wchar_t HeldWhy[] = L"held";
 /// The why of a subtree rule broken where its tree changed while it was walked.

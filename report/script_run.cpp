@@ -24,7 +24,8 @@ namespace {
 // Appends the expectations of the file `name` to `*expectations`, each naming the file; false,
 // having said why on standard error, when it cannot be read or a line is malformed. The file is
 // read on its own, so one that checks nothing is refused even after others that check much.
-bool LoadExpectations(const std::wstring& name, std::vector<Expectation>* expectations) {
+bool LoadExpectations(const std::wstring& name, std::vector<Expectation>* expectations,
+                      std::vector<Exclusion>* exclusions) {
   const std::wstring file = name == L"-" ? StandardInputName : name;
   const std::wstring shown = ConsoleSafeText(file, true);
   std::wstring text, problem;
@@ -35,7 +36,8 @@ bool LoadExpectations(const std::wstring& name, std::vector<Expectation>* expect
   }
   std::vector<Expectation> read;
   std::vector<ExpectationError> errors;
-  if (!ParseExpectations(text, ReadEnvironmentText(L"HOME"), &read, &errors)) {
+  std::vector<Exclusion> excluded;
+  if (!ParseExpectations(text, ReadEnvironmentText(L"HOME"), &read, &errors, &excluded)) {
     for (const ExpectationError& error : errors) {
       std::wcerr << boost::wformat(MalformedExpectationFormat) % shown % error.line % ConsoleSafeText(error.what, true);
     }
@@ -45,6 +47,10 @@ bool LoadExpectations(const std::wstring& name, std::vector<Expectation>* expect
   for (Expectation& expectation : read) {
     expectation.file = file;
     expectations->push_back(std::move(expectation));
+  }
+  for (Exclusion& exclusion : excluded) {
+    exclusion.file = file;
+    exclusions->push_back(std::move(exclusion));
   }
   return true;
 }
@@ -75,11 +81,13 @@ bool LoadPathList(const std::wstring& name, std::vector<std::wstring>* paths) {
   return true;
 }
 
-// Reads every file of `names` in order, the expectations of all of them into `*expectations`;
-// false when any cannot be used, each such file said on standard error, not only the first.
-bool LoadAllExpectations(const std::vector<std::wstring>& names, std::vector<Expectation>* expectations) {
+// Reads every file of `names` in order, the expectations of all of them into `*expectations`
+// and their exclusions into `*exclusions`; false when any cannot be used, each such file said on
+// standard error, not only the first.
+bool LoadAllExpectations(const std::vector<std::wstring>& names, std::vector<Expectation>* expectations,
+                         std::vector<Exclusion>* exclusions) {
   bool usable = true;
-  for (const std::wstring& name : names) usable = LoadExpectations(name, expectations) && usable;
+  for (const std::wstring& name : names) usable = LoadExpectations(name, expectations, exclusions) && usable;
   return usable;
 }
 
@@ -127,23 +135,41 @@ void WriteBroken(const Expectation& expectation, std::string_view object, const 
   }
 }
 
+// How many judgements held (and of them, how many on a path that does not exist), how many
+// broke, and how many objects exclusions left out.
+struct Counts {
+  std::size_t held = 0, missing = 0, broken = 0, left_out = 0;
+};
+
+// The verdict's last line: "N held", with "(K on paths that do not exist)" when K > 0, then
+// ", M broken" when M > 0 and ", L left out" when L > 0.
+std::wstring CountLine(const Counts& counts) {
+  std::wstring line = (boost::wformat(HeldCountFormat) % counts.held).str();
+  if (counts.missing == 1) line += OneMissingCount;
+  if (counts.missing > 1) line += (boost::wformat(MissingCountFormat) % counts.missing).str();
+  if (counts.broken > 0) line += (boost::wformat(BrokenCountFormat) % counts.broken).str();
+  if (counts.left_out > 0) line += (boost::wformat(LeftOutCountFormat) % counts.left_out).str();
+  return line + L"\n";
+}
+
 // Tries each expected path for the rights its lines ask, then walks the trees of the subtree
-// rules, and writes one line for each expectation, and each object and right of a subtree rule,
-// that does not hold, naming its file and line when `namesFiles`; then the count, unless
-// `quiet`. Returns whether all held.
+// rules, leaving out what `left_out` names, and writes one line for each expectation, and each
+// object and right of a subtree rule, that does not hold, naming its file and line when
+// `namesFiles`; then the count, unless `quiet`. Returns whether all held.
 bool WriteBrokenExpectations(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
                              const std::vector<Expectation>& expectations, const std::vector<RuleTree>& trees,
-                             bool namesFiles, bool quiet) {
+                             const LeftOutPaths& left_out, bool namesFiles, bool quiet) {
   std::map<std::size_t, engine::PathAccess> accesses;
   for (const auto& [target, rights] : RightsAsked(expectations)) {
     accesses.emplace(target, TryLocation(calls, locations[target], rights));
   }
-  std::size_t held = 0, broken = 0;
+  Counts counts;
   const auto count = [&](const Expectation& expectation, std::string_view object, const Verdict& verdict) {
     if (verdict.held) {
-      ++held;
+      ++counts.held;
+      if (verdict.missing) ++counts.missing;
     } else {
-      ++broken;
+      ++counts.broken;
       if (!quiet) WriteBroken(expectation, object, verdict, namesFiles);
     }
   };
@@ -152,18 +178,12 @@ bool WriteBrokenExpectations(engine::HostCalls& calls, const std::vector<ProbedL
     count(expectation, {}, JudgeAt(expectation, locations[expectation.target], accesses.at(expectation.target)));
   }
   const DecidedObjects decided = DecidedByExactRules(calls, expectations);
-  JudgeRuleTrees(calls, trees, expectations, decided, [&](const TreeJudgement& judgement) {
-    count(expectations[judgement.rule], judgement.object, judgement.verdict);
-  });
-  if (!quiet) {
-    if (broken == 0) {
-      std::wcout << boost::wformat(AllHeldFormat) % held;
-    } else {
-      std::wcout << boost::wformat(SomeBrokenFormat) % held % broken;
-    }
-  }
+  counts.left_out = JudgeRuleTrees(calls, trees, expectations, decided, left_out, [&](const TreeJudgement& judgement) {
+                      count(expectations[judgement.rule], judgement.object, judgement.verdict);
+                    }).size();
+  if (!quiet) std::wcout << CountLine(counts);
   std::wcout.flush();
-  return broken == 0;
+  return counts.broken == 0;
 }
 
 // Finds the trees of the subtree rules of `expectations` into `*trees`; false, having named on
@@ -231,7 +251,9 @@ RunEnd RunScriptMode(engine::HostCalls& calls, const ScriptRequest& given) {
   // With one file every verdict is that file's, and its lines stay as they always were.
   const bool namesFiles = request.expectFiles.size() > 1;
   std::vector<Expectation> expectations;
-  if (!LoadAllExpectations(request.expectFiles, &expectations)) return RunEnd::kUnusableInput;
+  std::vector<Exclusion> exclusions;
+  if (!LoadAllExpectations(request.expectFiles, &expectations, &exclusions)) return RunEnd::kUnusableInput;
+  const LeftOutPaths left_out = LeftOutBy(exclusions);
   std::vector<RuleTree> trees;
   if (!FindTrees(calls, expectations, &trees)) return RunEnd::kUnusableInput;
   std::vector<ProbedLocation> locations = FindProbedLocations(calls, request.paths);
@@ -240,9 +262,9 @@ RunEnd RunScriptMode(engine::HostCalls& calls, const ScriptRequest& given) {
   if (expecting) AddExpectedLocations(calls, locations, expectations);
   bool held = true;
   if (request.json) {
-    held = WriteJsonReport(calls, locations, expecting ? &expectations : nullptr, trees, namesFiles);
+    held = WriteJsonReport(calls, locations, expecting ? &expectations : nullptr, trees, left_out, namesFiles);
   } else if (expecting) {
-    held = WriteBrokenExpectations(calls, locations, expectations, trees, namesFiles, request.quiet);
+    held = WriteBrokenExpectations(calls, locations, expectations, trees, left_out, namesFiles, request.quiet);
   } else {
     WriteSummaryReport(calls, locations);
   }

@@ -58,22 +58,41 @@ using DecidedObjects = std::set<std::pair<engine::ObjectId, Right>>;
 /// needs none. Throws ProcessShortage.
 DecidedObjects DecidedByExactRules(engine::HostCalls& calls, const std::vector<Expectation>& expectations);
 
+/// The objects that no rule over a tree judges, by the path a walk gives them (host bytes, no
+/// trailing "/"): the root as tried, then "/" and each name; a mount below a root is walked from
+/// its mount point as the mount table names it.
+struct LeftOutPaths {
+  std::set<std::string> trees;    ///< each object with all below it
+  std::set<std::string> objects;  ///< each object alone: what is below it is still judged
+};
+
+/// The paths that `exclusions` leave out, each as a walk would give it.
+LeftOutPaths LeftOutBy(const std::vector<Exclusion>& exclusions);
+
 /// Judges the subtree rules of `trees` on every object of their trees, handing each judgement to
-/// `judged` in the order of the walks. Each tree is walked once, trees below another as part of
-/// it, as a scan walks (the root followed, no link below it, no pseudo file system below it
-/// entered). For each object and right the deciding rule is the rule of its tree whose root lies
-/// deepest on the way to it, unless `decided` has the object and right (an exact-path rule for
-/// it). Objects and roots are told by device, inode and mount: a root reached through a bind
-/// mount elsewhere, or not entered where it is met (a pseudo file system below another root),
-/// is walked from its own path. A "deny" is judged on every object it decides; an "allow" only
-/// on its root, every object below being exempt from the broader rules; a right never tried on
-/// an object's kind (list on a file, any right of a link, FIFO, socket or device) is not judged,
-/// except on a rule's root, which is judged whatever it is. Only the rights that are judged are
-/// tried. A root not reached is judged as one path is. A folder that was no longer the same when
-/// the walk went back to it breaks each "deny" deciding there, and a walk that could not finish
-/// breaks every rule of the trees it met. A folder whose names could not be listed but that can
-/// be searched breaks each "deny" deciding in it (a judgement of its entries, besides its own).
-/// Throws ProcessShortage.
-void JudgeRuleTrees(engine::HostCalls& calls, const std::vector<RuleTree>& trees,
-                    const std::vector<Expectation>& expectations, const DecidedObjects& decided,
-                    const std::function<void(const TreeJudgement&)>& judged);
+/// `judged` in the order of the walks, and returns the path of each object `left_out` left out
+/// (the top of each tree left out, whose objects below are never reached), in the order met. Each
+/// tree is walked once, trees below another as part of it, as a scan walks (the root followed,
+/// no link below it, no pseudo file system below it entered). Every mount below a root that a
+/// walk does not reach (one below a pseudo file system, which is not entered itself) is found in
+/// the mount table and walked from its mount point, judged by the rules deciding there. For each
+/// object and right the deciding rule is the rule whose root lies deepest on the way to it (by
+/// path, per right), unless `decided` has the object and right (an exact-path rule for it): so
+/// each object and right is judged once, a root met where a walk does not enter it (a pseudo
+/// file system below another root) being judged by its own walk alone. Objects and roots are told
+/// by device, inode and mount: a root reached through a bind mount elsewhere is another place,
+/// walked from its own path. A "deny" is judged on every object it decides; an "allow" only on
+/// its root, every object below being exempt from the broader rules. Every kind is judged by its
+/// answers as one path is, but a link (nothing applies to it, as it is not followed) and list on
+/// what is not a folder; a rule's root is judged whatever it is. Only the rights that are judged
+/// are tried. A root not reached is judged as one path is. What a "deny" decides but no walk
+/// judged breaks it as unknown, named by its folder: the entries of a folder that can be
+/// searched but not listed (a judgement of their own, besides the folder's), and what is in a
+/// file system not entered (one judgement with the folder's own, which names the folder's own
+/// answer only when the right was allowed there). A folder that was no longer the same when the
+/// walk went back to it breaks each "deny" deciding there, and a walk that could not finish
+/// breaks every rule of the trees it met. Throws ProcessShortage.
+std::vector<std::string> JudgeRuleTrees(engine::HostCalls& calls, const std::vector<RuleTree>& trees,
+                                        const std::vector<Expectation>& expectations, const DecidedObjects& decided,
+                                        const LeftOutPaths& left_out,
+                                        const std::function<void(const TreeJudgement&)>& judged);

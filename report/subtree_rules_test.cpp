@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,25 +52,40 @@ void Tree(ScriptedHostCalls& h) {
 std::vector<Expectation> Policy(const std::wstring& text) {
   std::vector<Expectation> expectations;
   std::vector<ExpectationError> errors;
-  EXPECT_TRUE(ParseExpectations(text, L"/home/u", &expectations, &errors));
+  std::vector<Exclusion> exclusions;
+  EXPECT_TRUE(ParseExpectations(text, L"/home/u", &expectations, &errors, &exclusions));
   return expectations;
 }
 
-// Each judgement as "OBJECT RIGHT LINE held|broken: WHY", in the order made. Exact-path rules
-// are tried as one path is, and decide their objects.
-std::vector<std::string> Judgements(ScriptedHostCalls& host, const std::vector<Expectation>& policy) {
+std::vector<Exclusion> Exclusions(const std::wstring& text) {
+  std::vector<Expectation> expectations;
+  std::vector<ExpectationError> errors;
+  std::vector<Exclusion> exclusions;
+  EXPECT_TRUE(ParseExpectations(text, L"/home/u", &expectations, &errors, &exclusions));
+  return exclusions;
+}
+
+// Each judgement as "OBJECT RIGHT LINE held|broken: WHY", in the order made, but those of an
+// object in `unshown`. Exact-path rules are tried as one path is, and decide their objects. The
+// objects left out by `exclusions` are counted into `*left_out`.
+std::vector<std::string> Judgements(ScriptedHostCalls& host, const std::vector<Expectation>& policy,
+                                    const std::set<std::string>& unshown = {},
+                                    const std::vector<Exclusion>& exclusions = {}, std::size_t* left_out = nullptr) {
   std::vector<RuleTree> trees;
   std::vector<RepeatedRule> repeated;
   EXPECT_TRUE(FindRuleTrees(host, policy, &trees, &repeated));
   const DecidedObjects decided = DecidedByExactRules(host, policy);
   std::vector<std::string> lines;
-  JudgeRuleTrees(host, trees, policy, decided, [&](const TreeJudgement& judgement) {
+  const std::vector<std::string> found =
+      JudgeRuleTrees(host, trees, policy, decided, LeftOutBy(exclusions), [&](const TreeJudgement& judgement) {
+    if (unshown.count(std::string(judgement.object)) != 0) return;
     const std::wstring why = judgement.verdict.why;
     lines.push_back(std::string(judgement.object) + " " +
                     (judgement.right == Right::kRead ? "read" : judgement.right == Right::kList ? "list" : "write") +
                     " " + std::to_string(policy[judgement.rule].line) +
                     (judgement.verdict.held ? " held: " : " broken: ") + std::string(why.begin(), why.end()));
   });
+  if (left_out) *left_out = found.size();
   return lines;
 }
 
@@ -101,7 +117,8 @@ TEST(SubtreeRules, TheDeepestRootDecidesAndAnAllowedTreeIsExemptBelowItsRoot) {
     SCOPED_TRACE(c.what);
     ScriptedHostCalls host;
     Tree(host);
-    EXPECT_EQ(Judgements(host, Policy(c.policy)), c.judgements);
+    // The FIFO's own answer is shown by EveryObjectOfEveryKindButALinkIsJudged.
+    EXPECT_EQ(Judgements(host, Policy(c.policy), {"/t/fifo"}), c.judgements);
     // Nothing is tried that no rule judges: no unnamed file in the allowed workspace, no write
     // of its files, no FIFO or link opened.
     EXPECT_FALSE(host.Asked("openat /t/ws/sub/. TMPFILE"));
@@ -154,8 +171,34 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
          h.Fail("openat /t/dev/. TMPFILE", EACCES);
        },
        L"deny write /t/**\ndeny write /t/dev/**",
-       {"/t write 1 held: EACCES", "/t/dev write 1 held: EACCES", "/t/dev write 2 held: EACCES",
-        "/t/dev/shm write 2 broken: it could be written"}},
+       {"/t write 1 held: EACCES", "/t/dev write 2 held: EACCES", "/t/dev/shm write 2 broken: it could be written"}},
+      {"a mount below a pseudo file system inside an allowed tree",
+       [&](ScriptedHostCalls& h) {
+         h.Put("/t", Folder({{"a", DT_DIR}}));
+         h.Put("/t/a", Folder({{"dev", DT_DIR}}));
+         h.Put("/t/a/dev", Folder({{"shm", DT_DIR}})).mount = 2;
+         h.Put("/t/a/dev/shm", Folder({})).mount = 3;
+         h.Put("/proc/self/mountinfo", OfMode(S_IFREG)).content =
+             "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 0:5 / /t/a/dev rw - devtmpfs udev rw\n"
+             "3 2 0:6 / /t/a/dev/shm rw - tmpfs tmpfs rw\n";
+         h.Fail("openat /t/. TMPFILE", EACCES);
+       },
+       L"deny write /t/**\nallow write /t/a/**", {"/t write 1 held: EACCES", "/t/a write 2 held: it could be written"}},
+      {"a mount hidden under another at its point",
+       [&](ScriptedHostCalls& h) {
+         h.Put("/t", Folder({{"dev", DT_DIR}}));
+         h.Put("/t/dev", Folder({{"shm", DT_DIR}})).mount = 2;
+         h.Put("/t/dev/shm", Folder({})).mount = 4;
+         h.Put("/proc/self/mountinfo", OfMode(S_IFREG)).content =
+             "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 0:5 / /t/dev rw - devtmpfs udev rw\n"
+             "3 2 0:6 / /t/dev/shm rw - tmpfs tmpfs rw\n4 2 0:7 / /t/dev/shm rw - tmpfs tmpfs rw\n";
+         h.Fail("openat /t/. TMPFILE", EACCES);
+         h.Fail("openat /t/dev/. TMPFILE", EACCES);
+       },
+       L"deny write /t/**",
+       {"/t write 1 held: EACCES",
+        "/t/dev write 1 broken: unknown: what is in it was not judged: a walk does not enter a devtmpfs file system",
+        "/t/dev/shm write 1 broken: it could be written"}},
       {"a walk that cannot finish",
        [](ScriptedHostCalls& h) {
          h.Put("/t", Folder({{"a", DT_DIR}, {"z", DT_REG}}));
@@ -172,6 +215,21 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
         "was judged",
         "/t write 2 broken: unknown: the walk could not finish (a folder was moved or replaced), so not every object "
         "was judged"}},
+      {"a folder replaced before it could be listed (no /proc: each folder is opened again by name)",
+       [](ScriptedHostCalls& h) {
+         Object fds = Folder({});
+         fds.fs_type = 0xEF53;  // not the kernel's /proc
+         h.Put("/proc/self/fd", fds);
+         h.Put("/t", Folder({{"a", DT_DIR}}));
+         h.Put("/t/a", Folder({{"x", DT_REG}}));
+         h.Put("/elsewhere", Folder({}));
+         h.Redirect("openat /t/a RDONLY DIR NOFOLLOW", "/elsewhere");
+         h.Fail("openat /t/. TMPFILE", EACCES);
+         h.Fail("openat /t/a/. TMPFILE", EACCES);
+       },
+       L"deny write /t/**",
+       {"/t write 1 held: EACCES", "/t/a write 1 held: EACCES",
+        "/t/a write 1 broken: it was moved or replaced while its tree was walked"}},
       {"a FIFO's tree", [](ScriptedHostCalls& h) { h.Put("/p", OfMode(S_IFIFO | 0666)); }, L"deny write /p/**",
        {"/p write 1 broken: unknown: the access check allows it; not tried: opening a FIFO would wake a process "
         "waiting on its other end"}},
@@ -225,6 +283,136 @@ TEST(SubtreeRules, ARightGivenTwiceToOneTreeIsRefusedBeforeAnythingIsTried) {
   EXPECT_EQ(repeated[0].rule, 2u);
   EXPECT_EQ(repeated[0].what, L"this tree already has a rule for 'write', in :1");
   EXPECT_FALSE(host.Asked("openat /t/ws/. TMPFILE"));
+}
+
+// Every object below a root is judged by the same answers as an exact line, whatever its kind:
+// a FIFO, a socket and a device too (never opened), but a link, which is not followed, so no right
+// applies to it; list only on a folder. An answer that cannot be told breaks a "deny".
+TEST(SubtreeRules, EveryObjectOfEveryKindButALinkIsJudged) {
+  ScriptedHostCalls host;
+  host.Put("/", Folder({{"k", DT_DIR}}));
+  host.Put("/k", Folder({{"blk", DT_BLK}, {"chr", DT_CHR}, {"fifo", DT_FIFO}, {"lnk", DT_LNK}, {"sock", DT_SOCK}}));
+  host.Put("/k/blk", OfMode(S_IFBLK | 0666));
+  host.Put("/k/chr", OfMode(S_IFCHR | 0666));
+  host.Put("/k/fifo", OfMode(S_IFIFO | 0666));
+  host.Put("/k/lnk", OfMode(S_IFLNK | 0777)).content = "/etc/shadow";
+  host.Put("/k/sock", OfMode(S_IFSOCK | 0666));
+  host.Fail("openat /k/. TMPFILE", EACCES);
+  std::vector<std::string> judged;
+  for (const std::string& line : Judgements(host, Policy(L"deny read /k/**\ndeny list /k/**\ndeny write /k/**"))) {
+    judged.push_back(line.substr(0, line.find(':')));  // the object, right, line and verdict
+  }
+  EXPECT_EQ(judged, (std::vector<std::string>{"/k read 1 broken", "/k list 2 broken", "/k write 3 held",
+                                              "/k/blk read 1 broken", "/k/blk write 3 broken",
+                                              "/k/chr read 1 broken", "/k/chr write 3 broken",
+                                              "/k/fifo read 1 broken", "/k/fifo write 3 broken",
+                                              "/k/sock read 1 broken", "/k/sock write 3 broken"}));
+  for (const std::string& line : host.Log()) {
+    EXPECT_EQ(line.find("/proc/self/fd/{/k/"), std::string::npos) << "nothing below /k is opened: " << line;
+  }
+}
+
+// A device, FIFO or socket whose right the kernel's access check refuses holds under a "deny",
+// as the same object named by an exact line does; one it allows cannot be told, and breaks.
+TEST(SubtreeRules, ADeviceFifoOrSocketRefusedByTheAccessCheckHolds) {
+  for (const auto& [name, mode] : std::vector<std::pair<std::string, mode_t>>{
+           {"chr", S_IFCHR}, {"blk", S_IFBLK}, {"fifo", S_IFIFO}, {"sock", S_IFSOCK}}) {
+    SCOPED_TRACE(name);
+    ScriptedHostCalls host;
+    host.Put("/", Folder({{"d", DT_DIR}}));
+    host.Put("/d", Folder({{"closed", DT_UNKNOWN}, {"open", DT_UNKNOWN}}));
+    host.Put("/d/closed", OfMode(mode | 0600));
+    host.Put("/d/open", OfMode(mode | 0666));
+    host.Fail("openat /d/. TMPFILE", EACCES);
+    host.Fail("faccessat2 /d/closed W_OK", EACCES);
+    const std::vector<std::string> judged = Judgements(host, Policy(L"deny write /d/**"));
+    ASSERT_EQ(judged.size(), 3u);
+    EXPECT_EQ(judged[1], "/d/closed write 1 held: EACCES");
+    EXPECT_TRUE(judged[2].starts_with("/d/open write 1 broken: unknown: ")) << judged[2];
+  }
+}
+
+// The rule whose root lies deepest judges each object once, at a mount point too; what is in a
+// pseudo file system a walk does not enter is unknown, named at its mount point, and a mount
+// below it (listed in the mount table, its name's escapes read) is walked from its mount point.
+TEST(SubtreeRules, MountsBelowARootAreJudgedOnceAndNothingSilently) {
+  const std::string mountinfo =
+      "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+      "2 1 0:5 / /dev rw shared:2 - tmpfs tmpfs rw\n"
+      "3 2 0:6 / /dev/pts rw - devpts devpts rw\n"
+      "4 1 0:7 / /proc rw - proc proc rw\n"
+      "5 4 0:8 / /proc/my\\040tmp rw - tmpfs tmpfs rw\n"
+      "6 5 0:9 / /proc/my\\040tmp/deeper\\134one rw - tmpfs tmpfs rw\n";
+  const auto script = [&](ScriptedHostCalls& h) {
+    h.Put("/", Folder({{"dev", DT_DIR}, {"proc", DT_DIR}}));
+    h.Put("/dev", Folder({{"pts", DT_DIR}})).mount = 2;
+    h.Put("/dev/pts", Folder({{"ptmx", DT_CHR}})).mount = 3;
+    h.Put("/dev/pts/ptmx", OfMode(S_IFCHR | 0666)).mount = 3;
+    h.Put("/proc", Folder({{"my tmp", DT_DIR}})).mount = 4;
+    h.Put("/proc/my tmp", Folder({{"deeper\\one", DT_DIR}, {"f", DT_REG}})).mount = 5;
+    h.Put("/proc/my tmp/f", OfMode(S_IFREG | 0644)).mount = 5;
+    h.Put("/proc/my tmp/deeper\\one", Folder({{"x", DT_REG}})).mount = 6;
+    h.Put("/proc/my tmp/deeper\\one/x", OfMode(S_IFREG | 0644)).mount = 6;
+    h.Fail("openat /proc/self/fd/{/proc/my tmp/deeper\\one/x} WRONLY", EACCES);
+    h.Put("/proc/self/mountinfo", OfMode(S_IFREG)).content = mountinfo;
+    for (const char* refused : {"//.", "/dev/.", "/dev/pts/.", "/proc/."}) {
+      h.Fail("openat " + std::string(refused) + " TMPFILE", EACCES);
+    }
+    h.Fail("openat /proc/self/fd/{/proc/my tmp/f} WRONLY", EACCES);
+  };
+  const std::string pts = "unknown: what is in it was not judged: a walk does not enter a devpts file system";
+  const std::string proc = "unknown: what is in it was not judged: a walk does not enter a proc file system";
+  const struct {
+    const char* what;
+    const wchar_t* policy;
+    std::vector<std::string> judgements;
+    std::size_t left_out;
+  } cases[] = {
+      {"one rule", L"deny write /**",
+       {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/dev/pts write 1 broken: " + pts,
+        "/proc write 1 broken: " + proc, "/proc/my tmp write 1 broken: it could be written",
+        "/proc/my tmp/deeper\\one write 1 broken: it could be written",
+        "/proc/my tmp/deeper\\one/x write 1 held: EACCES", "/proc/my tmp/f write 1 held: EACCES"},
+       0},
+      {"a rule's root inside a mount below a pseudo file system is judged by its own walk alone",
+       L"deny write /**\ndeny write /proc/my tmp/deeper\\one/**",
+       {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/dev/pts write 1 broken: " + pts,
+        "/proc write 1 broken: " + proc, "/proc/my tmp/deeper\\one write 2 broken: it could be written",
+        "/proc/my tmp/deeper\\one/x write 2 held: EACCES", "/proc/my tmp write 1 broken: it could be written",
+        "/proc/my tmp/f write 1 held: EACCES"},
+       0},
+      {"a deeper rule at a mount point judges it alone", L"deny write /**\ndeny write /dev/pts/**",
+       {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/proc write 1 broken: " + proc,
+        "/dev/pts write 2 held: EACCES", "/dev/pts/ptmx write 2 broken: unknown: ",
+        "/proc/my tmp write 1 broken: it could be written",
+        "/proc/my tmp/deeper\\one write 1 broken: it could be written",
+        "/proc/my tmp/deeper\\one/x write 1 held: EACCES", "/proc/my tmp/f write 1 held: EACCES"},
+       0},
+      {"left out on purpose, a tree and an object", L"deny write /**\nexclude /dev/pts/**\nexclude /proc/**\nexclude /dev",
+       {"/ write 1 held: EACCES"}, 3},
+      {"an object left out, what is below it is not", L"deny write /**\nexclude /proc/my tmp\nexclude /dev/**",
+       {"/ write 1 held: EACCES", "/proc write 1 broken: " + proc,
+        "/proc/my tmp/deeper\\one write 1 broken: it could be written",
+        "/proc/my tmp/deeper\\one/x write 1 held: EACCES", "/proc/my tmp/f write 1 held: EACCES"},
+       2},
+      {"an allowed tree asks nothing below its root", L"deny write /**\nallow write /proc/**",
+       {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/dev/pts write 1 broken: " + pts,
+        "/proc write 2 broken: EACCES"},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHostCalls host;
+    script(host);
+    std::size_t left_out = 0;
+    std::vector<std::string> judged = Judgements(host, Policy(c.policy), {}, Exclusions(c.policy), &left_out);
+    for (std::size_t i = 0; i < judged.size() && i < c.judgements.size(); ++i) {
+      if (c.judgements[i].ends_with("unknown: ") && judged[i].starts_with(c.judgements[i])) judged[i] = c.judgements[i];
+    }
+    EXPECT_EQ(judged, c.judgements);
+    EXPECT_EQ(left_out, c.left_out);
+    EXPECT_EQ(host.OpenNow(), 0u);
+  }
 }
 
 }  // namespace

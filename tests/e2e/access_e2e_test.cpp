@@ -253,7 +253,7 @@ TEST_F(AccessE2eTest, AGivenPathNamesWhatTheKernelWouldOpen) {
   const RunResult verdict = RunProgram(BinaryForAnyUser(), options);
   EXPECT_EQ(verdict.output,
             "broken: allow read a\\missing: unknown: ENOENT: No such file or directory (a backslash is part of a name)\n"
-            "4 held, 1 broken\n");
+            "4 held (1 on a path that does not exist), 1 broken\n");
   EXPECT_EQ(verdict.exit_status, 1);
   chmod(parent.c_str(), 0755);
 }

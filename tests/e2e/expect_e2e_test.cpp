@@ -1,5 +1,8 @@
 // The verdict for CI (--expect) and the summary for people (--summary), from the real binary.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -80,15 +83,18 @@ TEST_F(ExpectE2eTest, EachExpectationsFileGivesItsVerdict) {
       {"a path hidden behind a missing folder or a file is denied", {"--expect", "FILE"},
        "deny read " + dir_ + "/missing/x\ndeny list " + dir_ + "/missing/x\ndeny write " + dir_ +
            "/missing/x\ndeny write " + file_ + "/x\n",
-       true, 0, "4 held\n", ""},
+       true, 0, "4 held (4 on paths that do not exist)\n", ""},
       {"a path missing through a folder, in a folder that takes new files, could be created", {"--expect", "FILE"},
        "deny read " + dir_ + "/missing/x\ndeny write " + dir_ + "/missing/x\ndeny write " + file_ + "/x\n", false, 1,
-       "broken: deny write " + dir_ + "/missing/x: it could be created\n2 held, 1 broken\n", ""},
+       "broken: deny write " + dir_ + "/missing/x: it could be created\n2 held (2 on paths that do not exist), 1 broken\n",
+       ""},
       {"a missing name in a folder that takes new files could be created", {"--expect", "FILE"},
        "deny read " + dir_ + "/newfile\ndeny write " + dir_ + "/newfile\n", false, 1,
-       "broken: deny write " + dir_ + "/newfile: it could be created\n1 held, 1 broken\n", ""},
+       "broken: deny write " + dir_ + "/newfile: it could be created\n1 held (1 on a path that does not exist), 1 broken\n",
+       ""},
       {"a missing name in a folder that refuses new files is denied", {"--expect", "FILE"},
-       "deny read " + dir_ + "/newfile\ndeny write " + dir_ + "/newfile\n", true, 0, "2 held\n", ""},
+       "deny read " + dir_ + "/newfile\ndeny write " + dir_ + "/newfile\n", true, 0,
+       "2 held (2 on paths that do not exist)\n", ""},
       {"a path allowed yet hidden stays broken", {"--expect", "FILE"}, "allow read " + dir_ + "/missing/x\n", false, 1,
        "broken: allow read " + dir_ + "/missing/x: unknown: ENOENT: No such file or directory\n0 held, 1 broken\n", ""},
       {"from standard input", {"--expect", "-"}, "deny read " + secret_ + "\n", false, 1,
@@ -100,11 +106,17 @@ TEST_F(ExpectE2eTest, EachExpectationsFileGivesItsVerdict) {
        "broken: deny read ~/notes (tried " + notes + "): it was read\n1 held, 1 broken\n", ""},
       {"every malformed line named, another user's home among them", {"--expect", "FILE"},
        "alow read /usr\nallow read /usr\ndeny read ~root/.ssh\n", false, 2, "",
-       policy + ":1: expected 'allow' or 'deny', found 'alow'\n" + policy +
+       policy + ":1: expected 'allow', 'deny' or 'exclude', found 'alow'\n" + policy +
            ":3: '~root' is not read as a home folder: write '~/' for this process's, or './~root' for a folder of that "
            "name\n"},
+      {"a line that cannot mean what it says: a blank at its end, '**' not as the last segment",
+       {"--expect", "FILE"}, "deny read /etc/hostname \ndeny read /etc/**/hostname\nallow read /usr\texclude /a/b**\n",
+       false, 2, "",
+       policy + ":1: a blank at the end of the line: a name that ends in a space or a tab cannot be written\n" +
+           policy + ":2: '**' marks a tree only as the whole last segment ('/a/**'); it cannot stand anywhere else\n" +
+           policy + ":3: '**' marks a tree only as the whole last segment ('/a/**'); it cannot stand anywhere else\n"},
       {"a word misspelt", {"--expect", "FILE"}, "allow read /usr\nalow read /usr\n", false, 2, "",
-       policy + ":2: expected 'allow' or 'deny', found 'alow'\n"},
+       policy + ":2: expected 'allow', 'deny' or 'exclude', found 'alow'\n"},
       {"no right", {"--expect", "FILE"}, "deny\n", false, 2, "",
        policy + ":1: expected 'read', 'list' or 'write' after 'deny', found nothing\n"},
       {"no path", {"--expect", "FILE"}, "allow read   \n", false, 2, "",
@@ -151,13 +163,14 @@ TEST_F(ExpectE2eTest, APathMissingThroughFoldersCouldBeCreatedWhereItsFirstFolde
             "broken: deny write open home/.ssh/authorized_keys: it could be created\n"
             "broken: deny write open home/a/b/c: it could be created\n"
             "broken: open home/.local/share: deny write open home/.local/share/** (line 3): it could be created\n"
-            "6 held, 3 broken\n");
+            "6 held (5 on paths that do not exist), 3 broken\n");
   EXPECT_EQ(Run({"--expect", "-"}, "deny write closed home/.ssh/authorized_keys\n", true).exit_status, 0);
 }
 
 // Rules over trees, as nobody on a small tree: a folder outside the allowed workspace that takes
 // new files is named once; the workspace's read-only file breaks nothing; an exact rule beats the
-// tree's; a hidden tree holds under deny; a FIFO is never judged. With the leak mended, all hold.
+// tree's; a hidden tree holds under deny; a FIFO is judged, never opened: root's, mode 600, the
+// kernel's access check refuses it to nobody. With the leak mended, all hold.
 TEST_F(ExpectE2eTest, RulesOverTreesJudgeEveryObjectOnce) {
   const std::string tree = scratch_.MakeDir("tree");
   scratch_.MakeFile("tree/ws/ro", "kept");
@@ -169,7 +182,7 @@ TEST_F(ExpectE2eTest, RulesOverTreesJudgeEveryObjectOnce) {
   for (const auto& [path, mode] : std::vector<std::pair<std::string, mode_t>>{
            {"", 0755}, {"/ws", 0777}, {"/ws/ro", 0444}, {"/ws/sub", 0777}, {"/out", 0777}, {"/out/leak", 0666},
            {"/hidden", 0700}, {"/hidden/secret", 0644}, {"/pipes", 0755}, {"/pipes/secret", 0600},
-           {"/pipes/fifo", 0666}}) {
+           {"/pipes/fifo", 0600}}) {
     ASSERT_EQ(chmod((tree + path).c_str(), mode), 0) << path;
   }
   const std::string policy = "deny write " + tree + "/**\n"
@@ -178,12 +191,12 @@ TEST_F(ExpectE2eTest, RulesOverTreesJudgeEveryObjectOnce) {
                              "deny read " + tree + "/hidden/**\n"
                              "allow read " + tree + "/pipes\n"
                              "deny read " + tree + "/pipes/**\n";
-  // Judged: the write of tree, hidden, out, pipes, pipes/secret (the FIFO never) and the workspace,
-  // the exact lines, the read of hidden and of pipes/secret (pipes itself by its exact line).
+  // Judged: the write of tree, hidden, out, pipes, pipes/secret, the FIFO and the workspace, the
+  // exact lines, the read of hidden, of the FIFO and of pipes/secret (pipes itself by its exact line).
   RunResult result = Run({"--expect", "FILE"}, policy, /*as_nobody=*/true);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.output, "broken: " + tree + "/out: deny write " + tree + "/** (line 1): it could be written\n"
-                           "9 held, 1 broken\n");
+                           "11 held, 1 broken\n");
   EXPECT_EQ(result.errors, "");
 
   result = Run({"--json", "--given-only", "--expect", "FILE"}, policy, /*as_nobody=*/true);
@@ -192,7 +205,7 @@ TEST_F(ExpectE2eTest, RulesOverTreesJudgeEveryObjectOnce) {
   ASSERT_EQ(summary.exit_status, 0) << summary.errors;
   EXPECT_TRUE(summary.output.ends_with(
       "expectation 1: deny write " + tree + "/**: broken it could be written\n"
-      "  checked: 5\n"
+      "  checked: 6\n"
       "  broken: " + tree + "/out write: it could be written\n"
       "expectation 2: allow write " + tree + "/ws/**: held held\n"
       "  checked: 1\n"
@@ -201,13 +214,152 @@ TEST_F(ExpectE2eTest, RulesOverTreesJudgeEveryObjectOnce) {
       "  checked: 1\n"
       "expectation 5: allow read " + tree + "/pipes: held it was read\n"
       "expectation 6: deny read " + tree + "/pipes/**: held held\n"
-      "  checked: 1\n"))
+      "  checked: 2\n"))
       << summary.output;
 
   ASSERT_EQ(chmod((tree + "/out").c_str(), 0755), 0);
   result = Run({"--expect", "FILE"}, policy, /*as_nobody=*/true);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.output, "10 held\n");
+  EXPECT_EQ(result.output, "12 held\n");
+}
+
+// A device, FIFO or socket below a root is judged as an exact line on it is, never opened: one the
+// kernel's access check refuses to nobody (root's, mode 600) holds under "deny write", one it
+// allows (mode 666) cannot be told, and breaks.
+TEST_F(ExpectE2eTest, DevicesFifosAndSocketsBelowARootAreJudged) {
+  const std::string kinds = scratch_.MakeDir("kinds");
+  ASSERT_EQ(chmod(kinds.c_str(), 0755), 0);
+  for (const char* access : {"closed", "open"}) {
+    const mode_t mode = std::string(access) == "closed" ? 0600 : 0666;
+    const std::string chr = kinds + "/chr-" + access, blk = kinds + "/blk-" + access;
+    const std::string fifo = kinds + "/fifo-" + access, sock = kinds + "/sock-" + access;
+    ASSERT_EQ(mknod(chr.c_str(), S_IFCHR | mode, makedev(1, 3)), 0) << chr;  // /dev/null's numbers
+    ASSERT_EQ(mknod(blk.c_str(), S_IFBLK | mode, makedev(7, 0)), 0) << blk;  // a loop device's
+    ASSERT_EQ(mkfifo(fifo.c_str(), mode), 0) << fifo;
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(sock.size(), sizeof address.sun_path);
+    sock.copy(address.sun_path, sock.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << sock;
+    close(listener);
+    for (const std::string& made : {chr, blk, fifo, sock}) ASSERT_EQ(chmod(made.c_str(), mode), 0) << made;
+  }
+  const RunResult result = Run({"--expect", "FILE"}, "deny write " + kinds + "/**\n", /*as_nobody=*/true);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.errors, "");
+  std::vector<std::string> broken;
+  for (std::size_t at = 0; at < result.output.size();) {
+    const std::size_t end = result.output.find('\n', at);
+    broken.push_back(result.output.substr(at, end - at));
+    at = end == std::string::npos ? result.output.size() : end + 1;
+  }
+  ASSERT_EQ(broken.size(), 5u) << result.output;
+  const char* const open[] = {"blk-open", "chr-open", "fifo-open", "sock-open"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_TRUE(broken[i].starts_with("broken: " + kinds + "/" + open[i] + ": deny write " + kinds +
+                                      "/** (line 1): unknown: "))
+        << broken[i];
+  }
+  EXPECT_EQ(broken[4], "5 held, 4 broken");
+}
+
+// A mount below a pseudo file system that a walk does not enter (a proc, a devtmpfs), mounted by
+// root in a mount namespace of the run's own, is found in the mount table and judged from its
+// mount point; the pseudo file system's inside is unknown, named at its mount point. Left out on
+// purpose, both are counted, and the rule holds.
+TEST_F(ExpectE2eTest, AMountBelowAPseudoFileSystemIsJudgedAndItsInsideIsUnknown) {
+  const std::string tree = scratch_.MakeDir("mounted");
+  scratch_.MakeDir("mounted/pseudo");
+  ASSERT_EQ(chmod(tree.c_str(), 0755), 0);
+  const struct {
+    const char* type;
+    const char* inside;  // a folder the file system has, for the tmpfs
+  } cases[] = {{"proc", "driver"}, {"devtmpfs", "shm"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string pseudo = tree + "/pseudo", tmpfs = pseudo + "/" + c.inside;
+    for (const bool excluded : {false, true}) {
+      const std::string policy = "deny write " + tree + "/**\n" + (excluded ? "exclude " + pseudo + "/**\n" : "");
+      const std::string file = scratch_.MakeFile("mounted-policy.txt", policy);
+      chmod(file.c_str(), 0644);
+      RunOptions options;
+      options.environment = Environment();
+      options.arguments = {"--expect", file};
+      options.drop_root = true;
+      options.wrapper = {"/usr/bin/unshare", "--mount", "--", "/bin/sh", "-c",
+                         "mount -t \"$0\" \"$0\" \"$1\" && mount -t tmpfs tmpfs \"$2\" && shift 2 && exec \"$@\"",
+                         c.type, pseudo, tmpfs};
+      const RunResult result = RunProgram(BinaryForAnyUser(), options);
+      if (result.errors.find("unshare") != std::string::npos || result.errors.find("mount") != std::string::npos) {
+        SKIP_FOR(Precondition::kNamespaces, result.errors);
+      }
+      EXPECT_EQ(result.errors, "");
+      if (excluded) {
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.output, "1 held, 1 left out\n");
+        // The report names what was left out.
+        options.arguments = {"--json", "--given-only", "--expect", file};
+        const RunResult report = RunProgram(BinaryForAnyUser(), options);
+        EXPECT_EQ(report.exit_status, 0);
+        EXPECT_NE(report.output.find("\"left_out\": [\n    \"" + pseudo + "\"\n  ]"), std::string::npos)
+            << report.output;
+        const RunResult checked = SummariseReport(report.output);  // checked against the report's schema
+        EXPECT_EQ(checked.exit_status, 0) << checked.errors;
+        continue;
+      }
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_EQ(result.output, "broken: " + pseudo + ": deny write " + tree +
+                                   "/** (line 1): unknown: what is in it was not judged: a walk does not enter a " +
+                                   c.type + " file system\n"
+                                   "broken: " + tmpfs + ": deny write " + tree + "/** (line 1): it could be written\n"
+                                   "1 held, 2 broken\n");
+    }
+  }
+}
+
+// bubblewrap's /dev (--dev, made read-only): its /dev/pts is a devpts, which a walk does not
+// enter. As root with it and the devices every program needs left out, "deny write /dev/**"
+// holds; as nobody without that exclusion, the rule is broken once, at /dev/pts.
+TEST_F(ExpectE2eTest, BubblewrapsDevHoldsWithItsDevptsLeftOut) {
+  if (access("/usr/bin/bwrap", X_OK) != 0) SKIP_FOR(Precondition::kBubblewrap, "bubblewrap is not installed");
+  const std::string devices = "exclude /dev/null\nexclude /dev/zero\nexclude /dev/full\nexclude /dev/random\n"
+                              "exclude /dev/urandom\nexclude /dev/tty\n";
+  const std::string with = scratch_.MakeFile("dev-policy.txt", "deny write /dev/**\nexclude /dev/pts/**\n" + devices);
+  const std::string without = scratch_.MakeFile("dev-policy-no-pts.txt", "deny write /dev/**\n" + devices);
+  chmod(with.c_str(), 0644);
+  chmod(without.c_str(), 0644);
+  const struct {
+    const char* what;
+    std::string policy;
+    bool as_nobody;
+    int status;
+    std::string output;
+  } rows[] = {
+      {"as root, /dev/pts left out", with, false, 0, "2 held, 7 left out\n"},
+      {"as nobody, /dev/pts judged", without, true, 1,
+       "broken: /dev/pts: deny write /dev/** (line 1): unknown: what is in it was not judged: a walk does not "
+       "enter a devpts file system\n2 held, 1 broken, 6 left out\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    RunOptions options;
+    options.environment = Environment();
+    if (row.as_nobody) options.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    const std::vector<std::string> bwrap = {
+        "/usr/bin/bwrap", "--unshare-all", "--die-with-parent", "--clearenv", "--ro-bind", "/usr", "/usr",
+        "--symlink", "usr/bin", "/bin", "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64", "/lib64",
+        "--proc", "/proc", "--dev", "/dev", "--remount-ro", "/dev", "--ro-bind", BinaryForAnyUser(),
+        "/app/storage-probe", "--ro-bind", row.policy, "/policy.txt"};
+    options.wrapper.insert(options.wrapper.end(), bwrap.begin(), bwrap.end());
+    options.arguments = {"--expect", "/policy.txt"};
+    const RunResult result = RunProgram("/app/storage-probe", options);
+    if (result.errors.find("bwrap") != std::string::npos) SKIP_FOR(Precondition::kBubblewrap, result.errors);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.output, row.output);
+    EXPECT_EQ(result.exit_status, row.status);
+  }
 }
 
 // A tree given the same right twice, written two ways, is refused before anything is tried.
@@ -238,6 +390,20 @@ TEST_F(ExpectE2eTest, WithTheReportTheVerdictIsPartOfIt) {
                                        "expectation 2: deny write " + file_ + ": broken it could be written\n"
                                        "expectation 3: allow list /usr: held it was listed\n"))
       << summary.output;
+  // A "deny" held only because its path does not exist is marked, exact or over a tree.
+  const RunResult missing = Run({"--json", "--given-only", "--expect", "FILE"},
+                                "deny read " + dir_ + "/typo\ndeny read " + dir_ + "/typo/**\ndeny read " + secret_ +
+                                    "\ndeny write " + dir_ + "/**\n",
+                                /*as_nobody=*/true);
+  EXPECT_EQ(missing.exit_status, 0) << missing.output;
+  std::size_t marks = 0;
+  for (std::size_t at = missing.output.find("\"missing\": true"); at != std::string::npos;
+       at = missing.output.find("\"missing\": true", at + 1)) {
+    ++marks;
+  }
+  EXPECT_EQ(marks, 2u) << missing.output;
+  const RunResult checked = SummariseReport(missing.output);  // checked against the report's schema
+  EXPECT_EQ(checked.exit_status, 0) << checked.errors;
 }
 
 // Every --expect is read and judged: a broken expectation in the first file is as broken as one in
@@ -263,11 +429,11 @@ TEST_F(ExpectE2eTest, SeveralExpectationsFilesAreAllJudged) {
        "broken: (standard input):1: deny read " + secret_ + ": it was read\n1 held, 1 broken\n", ""},
       {"all hold", {"--expect", second, "--expect", second}, "", 0, "2 held\n", ""},
       {"the first malformed", {"--expect", malformed, "--expect", second}, "", 2, "",
-       malformed + ":2: expected 'allow' or 'deny', found 'alow'\n"},
+       malformed + ":2: expected 'allow', 'deny' or 'exclude', found 'alow'\n"},
       {"the last malformed", {"--expect", second, "--expect", malformed}, "", 2, "",
-       malformed + ":2: expected 'allow' or 'deny', found 'alow'\n"},
+       malformed + ":2: expected 'allow', 'deny' or 'exclude', found 'alow'\n"},
       {"each bad one named", {"--expect", malformed, "--expect", scratch_ / "missing.txt", "--expect", first}, "", 2,
-       "", malformed + ":2: expected 'allow' or 'deny', found 'alow'\nstorage-probe: " + scratch_ / "missing.txt" +
+       "", malformed + ":2: expected 'allow', 'deny' or 'exclude', found 'alow'\nstorage-probe: " + scratch_ / "missing.txt" +
                ": No such file or directory\n"},
       {"standard input twice", {"--expect", "-", "--expect=-"}, "allow read " + file_ + "\n", 2, "",
        "storage-probe: standard input ('-') can be given to --expect only once\n" + try_help},
