@@ -49,8 +49,8 @@ TEST_F(CommandLineE2eTest, HelpVersionAndUsageErrorsAnswerAtOnce) {
       {{"--help"}, 0, help_words, ""},
       {{"-h"}, 0, help_words, ""},
       {{"/tmp", "--bogus", "-h"}, 0, {usage}, ""},  // help wins over everything
-      {{"--version", "/tmp"}, 0, {"storage-probe 3.1.0\n"}, ""},
-      {{"-V"}, 0, {"storage-probe 3.1.0\n"}, ""},
+      {{"--version", "/tmp"}, 0, {"storage-probe 4.0.0\n"}, ""},
+      {{"-V"}, 0, {"storage-probe 4.0.0\n"}, ""},
       {{"--json", "--", "-h"}, 0, {"\"label\": \"-h\""}, ""},  // after "--", a path
       {{"/tmp", "--bogus", "--json"}, 2, {}, "storage-probe: unrecognized option '--bogus'" + try_help},
       {{"-z"}, 2, {}, "storage-probe: unrecognized option '-z'" + try_help},

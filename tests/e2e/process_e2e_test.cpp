@@ -105,7 +105,7 @@ class ProcessE2eTest : public ProbeFixture {
     options.arguments = {"--json", "--given-only"};
     const RunResult report = RunProgram(program, options);
     EXPECT_EQ(report.exit_status, 0) << report.errors;
-    EXPECT_NE(report.output.find("  \"version\": \"3.1.0\",\n" + AsReportLines(process) + "  \"request\": {"),
+    EXPECT_NE(report.output.find("  \"version\": \"4.0.0\",\n" + AsReportLines(process) + "  \"request\": {"),
               std::string::npos)
         << report.output.substr(0, 1500);
     options.arguments = {"--json", "-r", "--given-only", "--max-depth=0", "/"};
