@@ -178,6 +178,9 @@ inline constexpr wchar_t NotEnteredWhyFormat[] =
     L"unknown: what is in it was not judged: a walk does not enter a %1% file system";
 /// The why of a subtree rule that held on every object it decided.
 inline constexpr wchar_t HeldWhy[] = L"held";
+/// The why of an "allow" over a tree whose root was left out, so its right was never asked there.
+inline constexpr wchar_t AllowRootLeftOutWhy[] =
+    L"unknown: its root was left out, so nothing shows that it allows the right";
 /// The why of a subtree rule broken where its tree changed while it was walked.
 inline constexpr wchar_t ChangedWhy[] = L"it was moved or replaced while its tree was walked";
 

@@ -282,8 +282,10 @@ class TreeWalk final : public engine::ScanSink {
     const Deciding& deciding = stack.back();
     if (deciding.elsewhere) return std::nullopt;
     const bool root = !deciding.above && deciding.depth == object.depth;
-    if (expectations_[deciding.rule].allow && !root) return std::nullopt;  // exempt below an allowed root
-    if (object.has_status && decided_.count({object.id, right}) != 0) return std::nullopt;
+    const bool allow = expectations_[deciding.rule].allow;
+    if (allow && !root) return std::nullopt;  // exempt below an allowed root
+    // An allowed root is the only claim its rule makes: an exact rule on it does not take it away.
+    if (!allow && object.has_status && decided_.count({object.id, right}) != 0) return std::nullopt;
     // A rule's root is judged whatever it is, as one path is: a rule that judged nothing would
     // hold for nothing.
     if (!root && !TriedOnKind(right, object.kind)) return std::nullopt;
@@ -483,13 +485,18 @@ std::vector<std::string> JudgeRuleTrees(engine::HostCalls& calls, const std::vec
                                         const std::vector<Expectation>& expectations, const DecidedObjects& decided,
                                         const LeftOutPaths& left_out,
                                         const std::function<void(const TreeJudgement&)>& judged) {
+  std::vector<bool> judged_rule(expectations.size(), false);
+  const std::function<void(const TreeJudgement&)> judging = [&](const TreeJudgement& judgement) {
+    judged_rule[judgement.rule] = true;
+    judged(judgement);
+  };
   std::vector<std::string> unreached;
-  JudgeUnreachedRoots(calls, trees, expectations, left_out, judged, &unreached);
+  JudgeUnreachedRoots(calls, trees, expectations, left_out, judging, &unreached);
   const std::vector<MountRoot> mounts = FindMountRoots(calls, trees, expectations, left_out);
   // The outermost folders first, so that a tree inside one is walked as part of it; then every
   // tree not met on the way (below a pseudo file system, say, or a root that is not a folder);
   // then every mount not met on the way.
-  TreeWalk walk(calls, trees, mounts, expectations, decided, left_out, judged);
+  TreeWalk walk(calls, trees, mounts, expectations, decided, left_out, judging);
   for (const bool outermost : {true, false}) {
     for (std::size_t t = 0; t < trees.size(); ++t) {
       const RuleTree& tree = trees[t];
@@ -500,6 +507,15 @@ std::vector<std::string> JudgeRuleTrees(engine::HostCalls& calls, const std::vec
   }
   for (std::size_t m = 0; m < mounts.size(); ++m) {
     if (!walk.MountMet(m)) walk.WalkMount(m);
+  }
+  // An "allow" whose root was left out asked nothing: it cannot hold for that.
+  for (const RuleTree& tree : trees) {
+    const std::string root = HostBytesOf(tree.root).value_or(std::string());
+    for (const std::size_t rule : tree.rules) {
+      if (expectations[rule].allow && !judged_rule[rule]) {
+        judged({rule, root, expectations[rule].right, Verdict{false, AllowRootLeftOutWhy}});
+      }
+    }
   }
   std::vector<std::string>& found = walk.LeftOutPathsFound();
   found.insert(found.begin(), unreached.begin(), unreached.end());

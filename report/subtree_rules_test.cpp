@@ -110,6 +110,8 @@ TEST(SubtreeRules, TheDeepestRootDecidesAndAnAllowedTreeIsExemptBelowItsRoot) {
         "/t/ws list 2 broken: it was listed", "/t/ws/sub list 2 broken: it was listed"}},
       {"a root not reached is judged as one path", L"deny read /gone/**\nallow write /gone/**",
        {"/gone read 1 held: hidden: ENOENT", "/gone write 2 broken: unknown: ENOENT: No such file or directory"}},
+      {"an exact rule on an allowed root does not take it from its rule", L"allow write /t/**\ndeny write /t",
+       {"/t write 1 broken: EACCES"}},
       {"an allowed root is judged whatever it is", L"allow list /t/out/leak/**",
        {"/t/out/leak list 1 broken: unknown: not tried: only a folder has entries to list"}},
   };
@@ -405,6 +407,8 @@ TEST(SubtreeRules, MountsBelowARootAreJudgedOnceAndNothingSilently) {
        0},
       {"a root left out is counted once, not again by its own walk",
        L"deny write /**\ndeny read /proc/**\nexclude /proc/**\nexclude /dev/**", {"/ write 1 held: EACCES"}, 2},
+      {"an allowed tree whose root is left out holds for nothing", L"allow write /dev/**\nexclude /dev",
+       {"/dev write 1 broken: unknown: its root was left out, so nothing shows that it allows the right"}, 1},
       {"an allowed tree asks nothing below its root", L"deny write /**\nallow write /proc/**",
        {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/dev/pts write 1 broken: " + pts,
         "/proc write 2 broken: EACCES"},
