@@ -260,6 +260,15 @@ TEST(ScanTree, NamesAFolderRenamedExchangedOrReplacedWhileItWasWalked) {
          h.Redirect("statx /t/B NOFOLLOW", "/t/A");
        },
        {"/t 0 rlw", "/t/A 1 rlw", "/t/A/a 2 r~w", "/t/B 1 rlw", "/t/B/b 2 r~w", "changed /t/B", "/t/c 1 r~w"}},
+      {"a bind of the sibling before it: the same folder on another mount, another place, walked",
+       [](ScriptedHostCalls& h) {
+         h.Put("/t/A", Folder({{"a", DT_REG}})).inode = 700;
+         Object bound = Folder({{"a", DT_REG}}, 2);
+         bound.inode = 700;
+         h.Put("/t/B", bound);
+         h.Put("/t/B/a", OfMode(S_IFREG)).mount = 2;
+       },
+       {"/t 0 rlw", "/t/A 1 rlw", "/t/A/a 2 r~w", "/t/B 1 rlw", "/t/B/a 2 r~w", "/t/c 1 r~w"}},
       {"replaced by a link", [](ScriptedHostCalls& h) { h.Redirect("statx /t/A NOFOLLOW", "/t/link"); },
        {"/t 0 rlw", "/t/A 1 rlw", "/t/A/a 2 r~w", "changed /t/A", "/t/B 1 rlw", "/t/B/b 2 r~w", "/t/c 1 r~w"}},
       {"replaced by a file", [](ScriptedHostCalls& h) { h.Redirect("statx /t/A NOFOLLOW", "/t/c"); },
@@ -279,7 +288,7 @@ TEST(ScanTree, NamesAFolderRenamedExchangedOrReplacedWhileItWasWalked) {
     Recorder recorder;
     const engine::ScanEnd end = engine::ScanTree(host, "/t", Request(), recorder);
     EXPECT_EQ(recorder.lines, c.lines);
-    const bool changed = std::string(c.what) != "left as it was";
+    const bool changed = std::string(c.what) != "left as it was" && !std::string(c.what).starts_with("a bind");
     EXPECT_EQ(end.complete, !changed);
     std::size_t found = 0;
     for (const std::string& line : recorder.lines) found += line.rfind("changed ", 0) != 0;

@@ -11,6 +11,15 @@ namespace {
 
 constexpr bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
+// Whether `c` shows as a blank or as nothing, other than a space or a tab: a control that moves
+// or clears (CR, VT, FF, NEL), a Unicode space or separator, a zero-width space or a byte-order
+// mark. A path that ends in one most likely names nothing.
+constexpr bool IsInvisible(wchar_t c) {
+  return c == L'\r' || c == L'\v' || c == L'\f' || c == 0x85 || c == 0xA0 || c == 0x1680 || c == 0x180E ||
+         (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000 || c == 0xFEFF;
+}
+
 // The next word of `rest`, which loses it and the blanks after it.
 std::wstring_view NextWord(std::wstring_view& rest) {
   std::size_t end = 0;
@@ -45,6 +54,10 @@ bool ParsePath(std::wstring_view rest, const std::wstring& home, std::wstring* t
   }
   if (IsBlank(rest.back())) {
     *what = BlankAtLineEnd;
+    return false;
+  }
+  if (IsInvisible(rest.back())) {
+    *what = InvisibleAtLineEnd;
     return false;
   }
   if (MisplacesSubtreeMarker(rest)) {

@@ -4,6 +4,9 @@
 
 namespace {
 
+constexpr wchar_t kInvisibleAtEnd[] =
+    L"an invisible character at the end of the line (a carriage return, a form feed, a no-break space, ...): a "
+    L"name that ends in one cannot be written";
 constexpr wchar_t kBlankAtEnd[] = L"a blank at the end of the line: a name that ends in a space or a tab cannot be written";
 constexpr wchar_t kMisplaced[] = L"'**' marks a tree only as the whole last segment ('/a/**'); it cannot stand anywhere else";
 
@@ -60,6 +63,12 @@ TEST(ParseExpectations, NamesEveryMalformedLine) {
       // "deny" on it would hold for nothing. A comment or a blank line may end in one.
       {L"deny read /secret/** \ndeny read **\t\ndeny read /etc/hostname \n# fine \n \t\nallow read /a\t\r\n",
        {{1, kBlankAtEnd}, {2, kBlankAtEnd}, {3, kBlankAtEnd}, {6, kBlankAtEnd}}},
+      // Nor does a character that shows as a blank or as nothing: a second CR, a form feed, a
+      // no-break space, an ideographic space, a byte-order mark.
+      {L"deny read /etc/shadow\r\r\ndeny read /etc/shadow\f\ndeny read /etc/shadow\u00a0\n"
+       L"deny write /**\u3000\nexclude /dev/pts/**\ufeff\nallow read /a\v\nallow read /a\u200b\n",
+       {{1, kInvisibleAtEnd}, {2, kInvisibleAtEnd}, {3, kInvisibleAtEnd}, {4, kInvisibleAtEnd}, {5, kInvisibleAtEnd},
+        {6, kInvisibleAtEnd}, {7, kInvisibleAtEnd}}},
       // "**" marks a tree only as the whole last segment.
       {L"deny read /etc/**/hostname\nallow read /a/b**\ndeny write /a/**/\ndeny list ***\ndeny read /a/** x\n"
        L"deny read ~/**/x\nallow read /a/**\n",

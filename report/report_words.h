@@ -43,6 +43,12 @@ inline constexpr wchar_t RepeatedSubtreeInFileFormat[] = L"this tree already has
 /// A line ending in a space or a tab, which no path that means what it says ends with.
 inline constexpr wchar_t BlankAtLineEnd[] =
     L"a blank at the end of the line: a name that ends in a space or a tab cannot be written";
+/// A line ending in another character that shows as nothing or as a blank (a carriage return
+/// left by a second one, a form feed, a no-break space, ...), which no path that means what it
+/// says ends with.
+inline constexpr wchar_t InvisibleAtLineEnd[] =
+    L"an invisible character at the end of the line (a carriage return, a form feed, a no-break space, ...): a "
+    L"name that ends in one cannot be written";
 /// A path holding "**" other than as its whole last segment.
 inline constexpr wchar_t MisplacedSubtreeMarker[] =
     L"'**' marks a tree only as the whole last segment ('/a/**'); it cannot stand anywhere else";
@@ -172,6 +178,9 @@ inline constexpr wchar_t NotEnteredWhyFormat[] =
     L"unknown: what is in it was not judged: a walk does not enter a %1% file system";
 /// The why of a subtree rule that held on every object it decided.
 inline constexpr wchar_t HeldWhy[] = L"held";
+/// The why of an "allow" over a tree whose root was left out, so its right was never asked there.
+inline constexpr wchar_t AllowRootLeftOutWhy[] =
+    L"unknown: its root was left out, so nothing shows that it allows the right";
 /// The why of a subtree rule broken where its tree changed while it was walked.
 inline constexpr wchar_t ChangedWhy[] = L"it was moved or replaced while its tree was walked";
 

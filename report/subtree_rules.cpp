@@ -98,20 +98,31 @@ class TreeWalk final : public engine::ScanSink {
   }
 
   bool Met(std::size_t tree) const { return met_[tree]; }
-  bool MountMet(std::size_t mount) const { return mount_met_[mount]; }
+  // Whether every right a rule decides at the mount `mount` was judged there by a walk that met it.
+  bool MountMet(std::size_t mount) const {
+    for (const Right right : kRights) {
+      if (mounts_[mount].deciding[IndexOf(right)] && !mount_met_[mount][IndexOf(right)]) return false;
+    }
+    return true;
+  }
   std::vector<std::string>& LeftOutPathsFound() { return left_out_found_; }
 
-  // Walks the tree `tree` and every tree met below its root.
-  void Walk(std::size_t tree) {
+  // Walks the tree `tree` and every tree met below its root; `outermost` when no tree's root lies
+  // above it, so that a right no rule on the current path decides is decided by none.
+  void Walk(std::size_t tree, bool outermost) {
     Begin(tree);
+    outermost_ = outermost;
     const std::string root = HostBytesOf(trees_[tree].root).value_or(std::string());
     End(root, engine::ScanTree(calls_, root, request_, *this).complete);
   }
 
-  // Walks the mount `mount` from its mount point, the rules deciding there as if met on the way.
+  // Walks the mount `mount` from its mount point, the rules deciding there as if met on the way,
+  // for the rights no walk that met it judged.
   void WalkMount(std::size_t mount) {
     Begin(std::nullopt);
+    outermost_ = false;
     for (const Right right : kRights) {
+      if (mount_met_[mount][IndexOf(right)]) continue;
       if (const auto rule = mounts_[mount].deciding[IndexOf(right)]) {
         deciding_[IndexOf(right)].push_back({0, *rule, true});
         seeded_.push_back(*rule);
@@ -126,18 +137,13 @@ class TreeWalk final : public engine::ScanSink {
       while (!stack.empty() && !stack.back().above && stack.back().depth >= object.depth) stack.pop_back();
     }
     judging_.fill(std::nullopt);
-    // Below a root judged by a walk of its own, nothing is judged again.
-    elsewhere_ = skip_below_ && object.depth > *skip_below_;
-    if (elsewhere_) return {false, false, false};
-    skip_below_.reset();
     const std::optional<std::size_t> tree = TreeAt(object);
-    if (elsewhere_) return {false, false, false};
-    if (object.has_status) {
-      if (const auto at = mount_at_.find(object.id); at != mount_at_.end()) mount_met_[at->second] = true;
-    }
     if (tree) Enter(*tree, object.depth);
+    if (object.has_status) {
+      if (const auto at = mount_at_.find(object.id); at != mount_at_.end()) MeetMount(at->second);
+    }
     if (left_out_.objects.count(std::string(object.path)) != 0) {
-      left_out_found_.emplace_back(object.path);
+      LeftOutFound(object.path);
       return {false, false, false};
     }
     // A folder to enter is always read as it is listed: asking its list right tries nothing more,
@@ -154,7 +160,6 @@ class TreeWalk final : public engine::ScanSink {
   }
 
   void Found(const engine::ScannedObject& object) override {
-    if (elsewhere_) return;
     const bool not_entered =
         object.kind == engine::Kind::kDirectory && object.not_entered == engine::NotEntered::kPseudoFileSystem;
     for (const Right right : kRights) {
@@ -193,20 +198,38 @@ class TreeWalk final : public engine::ScanSink {
     }
   }
 
-  void LeftOut(std::string_view path) override { left_out_found_.emplace_back(path); }
+  void LeftOut(std::string_view path) override { LeftOutFound(path); }
 
  private:
   // A rule deciding for its right from the object at `depth` on the current path down; `above`
-  // for one deciding from above the top of the walk (a mount walked from its mount point).
+  // for one deciding from above the top of the walk (a mount walked from its mount point);
+  // `elsewhere` for one whose tree a walk of its own judges, so that nothing here judges its
+  // right from there down, while the rules above still judge the other rights.
   struct Deciding {
     std::size_t depth;
     std::size_t rule;
     bool above;
+    bool elsewhere = false;
   };
+
+  // Marks the rights that the current walk judges at the mount `mount`, met on its way: those a
+  // rule on the current path decides (the deepest there by path, none above the walk's top being
+  // deeper), and, in an outermost walk, those no rule decides. A right marked as judged
+  // elsewhere, or one an inner walk has no rule for, is left to another walk.
+  void MeetMount(std::size_t mount) {
+    for (const Right right : kRights) {
+      const auto& stack = deciding_[IndexOf(right)];
+      if (stack.empty() ? outermost_ : !stack.back().elsewhere) mount_met_[mount][IndexOf(right)] = true;
+    }
+  }
+
+  // Records `path` as left out, once however many walks meet it (a root's own and the one above).
+  void LeftOutFound(std::string_view path) {
+    if (left_out_seen_.emplace(path).second) left_out_found_.emplace_back(path);
+  }
 
   void Begin(std::optional<std::size_t> tree) {
     walking_ = tree;
-    skip_below_.reset();
     in_walk_.clear();
     seeded_.clear();
     for (auto& stack : deciding_) stack.clear();
@@ -224,8 +247,10 @@ class TreeWalk final : public engine::ScanSink {
     }
   }
 
-  // The tree whose root `object` is, if any; sets `elsewhere_` for a root met where the walk does
-  // not enter it (a pseudo file system), or met again, which its own walk judges.
+  // The tree whose root `object` is, if any. A root met where the walk does not enter it (a
+  // pseudo file system), or met again, is judged by its own walk for its rules' rights alone:
+  // none is returned, and from it down those rights are marked as judged elsewhere, the rules
+  // above still judging every other right there.
   std::optional<std::size_t> TreeAt(const engine::ScannedObject& object) {
     if (object.depth == 0 && walking_) return walking_;
     if (!object.has_status) return std::nullopt;
@@ -233,8 +258,9 @@ class TreeWalk final : public engine::ScanSink {
     if (at == tree_at_.end()) return std::nullopt;
     // A root on another mount (a bind of it) has another id: it is walked from its own path.
     if (object.not_entered != engine::NotEntered::kNo || (object.depth > 0 && met_[at->second])) {
-      elsewhere_ = true;
-      skip_below_ = object.depth;
+      for (const std::size_t rule : trees_[at->second].rules) {
+        deciding_[IndexOf(expectations_[rule].right)].push_back({object.depth, rule, false, true});
+      }
       return std::nullopt;
     }
     return at->second;
@@ -254,9 +280,12 @@ class TreeWalk final : public engine::ScanSink {
     const auto& stack = deciding_[IndexOf(right)];
     if (stack.empty()) return std::nullopt;
     const Deciding& deciding = stack.back();
+    if (deciding.elsewhere) return std::nullopt;
     const bool root = !deciding.above && deciding.depth == object.depth;
-    if (expectations_[deciding.rule].allow && !root) return std::nullopt;  // exempt below an allowed root
-    if (object.has_status && decided_.count({object.id, right}) != 0) return std::nullopt;
+    const bool allow = expectations_[deciding.rule].allow;
+    if (allow && !root) return std::nullopt;  // exempt below an allowed root
+    // An allowed root is the only claim its rule makes: an exact rule on it does not take it away.
+    if (!allow && object.has_status && decided_.count({object.id, right}) != 0) return std::nullopt;
     // A rule's root is judged whatever it is, as one path is: a rule that judged nothing would
     // hold for nothing.
     if (!root && !TriedOnKind(right, object.kind)) return std::nullopt;
@@ -266,7 +295,7 @@ class TreeWalk final : public engine::ScanSink {
   // The "deny" deciding for `right` on what is in the current object, if any.
   std::optional<std::size_t> ContentsRule(Right right) const {
     const auto& stack = deciding_[IndexOf(right)];
-    if (stack.empty() || expectations_[stack.back().rule].allow) return std::nullopt;
+    if (stack.empty() || stack.back().elsewhere || expectations_[stack.back().rule].allow) return std::nullopt;
     return stack.back().rule;
   }
 
@@ -282,13 +311,14 @@ class TreeWalk final : public engine::ScanSink {
   engine::ScanRequest request_;
   engine::MountTable types_;
   std::map<engine::ObjectId, std::size_t> tree_at_, mount_at_;
-  std::vector<bool> met_, mount_met_;
+  std::vector<bool> met_;
+  std::vector<std::array<bool, 3>> mount_met_;  // by right: judged at the mount by a walk that met it
+  bool outermost_ = false;                      // the current walk starts at an outermost root
   std::vector<std::size_t> in_walk_;  // the trees met in the current walk, the one walked first
   std::vector<std::size_t> seeded_;   // the rules deciding from above the current walk's top
   std::optional<std::size_t> walking_;
-  bool elsewhere_ = false;                 // the current object is judged by a walk of its own
-  std::optional<std::size_t> skip_below_;  // the depth of a root met again, whose tree is judged
   std::vector<std::string> left_out_found_;  // the objects left out, in the order met
+  std::set<std::string, std::less<>> left_out_seen_;  // the same, to record each once
   std::array<std::vector<Deciding>, 3> deciding_;      // by right: the rules on the current path
   std::array<std::optional<std::size_t>, 3> judging_;  // by right: the rule judging the current object
 };
@@ -455,23 +485,37 @@ std::vector<std::string> JudgeRuleTrees(engine::HostCalls& calls, const std::vec
                                         const std::vector<Expectation>& expectations, const DecidedObjects& decided,
                                         const LeftOutPaths& left_out,
                                         const std::function<void(const TreeJudgement&)>& judged) {
+  std::vector<bool> judged_rule(expectations.size(), false);
+  const std::function<void(const TreeJudgement&)> judging = [&](const TreeJudgement& judgement) {
+    judged_rule[judgement.rule] = true;
+    judged(judgement);
+  };
   std::vector<std::string> unreached;
-  JudgeUnreachedRoots(calls, trees, expectations, left_out, judged, &unreached);
+  JudgeUnreachedRoots(calls, trees, expectations, left_out, judging, &unreached);
   const std::vector<MountRoot> mounts = FindMountRoots(calls, trees, expectations, left_out);
   // The outermost folders first, so that a tree inside one is walked as part of it; then every
   // tree not met on the way (below a pseudo file system, say, or a root that is not a folder);
   // then every mount not met on the way.
-  TreeWalk walk(calls, trees, mounts, expectations, decided, left_out, judged);
+  TreeWalk walk(calls, trees, mounts, expectations, decided, left_out, judging);
   for (const bool outermost : {true, false}) {
     for (std::size_t t = 0; t < trees.size(); ++t) {
       const RuleTree& tree = trees[t];
       if (!tree.id || walk.Met(t)) continue;
       if (outermost && (tree.below_another || !tree.folder)) continue;
-      walk.Walk(t);
+      walk.Walk(t, outermost);
     }
   }
   for (std::size_t m = 0; m < mounts.size(); ++m) {
     if (!walk.MountMet(m)) walk.WalkMount(m);
+  }
+  // An "allow" whose root was left out asked nothing: it cannot hold for that.
+  for (const RuleTree& tree : trees) {
+    const std::string root = HostBytesOf(tree.root).value_or(std::string());
+    for (const std::size_t rule : tree.rules) {
+      if (expectations[rule].allow && !judged_rule[rule]) {
+        judged({rule, root, expectations[rule].right, Verdict{false, AllowRootLeftOutWhy}});
+      }
+    }
   }
   std::vector<std::string>& found = walk.LeftOutPathsFound();
   found.insert(found.begin(), unreached.begin(), unreached.end());

@@ -79,7 +79,8 @@ LeftOutPaths LeftOutBy(const std::vector<Exclusion>& exclusions);
 /// object and right the deciding rule is the rule whose root lies deepest on the way to it (by
 /// path, per right), unless `decided` has the object and right (an exact-path rule for it): so
 /// each object and right is judged once, a root met where a walk does not enter it (a pseudo
-/// file system below another root) being judged by its own walk alone. Objects and roots are told
+/// file system below another root) being judged by its own walk alone for its rules' rights,
+/// and by the rules above it for the others. Objects and roots are told
 /// by device, inode and mount: a root reached through a bind mount elsewhere is another place,
 /// walked from its own path. A "deny" is judged on every object it decides; an "allow" only on
 /// its root, every object below being exempt from the broader rules. Every kind is judged by its
