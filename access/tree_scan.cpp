@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -39,9 +40,11 @@ struct Frame {
   std::vector<std::string> names;
   std::size_t next = 0;
   std::size_t path_size = 0;  // the length of the folder's own path
-  // The folders walked in it so far, by device and inode: one met again under another name (an
-  // exchange, a rename) is not walked twice. At most one for each of its names.
-  std::set<std::pair<dev_t, ino_t>> walked;
+  // The folders walked in it so far, by device, inode and mount: one met again under another name
+  // (an exchange, a rename, which never leave their mount) is not walked twice, while one folder
+  // mounted twice in it (two bind mounts) is walked at each of its mounts. At most one for each
+  // of its names.
+  std::set<std::tuple<dev_t, ino_t, std::uint64_t>> walked;
 };
 
 // What statx said of an open object.
@@ -318,7 +321,7 @@ class Scan {
 
   // Whether the folder `status` describes was walked already in the folder being walked.
   bool WalkedHere(const Status& status) const {
-    return !frames_.empty() && frames_.back().walked.count({status.device, status.inode}) != 0;
+    return !frames_.empty() && frames_.back().walked.count({status.device, status.inode, status.mount}) != 0;
   }
 
   // A folder met again at the path being visited, having been walked under another name in the
@@ -333,7 +336,7 @@ class Scan {
   // Holds `frame` as the deepest folder, remembered as walked in the folder holding it, closing
   // the one nearest the top when too many are held.
   void Push(Frame&& frame) {
-    if (!frames_.empty()) frames_.back().walked.emplace(frame.device, frame.inode);
+    if (!frames_.empty()) frames_.back().walked.emplace(frame.device, frame.inode, frame.mount);
     frames_.push_back(std::move(frame));
     if (frames_.size() - first_open_ > kHeldFolders) {
       calls_.Close(frames_[first_open_].fd);

@@ -99,8 +99,9 @@ struct ScanEnd {
 /// given must still name it (looked up as it was opened), or its path is handed to Changed;
 /// a folder closed on the way down is reopened as ".." of the folder left, and when that is not
 /// the same folder the folder left is handed to Changed and the scan of this top ends there. The
-/// folders walked in each folder on the current path are remembered (device and inode), and one
-/// met again there is handed to Changed, not walked twice. A scan that hands nothing to Changed
+/// folders walked in each folder on the current path are remembered (device, inode and mount),
+/// and one met again there is handed to Changed, not walked twice (one folder bind-mounted twice
+/// side by side is walked at each mount). A scan that hands nothing to Changed
 /// and is not interrupted is complete. Memory grows with the entries
 /// of the folders on the current path only. Throws ProcessShortage; `so_far`, when given, holds
 /// how the scan stands after each object, so that a caller that catches it can say how far it went.

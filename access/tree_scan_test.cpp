@@ -288,6 +288,22 @@ TEST(ScanTree, NamesAFolderRenamedExchangedOrReplacedWhileItWasWalked) {
   }
 }
 
+// One folder bind-mounted twice side by side (device and inode alike, two mounts) is reached
+// under both names and walked at each: neither is taken for a folder exchanged or renamed.
+TEST(ScanTree, WalksOneFolderMountedTwiceSideBySideAtEachMount) {
+  ScriptedHostCalls host;
+  host.Put("/t", Folder({{"a", DT_DIR}, {"b", DT_DIR}}));
+  host.Put("/t/a", Folder({{"f", DT_REG}}, 2)).inode = 77;
+  host.Put("/t/b", Folder({{"f", DT_REG}}, 3)).inode = 77;
+  host.Put("/t/a/f", OfMode(S_IFREG));
+  host.Put("/t/b/f", OfMode(S_IFREG));
+  Recorder recorder;
+  const engine::ScanEnd end = engine::ScanTree(host, "/t", Request(), recorder);
+  EXPECT_EQ(recorder.lines, (std::vector<std::string>{"/t 0 rlw", "/t/a 1 rlw", "/t/a/f 2 r~w", "/t/b 1 rlw",
+                                                      "/t/b/f 2 r~w"}));
+  EXPECT_TRUE(end.complete);
+}
+
 // After the top's walk its path as given is looked up again as it was opened (links followed):
 // a top exchanged with another folder, moved away, or replaced while it was walked is named as
 // changed and the scan is not complete, though every folder below it is still at its name.
