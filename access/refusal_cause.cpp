@@ -45,10 +45,11 @@ bool MarkedUnwritable(HostCalls& calls, int fd, const struct statx* held) {
 std::optional<int> AccessCheck(HostCalls& calls, int fd, Asked asked) {
   const int checked =
       FileSystemError(-calls.FaccessAt2(fd, "", CheckedMode(asked), AT_EMPTY_PATH | AT_EACCESS), kDuring);
-  if (checked == 0 || checked == EACCES || checked == EROFS) return checked;
-  // EPERM is the check's own answer only when the check works at all: a seccomp filter that
-  // refuses the call with EPERM refuses asking whether the object is there too.
-  if (checked == EPERM &&
+  if (checked == 0) return checked;
+  // A refusal is the check's own answer only when the check works at all: a seccomp filter that
+  // refuses the call (with EPERM, EACCES, or any errno it is given) refuses asking whether the
+  // object is there too, which on a descriptor held asks no permission of anything.
+  if ((checked == EACCES || checked == EROFS || checked == EPERM) &&
       FileSystemError(-calls.FaccessAt2(fd, "", F_OK, AT_EMPTY_PATH | AT_EACCESS), kDuring) == 0) {
     return checked;
   }

@@ -108,7 +108,7 @@ TEST(RefusalCause, IsDecidedInOrderFromTheObjectAlreadyOpenForRefusedRightsOnly)
          h.Put("/s", File(STATX_ATTR_APPEND));
          h.Fail(kFileWrite, EACCES);
          h.Fail("faccessat2 /s W_OK", EACCES);
-       }, "read allowed; list unknown; write EACCES/permissions", "faccessat2 /s W_OK = EACCES"},
+       }, "read allowed; list unknown; write EACCES/permissions", "faccessat2 /s W_OK = EACCES, faccessat2 /s F_OK = 0"},
       {"EPERM on a file without an attribute goes to the access check", [](auto& h) {
          h.Put("/s", File());
          h.Fail(kFileWrite, EPERM);
@@ -118,7 +118,7 @@ TEST(RefusalCause, IsDecidedInOrderFromTheObjectAlreadyOpenForRefusedRightsOnly)
          h.Put("/s", File(STATX_ATTR_IMMUTABLE));
          h.Fail(kFileRead, EACCES);
          h.Fail("faccessat2 /s R_OK", EACCES);
-       }, "read EACCES/permissions; list unknown; write allowed", "faccessat2 /s R_OK = EACCES"},
+       }, "read EACCES/permissions; list unknown; write allowed", "faccessat2 /s R_OK = EACCES, faccessat2 /s F_OK = 0"},
       {"the access check refuses reading too: the permissions", [](auto& h) {
          h.Put("/s", File());
          h.Fail(kFileRead, EACCES);
@@ -126,7 +126,7 @@ TEST(RefusalCause, IsDecidedInOrderFromTheObjectAlreadyOpenForRefusedRightsOnly)
          h.Fail("faccessat2 /s R_OK", EACCES);
          h.Fail("faccessat2 /s W_OK", EACCES);
        }, "read EACCES/permissions; list unknown; write EACCES/permissions",
-       "faccessat2 /s R_OK = EACCES, faccessat2 /s W_OK = EACCES"},
+       "faccessat2 /s R_OK = EACCES, faccessat2 /s F_OK = 0, faccessat2 /s W_OK = EACCES, faccessat2 /s F_OK = 0"},
       {"the access check allows what the open was refused: a policy", [](auto& h) {
          h.Put("/s", File());
          h.Fail(kFileRead, EACCES);
@@ -137,7 +137,7 @@ TEST(RefusalCause, IsDecidedInOrderFromTheObjectAlreadyOpenForRefusedRightsOnly)
          h.Fail(kFolderWrite, EACCES);
          h.Fail("faccessat2 /s R_OK", EACCES);
        }, "read allowed; list EACCES/permissions; write EACCES/security-policy",
-       "faccessat2 /s R_OK = EACCES, faccessat2 /s W_OK X_OK = 0"},
+       "faccessat2 /s R_OK = EACCES, faccessat2 /s F_OK = 0, faccessat2 /s W_OK X_OK = 0"},
       {"an immutable folder refuses a new file with EPERM", [](auto& h) {
          h.Put("/s", Folder(STATX_ATTR_IMMUTABLE));
          h.Fail(kFolderWrite, EPERM);
@@ -151,7 +151,7 @@ TEST(RefusalCause, IsDecidedInOrderFromTheObjectAlreadyOpenForRefusedRightsOnly)
          h.Put("/s", File());
          h.Fail(kFileWrite, EACCES);
          h.Fail("faccessat2 /s W_OK", EROFS);
-       }, "read allowed; list unknown; write EACCES/null", "faccessat2 /s W_OK = EROFS"},
+       }, "read allowed; list unknown; write EACCES/null", "faccessat2 /s W_OK = EROFS, faccessat2 /s F_OK = 0"},
       {"attributes that cannot be read leave it to the access check", [](auto& h) {
          h.Put("/s", File(STATX_ATTR_IMMUTABLE));
          h.Fail(kFileWrite, EPERM);
@@ -224,7 +224,7 @@ TEST(RefusalCause, AScanAsksNoMoreThanTheRefusedRightsNeed) {
     if (line.rfind("faccessat2 ", 0) == 0) checks.push_back(line);
     if (line.rfind("statx /t/frozen", 0) == 0) ++statx_of_frozen;
   }
-  EXPECT_EQ(checks, std::vector<std::string>{"faccessat2 /t/shut R_OK = EACCES"});
+  EXPECT_EQ(checks, (std::vector<std::string>{"faccessat2 /t/shut R_OK = EACCES", "faccessat2 /t/shut F_OK = 0"}));
   EXPECT_EQ(statx_of_frozen, 1u) << "the attribute comes from the statx the scan made anyway";
 }
 
@@ -316,24 +316,24 @@ TEST(AccessCheck, DecidesARefusalWhereATryWouldAct) {
     std::string found;
   } cases[] = {
       {"a FIFO the check refuses", OfKind(S_IFIFO | 0600, EXT4_SUPER_MAGIC), refusing(both),
-       "read EACCES/permissions; write EACCES/permissions | faccessat2 /s R_OK = EACCES, faccessat2 /s W_OK = EACCES"},
+       "read EACCES/permissions; write EACCES/permissions | faccessat2 /s R_OK = EACCES, faccessat2 /s F_OK = 0, faccessat2 /s W_OK = EACCES, faccessat2 /s F_OK = 0"},
       {"a FIFO the check allows", OfKind(S_IFIFO | 0666, EXT4_SUPER_MAGIC), kNothing,
        "read unknown (fifo) [the check allows]; write unknown (fifo) [the check allows] | "
        "faccessat2 /s R_OK = 0, faccessat2 /s W_OK = 0"},
       {"a socket the check refuses for writing only", OfKind(S_IFSOCK | 0644, TMPFS_MAGIC),
        refusing({"faccessat2 /s W_OK"}),
        "read unknown (socket) [the check allows]; write EACCES/permissions | "
-       "faccessat2 /s R_OK = 0, faccessat2 /s W_OK = EACCES"},
+       "faccessat2 /s R_OK = 0, faccessat2 /s W_OK = EACCES, faccessat2 /s F_OK = 0"},
       {"a socket the check allows", OfKind(S_IFSOCK | 0666, TMPFS_MAGIC), kNothing,
        "read unknown (socket) [the check allows]; write unknown (socket) [the check allows] | "
        "faccessat2 /s R_OK = 0, faccessat2 /s W_OK = 0"},
       {"a character device the check refuses", OfKind(S_IFCHR | 0600, TMPFS_MAGIC), refusing(both),
-       "read EACCES/permissions; write EACCES/permissions | faccessat2 /s R_OK = EACCES, faccessat2 /s W_OK = EACCES"},
+       "read EACCES/permissions; write EACCES/permissions | faccessat2 /s R_OK = EACCES, faccessat2 /s F_OK = 0, faccessat2 /s W_OK = EACCES, faccessat2 /s F_OK = 0"},
       {"a character device the check allows", OfKind(S_IFCHR | 0666, TMPFS_MAGIC), kNothing,
        "read unknown (device) [the check allows]; write unknown (device) [the check allows] | "
        "faccessat2 /s R_OK = 0, faccessat2 /s W_OK = 0"},
       {"a block device the check refuses", OfKind(S_IFBLK | 0600, EXT4_SUPER_MAGIC), refusing(both),
-       "read EACCES/permissions; write EACCES/permissions | faccessat2 /s R_OK = EACCES, faccessat2 /s W_OK = EACCES"},
+       "read EACCES/permissions; write EACCES/permissions | faccessat2 /s R_OK = EACCES, faccessat2 /s F_OK = 0, faccessat2 /s W_OK = EACCES, faccessat2 /s F_OK = 0"},
       {"an immutable block device: EPERM from its attribute", OfKind(S_IFBLK | 0666, EXT4_SUPER_MAGIC,
        STATX_ATTR_IMMUTABLE), refusing({"faccessat2 /s W_OK"}, EPERM),
        "read unknown (device) [the check allows]; write EPERM/file-attribute | "
@@ -342,15 +342,15 @@ TEST(AccessCheck, DecidesARefusalWhereATryWouldAct) {
        "read unknown (device) [the check allows]; write unknown (device) [the check allows] | "
        "faccessat2 /s R_OK = 0, faccessat2 /s W_OK = 0"},
       {"a file on overlayfs the check refuses writing", OfKind(S_IFREG | 0644, OVERLAYFS_SUPER_MAGIC),
-       refusing({"faccessat2 /s W_OK"}), "read allowed; write EACCES/permissions | faccessat2 /s W_OK = EACCES"},
+       refusing({"faccessat2 /s W_OK"}), "read allowed; write EACCES/permissions | faccessat2 /s W_OK = EACCES, faccessat2 /s F_OK = 0"},
       {"a file on a read-only overlayfs", OfKind(S_IFREG | 0666, OVERLAYFS_SUPER_MAGIC),
        refusing({"faccessat2 /s W_OK"}, EROFS),
-       "read allowed; write EROFS/read-only-file-system | faccessat2 /s W_OK = EROFS"},
+       "read allowed; write EROFS/read-only-file-system | faccessat2 /s W_OK = EROFS, faccessat2 /s F_OK = 0"},
       {"a file on overlayfs the check allows writing", OfKind(S_IFREG | 0666, OVERLAYFS_SUPER_MAGIC), kNothing,
        "read allowed; write unknown (overlay) [the check allows] | faccessat2 /s W_OK = 0"},
       {"a folder without unnamed files the check refuses writing", OfKind(S_IFDIR | 0755, DEVPTS_SUPER_MAGIC),
        unnamed(refusing({"faccessat2 /s W_OK X_OK"})),
-       "read allowed; write EACCES/permissions | faccessat2 /s W_OK X_OK = EACCES"},
+       "read allowed; write EACCES/permissions | faccessat2 /s W_OK X_OK = EACCES, faccessat2 /s F_OK = 0"},
       {"a folder without unnamed files the check allows writing", OfKind(S_IFDIR | 0777, PROC_SUPER_MAGIC),
        unnamed(kNothing),
        "read allowed; write unknown EOPNOTSUPP (no-unnamed-files) [the check allows] | faccessat2 /s W_OK X_OK = 0"},
@@ -360,6 +360,12 @@ TEST(AccessCheck, DecidesARefusalWhereATryWouldAct) {
        refusing({"faccessat2 /s R_OK", "faccessat2 /s W_OK", "faccessat2 /s F_OK"}, EPERM),
        "read unknown (device); write unknown (device) | faccessat2 /s R_OK = EPERM, faccessat2 /s F_OK = EPERM, "
        "faccessat2 /s W_OK = EPERM, faccessat2 /s F_OK = EPERM"},
+      // A filter may give any errno: one that looks like the check's own refusal is not, when
+      // asking whether the object held is there is refused too.
+      {"a check refused with EACCES whatever it asks (a seccomp filter)", OfKind(S_IFIFO | 0666, EXT4_SUPER_MAGIC),
+       refusing({"faccessat2 /s R_OK", "faccessat2 /s W_OK", "faccessat2 /s F_OK"}, EACCES),
+       "read unknown (fifo); write unknown (fifo) | faccessat2 /s R_OK = EACCES, faccessat2 /s F_OK = EACCES, "
+       "faccessat2 /s W_OK = EACCES, faccessat2 /s F_OK = EACCES"},
       {"a check that fails otherwise", OfKind(S_IFREG | 0644, OVERLAYFS_SUPER_MAGIC),
        refusing({"faccessat2 /s W_OK"}, EIO), "read allowed; write unknown (overlay) | faccessat2 /s W_OK = EIO"},
   };

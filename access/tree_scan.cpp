@@ -347,7 +347,7 @@ class Scan {
   // Leaves the deepest folder for the one holding it, having checked that it is still at its
   // name there (CheckedAtItsName). False when the scan of this top ends.
   bool Leave() {
-    const bool go_on = frames_.size() < 2 || CheckedAtItsName();
+    const bool go_on = frames_.size() < 2 ? CheckedTopAtItsPath() : CheckedAtItsName();
     calls_.Close(frames_.back().fd);
     frames_.pop_back();
     return go_on;
@@ -370,6 +370,23 @@ class Scan {
       sink_.Changed(path_);
     }
     return back;
+  }
+
+  // After the top's walk: its path, looked up again as it was opened (from the working folder,
+  // links followed), must still name it, or it was renamed, exchanged, moved away or replaced
+  // while it was walked, and what was found under its path is not what stands there: the path
+  // is handed to Changed and the scan is not complete. True: nothing is left to walk anyway.
+  bool CheckedTopAtItsPath() {
+    const Frame& top = frames_.back();
+    path_.resize(top.path_size);
+    struct statx raw;
+    const int error =
+        FileSystemError(-calls_.Statx(AT_FDCWD, path_.c_str(), AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &raw), kDuring);
+    if (error != 0 || !IsFolder(raw, top)) {
+      end_.complete = false;
+      sink_.Changed(path_);
+    }
+    return true;
   }
 
   // Whether the last name of `path_` in the folder open at `folder` names `done`, looked up

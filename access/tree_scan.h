@@ -95,11 +95,13 @@ struct ScanEnd {
 /// a pseudo file system below the top; each such folder is still read for its list right. At
 /// most 64 folders on the current path are held open (a few more descriptors during a try),
 /// whatever the depth. After each folder's walk its name in the folder holding it must still name
-/// it (device and inode, looked up without following a link), or its path is handed to Changed;
+/// it (device and inode, looked up without following a link), and after the top's walk its path
+/// given must still name it (looked up as it was opened), or its path is handed to Changed;
 /// a folder closed on the way down is reopened as ".." of the folder left, and when that is not
 /// the same folder the folder left is handed to Changed and the scan of this top ends there. The
-/// folders walked in each folder on the current path are remembered (device and inode), and one
-/// met again there is handed to Changed, not walked twice. A scan that hands nothing to Changed
+/// folders walked in each folder on the current path are remembered (device, inode and mount),
+/// and one met again there is handed to Changed, not walked twice (one folder bind-mounted twice
+/// side by side is walked at each mount). A scan that hands nothing to Changed
 /// and is not interrupted is complete. Memory grows with the entries
 /// of the folders on the current path only. Throws ProcessShortage; `so_far`, when given, holds
 /// how the scan stands after each object, so that a caller that catches it can say how far it went.

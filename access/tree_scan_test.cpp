@@ -297,6 +297,58 @@ TEST(ScanTree, NamesAFolderRenamedExchangedOrReplacedWhileItWasWalked) {
   }
 }
 
+// One folder bind-mounted twice side by side (device and inode alike, two mounts) is reached
+// under both names and walked at each: neither is taken for a folder exchanged or renamed.
+TEST(ScanTree, WalksOneFolderMountedTwiceSideBySideAtEachMount) {
+  ScriptedHostCalls host;
+  host.Put("/t", Folder({{"a", DT_DIR}, {"b", DT_DIR}}));
+  host.Put("/t/a", Folder({{"f", DT_REG}}, 2)).inode = 77;
+  host.Put("/t/b", Folder({{"f", DT_REG}}, 3)).inode = 77;
+  host.Put("/t/a/f", OfMode(S_IFREG));
+  host.Put("/t/b/f", OfMode(S_IFREG));
+  Recorder recorder;
+  const engine::ScanEnd end = engine::ScanTree(host, "/t", Request(), recorder);
+  EXPECT_EQ(recorder.lines, (std::vector<std::string>{"/t 0 rlw", "/t/a 1 rlw", "/t/a/f 2 r~w", "/t/b 1 rlw",
+                                                      "/t/b/f 2 r~w"}));
+  EXPECT_TRUE(end.complete);
+}
+
+// After the top's walk its path as given is looked up again as it was opened (links followed):
+// a top exchanged with another folder, moved away, or replaced while it was walked is named as
+// changed and the scan is not complete, though every folder below it is still at its name.
+TEST(ScanTree, NamesTheTopWhenItsPathNoLongerNamesItAfterItsWalk) {
+  const struct {
+    const char* what;
+    const char* now;  // what the path given names after the walk; none: nothing
+    bool changed;
+  } cases[] = {
+      {"left as it was", "/t", false},
+      {"exchanged with another folder", "/other", true},
+      {"moved away", nullptr, true},
+      {"replaced by a file", "/t/a", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHostCalls host;
+    host.Put("/t", Folder({{"A", DT_DIR}, {"a", DT_REG}}));
+    host.Put("/t/A", Folder({{"x", DT_REG}}));
+    host.Put("/t/A/x", OfMode(S_IFREG));
+    host.Put("/t/a", OfMode(S_IFREG));
+    host.Put("/other", Folder({}));
+    // The path given, "/top", is opened as the folder at /t; looked up again, it names `now`.
+    host.Redirect("openat /top PATH", "/t");
+    if (c.now) host.Redirect("statx /top", c.now);
+    Recorder recorder;
+    const engine::ScanEnd end = engine::ScanTree(host, "/top", Request(), recorder);
+    std::vector<std::string> lines{"/top 0 rlw", "/top/A 1 rlw", "/top/A/x 2 r~w", "/top/a 1 r~w"};
+    if (c.changed) lines.push_back("changed /top");
+    EXPECT_EQ(recorder.lines, lines);
+    EXPECT_EQ(end.complete, !c.changed);
+    EXPECT_EQ(end.objects, 4u);
+    EXPECT_EQ(host.OpenNow(), 0u);
+  }
+}
+
 // Below the 64 folders held, a folder renamed in place while it was walked is named, after the
 // folder holding it is reopened as its ".." and found to be the same, and the walk goes on; one
 // moved elsewhere is named too, and when the folder holding it was closed the walk of its top

@@ -75,6 +75,15 @@ class ChangeLines {
   std::uint64_t unchanged_ = 0, changed_ = 0;
 };
 
+// Says on standard error that the folder at `path` changed while it was walked, so the
+// comparison is not whole: the lines written are kept and no count follows them.
+RunEnd NotWhole(const std::string& path) {
+  std::wcout.flush();  // the lines written so far come first
+  std::wcerr << boost::wformat(ComparisonNotWholeFormat) % ProgramName % ConsoleSafeText(TextOfHostBytes(path), true);
+  std::wcerr.flush();
+  return RunEnd::kCannotGoOn;
+}
+
 // Says on standard error why the baseline `name` cannot be used.
 RunEnd Unusable(const std::wstring& name, const BaselineProblem& problem) {
   std::wcout.flush();  // the lines written so far come first
@@ -184,9 +193,13 @@ class ScanComparison final : public engine::ScanSink {
     if (written) lines_.Object(std::nullopt, now, TextOfHostBytes(std::string(object.path)));
   }
 
-  void Changed(std::string_view) override {}
+  // A folder changed while it was walked: what the walk found is not the tree as it stands, so
+  // no count can say what changed. The walk ends here; the first such path is named at the end.
+  void Changed(std::string_view path) override {
+    if (!changed_) changed_ = std::string(path);
+  }
 
-  bool Interrupted() override { return failed_ || watch_.Interrupted(); }
+  bool Interrupted() override { return failed_ || changed_ || watch_.Interrupted(); }
 
   // The scan of the current path given has ended: what the baseline holds of it and was not
   // found is gone.
@@ -197,11 +210,12 @@ class ScanComparison final : public engine::ScanSink {
   // Every path given was scanned: what the baseline holds besides is gone (entries under no
   // path given). Then the count line, unless the comparison was cut short.
   RunEnd End(const std::wstring& name) {
-    if (!failed_ && !watch_.Interrupted()) {
+    if (!failed_ && !changed_ && !watch_.Interrupted()) {
       first_ = true;
       while (held_valid_ && !failed_) Gone();
     }
     if (failed_) return Unusable(name, problem_);
+    if (changed_) return NotWhole(*changed_);
     if (watch_.Interrupted()) {
       std::wcout.flush();
       watch_.EndByTheSignal();
@@ -243,6 +257,7 @@ class ScanComparison final : public engine::ScanSink {
   std::string last_;   // the path of the last entry taken
   BaselineProblem problem_;
   bool failed_ = false;
+  std::optional<std::string> changed_;  // the first folder changed while it was walked
 };
 
 // Whether the relative paths of `request`, if any, name here what they named when it was saved:

@@ -208,6 +208,29 @@ TEST_F(CompareRun, AScanIsRepeatedWithItsRecordedOptions) {
             L"3 unchanged, 7 changed\n");
 }
 
+// A folder renamed, exchanged or replaced while the comparison walks it leaves a walk that is
+// not the tree as it stands (what stands at its name was not walked): however alike the objects
+// found are, the comparison cannot say nothing changed. It ends there, its lines kept, with no
+// count and the folder named on standard error.
+TEST_F(CompareRun, AFolderChangedWhileItIsWalkedLeavesNoCount) {
+  ScriptedHostCalls before;
+  Tree(before, false);
+  ScriptRequest request;
+  request.recursive = true;
+  request.givenOnly = true;
+  request.paths = {L"/t"};
+  const std::wstring baseline = Save(before, request);
+
+  ScriptedHostCalls later;
+  Tree(later, false);
+  later.Fail("statx /t/b NOFOLLOW", ENOENT);  // renamed while it was walked
+  const Outcome compared = Compare(later, baseline);
+  EXPECT_EQ(compared.end, RunEnd::kCannotGoOn);
+  EXPECT_EQ(compared.output, L"");
+  EXPECT_EQ(compared.errors,
+            L"storage-probe: /t/b: changed while it was walked, so the comparison is not whole: compare again\n");
+}
+
 // With --only recorded, the baseline holds only objects where a right was allowed: one it holds
 // that lost it is named so, not as gone.
 TEST_F(CompareRun, UnderOnlyARightLostIsNotAnObjectGone) {

@@ -101,6 +101,9 @@ inline constexpr wchar_t GoneFormat[] = L"gone %1%\n";
 inline constexpr wchar_t KindChangedFormat[] = L"kind %1% %2% %3%\n";
 /// --compare's last line: %1% the objects unchanged, %2% the objects changed.
 inline constexpr wchar_t ComparedFormat[] = L"%1% unchanged, %2% changed\n";
+/// A comparison whose walk met a folder changed while it was walked (its path): no count.
+inline constexpr wchar_t ComparisonNotWholeFormat[] =
+    L"%1%: %2%: changed while it was walked, so the comparison is not whole: compare again\n";
 /// A line of a baseline's JSON Lines that cannot be used: %1% the program, %2% the file, %3%
 /// the line number, %4% why.
 inline constexpr wchar_t BaselineLineProblemFormat[] = L"%1%: %2%:%3%: %4%\n";
