@@ -19,18 +19,23 @@ bool MeansNoEntry(int error) {
 }
 
 // Runs the get*_r lookup `lookup(entry, buffer, size, found)` with a buffer grown while it is too
-// small; 0 with the entry in `*found` (none for no entry), else the errno.
-template <class Entry, class Lookup>
-int Look(Lookup&& lookup, Entry* entry, Entry** found) {
+// small, and hands the entry found to `take` while the buffer its texts point into still lives;
+// 0 (whether or not there was an entry), else the errno.
+template <class Entry, class Lookup, class Take>
+int Look(Lookup&& lookup, Take&& take) {
   std::vector<char> buffer(16384);
   for (;;) {
-    *found = nullptr;
-    const int error = lookup(entry, buffer.data(), buffer.size(), found);
+    Entry record;
+    Entry* found = nullptr;
+    const int error = lookup(&record, buffer.data(), buffer.size(), &found);
     if (error == ERANGE && buffer.size() < kLargestEntry) {
       buffer.resize(buffer.size() * 2);
       continue;
     }
-    if (*found) return 0;
+    if (found) {
+      take(*found);
+      return 0;
+    }
     return MeansNoEntry(error) ? 0 : error;
   }
 }
@@ -38,12 +43,10 @@ int Look(Lookup&& lookup, Entry* entry, Entry** found) {
 // The account found by `lookup`, copied out.
 template <class Lookup>
 int UserBy(Lookup&& lookup, std::optional<AccountEntry>* entry) {
-  passwd record;
-  passwd* found = nullptr;
-  const int error = Look(lookup, &record, &found);
   entry->reset();
-  if (found) *entry = AccountEntry{found->pw_name, found->pw_dir, found->pw_shell, found->pw_uid, found->pw_gid};
-  return error;
+  return Look<passwd>(lookup, [&](const passwd& found) {
+    *entry = AccountEntry{found.pw_name, found.pw_dir, found.pw_shell, found.pw_uid, found.pw_gid};
+  });
 }
 
 class SystemAccountDatabase final : public AccountDatabase {
@@ -61,14 +64,10 @@ class SystemAccountDatabase final : public AccountDatabase {
   }
 
   int GroupNamed(const std::string& name, std::optional<gid_t>* gid) const override {
-    group record;
-    group* found = nullptr;
-    const int error = Look([&](group* entry, char* buffer, std::size_t size,
-                               group** result) { return getgrnam_r(name.c_str(), entry, buffer, size, result); },
-                           &record, &found);
     gid->reset();
-    if (found) *gid = found->gr_gid;
-    return error;
+    return Look<group>([&](group* entry, char* buffer, std::size_t size,
+                           group** result) { return getgrnam_r(name.c_str(), entry, buffer, size, result); },
+                       [&](const group& found) { *gid = found.gr_gid; });
   }
 
   int GroupsOf(const std::string& name, gid_t gid, std::vector<gid_t>* groups) const override {

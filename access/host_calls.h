@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -44,6 +45,9 @@ class HostCalls {
   /// (R_OK, W_OK, X_OK) with `flags` (AT_EMPTY_PATH: the open object itself; AT_EACCESS: by the
   /// effective ids): 0 when it allows, or -errno (ENOSYS on a kernel without it).
   virtual int FaccessAt2(int directory, const char* path, int mode, int flags) = 0;
+  /// The effective user and group ids (geteuid(2), getegid(2)) and the supplementary groups
+  /// (getgroups(2)) of this process into `*uid`, `*gid` and `*groups`: 0, or -errno.
+  virtual int GetIds(uid_t* uid, gid_t* gid, std::vector<gid_t>* groups) = 0;
   /// getcwd(2) into `*path`, whole: 0, or -errno (ENOENT for a working folder removed, or out of
   /// this process's root).
   virtual int GetCwd(std::string* path) = 0;

@@ -147,11 +147,26 @@ std::optional<std::string> SecurityLabel(HostCalls& calls) {
   return label;
 }
 
+// The ids /proc/self/status did not give, from the calls that answer them without /proc (a
+// sandbox may have none): every process has ids, and a baseline must record the ones it asked as.
+void FillMissingIds(HostCalls& calls, ProcessIdentity& identity) {
+  if (identity.uid && identity.gid && identity.groups) return;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+  if (FileSystemError(-calls.GetIds(&uid, &gid, &groups), kDuring) != 0) return;
+  std::sort(groups.begin(), groups.end());
+  if (!identity.uid) identity.uid = uid;
+  if (!identity.gid) identity.gid = gid;
+  if (!identity.groups) identity.groups = std::move(groups);
+}
+
 }  // namespace
 
 ProcessIdentity ReadProcessIdentity(HostCalls& calls) {
   ProcessIdentity identity;
   ReadStatus(calls, identity);
+  FillMissingIds(calls, identity);
   identity.user_namespace = UserNamespaceOf(calls);
   identity.security_label = SecurityLabel(calls);
   return identity;

@@ -38,7 +38,7 @@ struct ProcessIdentity {
 inline constexpr ino_t kInitialUserNamespaceInode = 0xEFFFFFFDU;
 
 /// Reads who this process is through `calls`: /proc/self/status (Uid, Gid, Groups, CapEff,
-/// NoNewPrivs, Seccomp), the inode of /proc/self/ns/user and the text of /proc/self/attr/current.
+/// NoNewPrivs, Seccomp; the ids it does not give are asked of the kernel's own calls, GetIds), the inode of /proc/self/ns/user and the text of /proc/self/attr/current.
 /// Each file is trusted only on the file system it must be on (proc, or nsfs for the namespace),
 /// opened O_PATH and checked first, so a file bound over /proc is never read; a read file is
 /// reopened through /proc/self/fd, never opened by name again. Throws ProcessShortage.

@@ -102,6 +102,10 @@ TEST(ProcessIdentity, ReadsEachFieldFromTheKernelAndNullWhereItCannot) {
          h.Put("/proc/self/attr/current", ProcFile(""));
          h.Fail("read /proc/self/attr/current", EINVAL);
        }, "uid null; gid null; groups null; caps null; nnp null; seccomp null; userns null; label null"},
+      {"ids /proc does not give are the kernel's calls' (a sandbox without /proc)", [](auto& h) {
+         h.Put("/proc/self/status", ProcFile("Uid:\t0\t0\t0\nGid:\t5\t5\t5\t5\n"));
+         h.SetIds(65534, 7, {100, 4});
+       }, "uid 65534; gid 5; groups [4 100]; caps null; nnp null; seccomp null; userns null; label null"},
       {"an empty label is a text", [](auto& h) { h.Put("/proc/self/attr/current", ProcFile("\n")); },
        "uid null; gid null; groups null; caps null; nnp null; seccomp null; userns null; label ''"},
   };

@@ -50,6 +50,22 @@ class KernelCalls final : public HostCalls {
   int FaccessAt2(int directory, const char* path, int mode, int flags) override {
     return Result(syscall(SYS_faccessat2, directory, path, mode, flags));
   }
+  int GetIds(uid_t* uid, gid_t* gid, std::vector<gid_t>* groups) override {
+    for (;;) {
+      const int count = getgroups(0, nullptr);
+      if (count < 0) return -errno;
+      groups->resize(static_cast<std::size_t>(count));
+      const int got = getgroups(count, groups->data());
+      if (got >= 0) {
+        groups->resize(static_cast<std::size_t>(got));
+        break;
+      }
+      if (errno != EINVAL) return -errno;  // EINVAL: a group was added between the two calls
+    }
+    *uid = geteuid();
+    *gid = getegid();
+    return 0;
+  }
   int GetCwd(std::string* path) override {
     for (std::size_t size = PATH_MAX;; size *= 2) {
       path->resize(size);

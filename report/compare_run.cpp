@@ -346,14 +346,21 @@ std::wstring IdsText(const std::optional<uid_t>& uid, const std::optional<gid_t>
 // Makes this process ask as the baseline's did: its uid, gid and supplementary groups, switched
 // to when they differ from this process's (as --as switches), unless they are root's, which
 // root keeps. kReachedEnd to go on; otherwise how the run ends, said on standard error: the
-// ids cannot be taken (this process may not switch, or they are root's), or the switch failed.
+// ids cannot be taken (this process may not switch, or they are root's, or the baseline records
+// none), or the switch failed.
 RunEnd TakeTheBaselinesIds(engine::HostCalls& calls, const Baseline& baseline, const std::wstring& name) {
+  const std::wstring file = ConsoleSafeText(name == L"-" ? StandardInputName : name, true);
   const std::optional<BaselineIds> recorded = baseline.RecordedIds();
-  if (!recorded) return RunEnd::kReachedEnd;  // none to take: the members that differ are named
+  if (!recorded) {
+    // Compared as this process instead, its answers would say what this process may do, not
+    // whether what the baseline's process could do has changed.
+    std::wcerr << boost::wformat(BaselineNoIdsFormat) % ProgramName % file;
+    std::wcerr.flush();
+    return RunEnd::kUnusableInput;
+  }
   const engine::ProcessIdentity now = engine::ReadProcessIdentity(calls);
   if (now.uid == recorded->uid && now.gid == recorded->gid && now.groups == recorded->groups) return RunEnd::kReachedEnd;
   if (recorded->uid == 0 && now.uid == 0) return RunEnd::kReachedEnd;
-  const std::wstring file = ConsoleSafeText(name == L"-" ? StandardInputName : name, true);
   const std::wstring wanted = IdsText(recorded->uid, recorded->gid, recorded->groups);
   engine::AccountSwitch done;
   done.end = engine::AccountSwitch::End::kNotPermitted;

@@ -54,7 +54,13 @@ Object Folder(std::vector<std::pair<std::string, unsigned char>> entries = {}) {
 class CompareRun : public testing::Test {
  protected:
   // Saves what `host` shows for `request` (--json, with or without -r) as a baseline file.
+  // Every process has ids: an account's unless the test says otherwise.
+  static void GiveIds(ScriptedHostCalls& host) {
+    if (!host.HasIds()) host.SetIds(1000, 1000, {});
+  }
+
   std::wstring Save(ScriptedHostCalls& host, ScriptRequest request, const std::string& name = "baseline") {
+    GiveIds(host);
     request.json = true;
     const Outcome saved = RunRequest(host, request);
     EXPECT_EQ(saved.end, RunEnd::kReachedEnd);
@@ -63,6 +69,7 @@ class CompareRun : public testing::Test {
 
   // Compares `host` with the baseline `file`.
   Outcome Compare(ScriptedHostCalls& host, const std::wstring& file) {
+    GiveIds(host);
     ScriptRequest request;
     request.compareFile = file;
     return RunRequest(host, request);
@@ -344,7 +351,7 @@ Object Status(const std::string& uid, const std::string& gid, const std::string&
 
 // The ids the baseline's process had are the ones asked with: the same ids go on, root's
 // baseline compared by another account cannot be (root's ids are never taken, status 2, both
-// named, nothing probed), and ids a baseline does not record are only named as differing.
+// named, nothing probed), and a baseline that records no ids cannot be compared.
 // (Ids that can be taken are taken by the real switch: the end-to-end tests show it.)
 TEST_F(CompareRun, ItAsksWithTheIdsTheBaselinesProcessHad) {
   const struct {
@@ -362,19 +369,21 @@ TEST_F(CompareRun, ItAsksWithTheIdsTheBaselinesProcessHad) {
       {"root's, compared by root in other groups", Status("0", "0", ""), Status("0", "0", "1"), RunEnd::kReachedEnd,
        L"1 unchanged, 0 changed\n",
        L": saved by another process (its groups differ): a change may be the process's, not the system's\n"},
-      {"none recorded", std::nullopt, Status("1000", "1000", ""), RunEnd::kReachedEnd, L"1 unchanged, 0 changed\n",
-       L": saved by another process (its uid, gid, groups, capabilities differ): a change may be the process's, not "
-       L"the system's\n"},
-      {"root's, compared by a process whose ids cannot be read", Status("0", "0", ""), std::nullopt,
+      {"none recorded: nothing can ask as it asked", std::nullopt, Status("1000", "1000", ""),
        RunEnd::kUnusableInput, L"",
-       L": the baseline was saved as uid 0 gid 0 groups (none); this process is uid unknown gid unknown groups "
-       L"unknown, and cannot switch to them: compare it as that account, or as root\n"},
+       L": it records no ids of the process that saved it (its process's uid, gid or groups are null), so nothing "
+       L"can ask as it asked: save it again with this version\n"},
+      {"root's, compared by an account whose /proc cannot be read", Status("0", "0", ""), std::nullopt,
+       RunEnd::kUnusableInput, L"",
+       L": the baseline was saved as uid 0 gid 0 groups (none); this process is uid 1000 gid 1000 groups "
+       L"(none), and cannot switch to them: compare it as that account, or as root\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScriptedHostCalls before;
     before.Put("/d", Folder());
     if (c.saved_by) before.Put("/proc/self/status", *c.saved_by);
+    if (!c.saved_by) before.Fail("getids", ENOSYS);  // no id can be read at all
     ScriptRequest request;
     request.paths = {L"/d"};
     request.givenOnly = true;
@@ -399,7 +408,7 @@ TEST_F(CompareRun, ALineLongerThanALineMayBeIsRefused) {
   ScriptedHostCalls host;
   host.Put("/d", Folder());
   const std::string packed = dir_.MakeFile(
-      "packed", R"({"schema": 1, "program": "storage-probe",)" + padding +
+      "packed", R"({"schema": 1, "program": "storage-probe", "process": {"uid": 1000, "gid": 1000, "groups": []},)" + padding +
                     R"("request": {"paths": ["/d"], "given_only": true}, "locations": [{"id": "path", "path": "/d", )"
                     R"("normalised": "/d", "kind": "directory", "access": {"read": {"allowed": true}, )"
                     R"("list": {"allowed": true}, "write": {"allowed": true}}}]})");
@@ -409,6 +418,7 @@ TEST_F(CompareRun, ALineLongerThanALineMayBeIsRefused) {
 
   const std::string begin =
       R"({"type": "begin", "schema": 1, "program": "storage-probe", "version": "3.1.0", "options": {}, )"
+      R"("process": {"uid": 1000, "gid": 1000, "groups": []}, )"
       R"("request": {"paths": ["/d"], "given_only": true, "max_depth": null, "one_file_system": false, )"
       R"("exclude": [], "only": null}})";
   const std::string entry = R"({"type": "entry", "path": "/d", "depth": 0, "kind": "directory", "access": )"

@@ -149,6 +149,10 @@ inline constexpr wchar_t IdsFormat[] = L"uid %1% gid %2% groups %3%";
 inline constexpr wchar_t IdsNoGroups[] = L"(none)";
 /// An id that cannot be read.
 inline constexpr wchar_t IdUnknown[] = L"unknown";
+/// A baseline that does not record the ids its process asked as: %1% the program, %2% the file.
+inline constexpr wchar_t BaselineNoIdsFormat[] =
+    L"%1%: %2%: it records no ids of the process that saved it (its process's uid, gid or groups are "
+    L"null), so nothing can ask as it asked: save it again with this version\n";
 /// A switch to a baseline's ids that failed or did not hold: %1% the program, %2% the file, %3%
 /// its ids (as IdsFormat), %4% the step, %5% why.
 inline constexpr wchar_t BaselineSwitchFailedFormat[] = L"%1%: %2%: cannot switch to %3%: %4%: %5%\n";

@@ -209,6 +209,16 @@ long ScriptedHostCalls::GetDents64(int fd, void* buffer, std::size_t size) {
   return static_cast<long>(filled);
 }
 
+int ScriptedHostCalls::GetIds(uid_t* uid, gid_t* gid, std::vector<gid_t>* groups) {
+  const int result = Answer("getids", ids_ ? 0 : -ENOSYS);
+  if (result == 0) {
+    *uid = ids_->uid;
+    *gid = ids_->gid;
+    *groups = ids_->groups;
+  }
+  return result;
+}
+
 int ScriptedHostCalls::GetCwd(std::string* path) {
   const int result = Answer("getcwd", 0);
   if (result == 0) *path = working_folder_;

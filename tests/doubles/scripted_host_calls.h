@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ class ScriptedHostCalls final : public engine::HostCalls {
   void Redirect(const std::string& key, const std::string& other) { redirects_[key] = other; }
   /// Makes the object at `path` a link for fstatat without AT_SYMLINK_NOFOLLOW.
   void PutLink(const std::string& path) { links_.insert(path); }
+  /// Makes the ids call answer these ids; without it, it fails with ENOSYS.
+  void SetIds(uid_t uid, gid_t gid, std::vector<gid_t> groups) { ids_ = Ids{uid, gid, std::move(groups)}; }
+  /// Whether SetIds was called.
+  bool HasIds() const { return ids_.has_value(); }
   /// Makes getcwd answer `path` ("/work" unless set); Fail("getcwd", …) makes it fail.
   void SetWorkingFolder(std::string path) { working_folder_ = std::move(path); }
 
@@ -63,6 +68,7 @@ class ScriptedHostCalls final : public engine::HostCalls {
   int ReadLinkAt(int directory, const char* path, std::string* target) override;
   long GetDents64(int fd, void* buffer, std::size_t size) override;
   int GetCwd(std::string* path) override;
+  int GetIds(uid_t* uid, gid_t* gid, std::vector<gid_t>* groups) override;
   int Statx(int directory, const char* path, int flags, unsigned mask, struct statx* status) override;
   /// Allows (0) unless the script fails its key, "faccessat2 /s R_OK" ("W_OK", "W_OK X_OK").
   int FaccessAt2(int directory, const char* path, int mode, int flags) override;
@@ -76,6 +82,12 @@ class ScriptedHostCalls final : public engine::HostCalls {
   int Answer(const std::string& key, int result);
   const Object* Find(const std::string& name) const;
 
+  struct Ids {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+  };
+  std::optional<Ids> ids_;
   std::map<std::string, Object> objects_;
   std::map<std::string, int> failures_;
   std::set<std::string> links_;
