@@ -42,24 +42,23 @@ bool MarkedUnwritable(HostCalls& calls, int fd, const struct statx* held) {
 
 }  // namespace
 
-std::optional<int> AccessCheck(HostCalls& calls, int fd, Asked asked) {
+std::optional<int> AccessCheck(HostCalls& calls, int fd, Asked asked, Use use) {
   const int checked =
       FileSystemError(-calls.FaccessAt2(fd, "", CheckedMode(asked), AT_EMPTY_PATH | AT_EACCESS), kDuring);
   if (checked == 0) return checked;
+  if (checked != EACCES && checked != EROFS && checked != EPERM) return std::nullopt;
   // A refusal is the check's own answer only when the check works at all: a seccomp filter that
   // refuses the call (with EPERM, EACCES, or any errno it is given) refuses asking whether the
   // object is there too, which on a descriptor held asks no permission of anything.
-  if ((checked == EACCES || checked == EROFS || checked == EPERM) &&
-      FileSystemError(-calls.FaccessAt2(fd, "", F_OK, AT_EMPTY_PATH | AT_EACCESS), kDuring) == 0) {
-    return checked;
-  }
+  if (use == Use::kCause && checked != EPERM) return checked;
+  if (FileSystemError(-calls.FaccessAt2(fd, "", F_OK, AT_EMPTY_PATH | AT_EACCESS), kDuring) == 0) return checked;
   return std::nullopt;
 }
 
 Trial DecideByAccessCheck(HostCalls& calls, int fd, Asked asked, Trial untried, long fs_type,
                           const struct statx* held) {
   if (fd < 0 || !AccessCheckIsLocal(fs_type)) return untried;
-  const std::optional<int> checked = AccessCheck(calls, fd, asked);
+  const std::optional<int> checked = AccessCheck(calls, fd, asked, Use::kVerdict);
   if (!checked) return untried;
   if (*checked == 0) {
     untried.check_allows = true;
@@ -85,7 +84,7 @@ Trial WithCause(HostCalls& calls, int fd, Asked asked, Trial trial, const struct
     trial.cause = Cause::kFileAttribute;
     return trial;
   }
-  const std::optional<int> checked = AccessCheck(calls, fd, asked);
+  const std::optional<int> checked = AccessCheck(calls, fd, asked, Use::kCause);
   if (checked == 0) {
     trial.cause = Cause::kSecurityPolicy;
   } else if (checked == EACCES || checked == EPERM) {

@@ -19,12 +19,20 @@ enum class Asked {
   kWriteFolder,  ///< making a file in a folder (W_OK|X_OK)
 };
 
+/// What an answer of the access check is used for.
+enum class Use {
+  kVerdict,  ///< it decides a right: every refusal is confirmed (one more call)
+  kCause,    ///< it only names why a try was refused: an EPERM alone is confirmed, since a wrong
+             ///< cause never makes a verdict pass, and a scan asks it of every refused right
+};
+
 /// The kernel's access check of the object open at `fd` (AT_EMPTY_PATH) by the effective ids
 /// (AT_EACCESS) for the right `asked`: 0 when it allows; EACCES, EPERM or EROFS when it refuses;
-/// none when it cannot tell (a kernel without faccessat2, any other error, or EPERM from a check
-/// that cannot even tell whether the object is there: a seccomp filter refusing the call).
+/// none when it cannot tell (a kernel without faccessat2, any other error, or a refusal from a
+/// check that cannot even tell whether the object is there, F_OK: a seccomp filter refusing the
+/// call; every refusal is so confirmed for kVerdict, EPERM alone for kCause).
 /// Throws ProcessShortage for a shortage.
-std::optional<int> AccessCheck(HostCalls& calls, int fd, Asked asked);
+std::optional<int> AccessCheck(HostCalls& calls, int fd, Asked asked, Use use);
 
 /// A right not tried (`untried`, kUnknown with its note) on the object open at `fd` (O_PATH) on a
 /// file system of type `fs_type` (statfs's; negative when unknown), decided where the access

@@ -108,7 +108,7 @@ TEST(RefusalCause, IsDecidedInOrderFromTheObjectAlreadyOpenForRefusedRightsOnly)
          h.Put("/s", File(STATX_ATTR_APPEND));
          h.Fail(kFileWrite, EACCES);
          h.Fail("faccessat2 /s W_OK", EACCES);
-       }, "read allowed; list unknown; write EACCES/permissions", "faccessat2 /s W_OK = EACCES, faccessat2 /s F_OK = 0"},
+       }, "read allowed; list unknown; write EACCES/permissions", "faccessat2 /s W_OK = EACCES"},
       {"EPERM on a file without an attribute goes to the access check", [](auto& h) {
          h.Put("/s", File());
          h.Fail(kFileWrite, EPERM);
@@ -118,7 +118,7 @@ TEST(RefusalCause, IsDecidedInOrderFromTheObjectAlreadyOpenForRefusedRightsOnly)
          h.Put("/s", File(STATX_ATTR_IMMUTABLE));
          h.Fail(kFileRead, EACCES);
          h.Fail("faccessat2 /s R_OK", EACCES);
-       }, "read EACCES/permissions; list unknown; write allowed", "faccessat2 /s R_OK = EACCES, faccessat2 /s F_OK = 0"},
+       }, "read EACCES/permissions; list unknown; write allowed", "faccessat2 /s R_OK = EACCES"},
       {"the access check refuses reading too: the permissions", [](auto& h) {
          h.Put("/s", File());
          h.Fail(kFileRead, EACCES);
@@ -126,7 +126,7 @@ TEST(RefusalCause, IsDecidedInOrderFromTheObjectAlreadyOpenForRefusedRightsOnly)
          h.Fail("faccessat2 /s R_OK", EACCES);
          h.Fail("faccessat2 /s W_OK", EACCES);
        }, "read EACCES/permissions; list unknown; write EACCES/permissions",
-       "faccessat2 /s R_OK = EACCES, faccessat2 /s F_OK = 0, faccessat2 /s W_OK = EACCES, faccessat2 /s F_OK = 0"},
+       "faccessat2 /s R_OK = EACCES, faccessat2 /s W_OK = EACCES"},
       {"the access check allows what the open was refused: a policy", [](auto& h) {
          h.Put("/s", File());
          h.Fail(kFileRead, EACCES);
@@ -137,7 +137,7 @@ TEST(RefusalCause, IsDecidedInOrderFromTheObjectAlreadyOpenForRefusedRightsOnly)
          h.Fail(kFolderWrite, EACCES);
          h.Fail("faccessat2 /s R_OK", EACCES);
        }, "read allowed; list EACCES/permissions; write EACCES/security-policy",
-       "faccessat2 /s R_OK = EACCES, faccessat2 /s F_OK = 0, faccessat2 /s W_OK X_OK = 0"},
+       "faccessat2 /s R_OK = EACCES, faccessat2 /s W_OK X_OK = 0"},
       {"an immutable folder refuses a new file with EPERM", [](auto& h) {
          h.Put("/s", Folder(STATX_ATTR_IMMUTABLE));
          h.Fail(kFolderWrite, EPERM);
@@ -151,7 +151,7 @@ TEST(RefusalCause, IsDecidedInOrderFromTheObjectAlreadyOpenForRefusedRightsOnly)
          h.Put("/s", File());
          h.Fail(kFileWrite, EACCES);
          h.Fail("faccessat2 /s W_OK", EROFS);
-       }, "read allowed; list unknown; write EACCES/null", "faccessat2 /s W_OK = EROFS, faccessat2 /s F_OK = 0"},
+       }, "read allowed; list unknown; write EACCES/null", "faccessat2 /s W_OK = EROFS"},
       {"attributes that cannot be read leave it to the access check", [](auto& h) {
          h.Put("/s", File(STATX_ATTR_IMMUTABLE));
          h.Fail(kFileWrite, EPERM);
@@ -224,7 +224,7 @@ TEST(RefusalCause, AScanAsksNoMoreThanTheRefusedRightsNeed) {
     if (line.rfind("faccessat2 ", 0) == 0) checks.push_back(line);
     if (line.rfind("statx /t/frozen", 0) == 0) ++statx_of_frozen;
   }
-  EXPECT_EQ(checks, (std::vector<std::string>{"faccessat2 /t/shut R_OK = EACCES", "faccessat2 /t/shut F_OK = 0"}));
+  EXPECT_EQ(checks, (std::vector<std::string>{"faccessat2 /t/shut R_OK = EACCES"}));
   EXPECT_EQ(statx_of_frozen, 1u) << "the attribute comes from the statx the scan made anyway";
 }
 
