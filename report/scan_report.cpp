@@ -80,29 +80,35 @@ class ProgressLine {
 };
 
 // One line of output held until it is whole: a run cut short while a line is being made never
-// leaves part of it in the output. Its buffer keeps the capacity of the longest line.
+// leaves part of it in the output. Its buffer is the stream's put area, so a character costs no
+// call (a virtual call per character made a JSON scan 1.4 times slower), and it keeps the
+// capacity of the longest line.
 class PendingLine final : public std::wstreambuf {
  public:
   // Hands the line held to `out` and holds none.
   void Commit(std::wstreambuf& out) {
-    out.sputn(line_.data(), static_cast<std::streamsize>(line_.size()));
-    line_.clear();
+    out.sputn(pbase(), pptr() - pbase());
+    Drop();
   }
   // Forgets the line held, allocating nothing.
-  void Drop() { line_.clear(); }
+  void Drop() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
 
  protected:
+  // The put area is full: it doubles, keeping what it holds.
   int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) line_.push_back(traits_type::to_char_type(c));
+    const std::ptrdiff_t held = pptr() - pbase();
+    buffer_.resize(std::max<std::size_t>(4096, buffer_.size() * 2));
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    pbump(static_cast<int>(held));
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
     return traits_type::not_eof(c);
-  }
-  std::streamsize xsputn(const wchar_t* text, std::streamsize count) override {
-    line_.append(text, static_cast<std::size_t>(count));
-    return count;
   }
 
  private:
-  std::wstring line_;
+  std::vector<wchar_t> buffer_;
 };
 
 // Appends the decimal digits of `value` at `at`; returns where they end.
