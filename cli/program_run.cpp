@@ -16,11 +16,27 @@
 #include "probe/console_dialogue.h"
 #include "probe/probe_run.h"
 #include "script/named_file.h"
-#include "script/probed_location.h"
+#include "script/well_known_locations.h"
 #include "words/report_words.h"
 #include "cli/script_run.h"
 
 namespace {
+
+// The host bytes of an argument, as the process was handed it.
+std::string BytesOf(const std::wstring& argument) {
+  const int length = static_cast<int>(argument.size());
+  if (length == 0) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, argument.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, argument.data(), length, bytes.data(), size, nullptr, nullptr);
+  return bytes;
+}
+
+std::vector<std::string> BytesOf(const std::vector<std::wstring>& arguments) {
+  std::vector<std::string> bytes;
+  for (const std::wstring& argument : arguments) bytes.push_back(BytesOf(argument));
+  return bytes;
+}
 
 Mode ModeOf(const CommandLine& line) {
   if (!line.compareFile.empty()) return Mode::kCompare;
@@ -74,10 +90,11 @@ std::wstring AsUnknownText(const engine::AccountSwitch& done) {
 // read as this process could; kReachedEnd when it is done, or how the run ends, said on
 // standard error.
 RunEnd BecomeAccount(const CommandLine& line) {
-  for (const std::wstring& name : line.expectFiles) OpenNamedFileNow(name);
-  if (!line.files0From.empty()) OpenNamedFileNow(line.files0From);
-  if (!line.compareFile.empty()) OpenNamedFileNow(line.compareFile);
-  const engine::AccountSwitch done = engine::SwitchToAccount(HostBytesOf(line.as).value_or(std::string()));
+  engine::HostCalls& calls = engine::RealHostCalls();
+  for (const std::wstring& name : line.expectFiles) OpenNamedFileNow(calls, BytesOf(name));
+  if (!line.files0From.empty()) OpenNamedFileNow(calls, BytesOf(line.files0From));
+  if (!line.compareFile.empty()) OpenNamedFileNow(calls, BytesOf(line.compareFile));
+  const engine::AccountSwitch done = engine::SwitchToAccount(BytesOf(line.as));
   const std::wstring account = ConsoleSafeText(line.as, true);
   switch (done.end) {
     case engine::AccountSwitch::End::kSwitched: return RunEnd::kReachedEnd;
@@ -119,27 +136,27 @@ RunEnd Run(const CommandLine& line, Mode mode) {
     if (const RunEnd end = BecomeAccount(line); end != RunEnd::kReachedEnd) return end;
   }
   if (mode == Mode::kDialogue) {
-    RunProbe(line.paths);
+    RunProbe(DialoguePaths(BytesOf(line.paths)));
     return RunEnd::kReachedEnd;
   }
   ScriptRequest request;
   request.json = line.json;
   request.summary = line.summary;
-  request.expectFiles = line.expectFiles;
-  request.paths = line.paths;
+  request.expectFiles = BytesOf(line.expectFiles);
+  request.paths = BytesOf(line.paths);
   request.givenOnly = line.givenOnly;
   request.quiet = line.quiet;
-  request.files0From = line.files0From;
+  request.files0From = BytesOf(line.files0From);
   request.recursive = line.recursive;
   request.hasMaxDepth = line.hasMaxDepth;
   request.maxDepth = line.maxDepth;
   request.oneFileSystem = line.oneFileSystem;
-  request.excluded = line.excluded;
+  request.excluded = BytesOf(line.excluded);
   request.only = line.only;
   request.onlyRead = line.onlyRead;
   request.onlyList = line.onlyList;
   request.onlyWrite = line.onlyWrite;
-  request.compareFile = line.compareFile;
+  request.compareFile = BytesOf(line.compareFile);
   return RunScriptMode(engine::RealHostCalls(), request);
 }
 
