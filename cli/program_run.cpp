@@ -22,22 +22,6 @@
 
 namespace {
 
-// The host bytes of an argument, as the process was handed it.
-std::string BytesOf(const std::wstring& argument) {
-  const int length = static_cast<int>(argument.size());
-  if (length == 0) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, argument.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, argument.data(), length, bytes.data(), size, nullptr, nullptr);
-  return bytes;
-}
-
-std::vector<std::string> BytesOf(const std::vector<std::wstring>& arguments) {
-  std::vector<std::string> bytes;
-  for (const std::wstring& argument : arguments) bytes.push_back(BytesOf(argument));
-  return bytes;
-}
-
 Mode ModeOf(const CommandLine& line) {
   if (!line.compareFile.empty()) return Mode::kCompare;
   if (!line.expectFiles.empty()) return Mode::kExpect;
@@ -48,30 +32,31 @@ Mode ModeOf(const CommandLine& line) {
 
 // Writes the usage error of `line` on standard error.
 void WriteUsageError(const CommandLine& line) {
+  const std::wstring culprit = TextOfHostBytes(line.culprit), other = TextOfHostBytes(line.other);
   switch (line.usage) {
     case CommandLine::UsageError::kMissingArgument:
-      std::wcerr << boost::wformat(MissingArgumentFormat) % ProgramName % line.culprit;
+      std::wcerr << boost::wformat(MissingArgumentFormat) % ProgramName % culprit;
       break;
     case CommandLine::UsageError::kConflict:
-      std::wcerr << boost::wformat(ConflictingOptionsFormat) % ProgramName % line.culprit % line.other;
+      std::wcerr << boost::wformat(ConflictingOptionsFormat) % ProgramName % culprit % other;
       break;
     case CommandLine::UsageError::kBadArgument:
-      std::wcerr << boost::wformat(BadArgumentFormat) % ProgramName % line.culprit % ConsoleSafeText(line.other, true);
+      std::wcerr << boost::wformat(BadArgumentFormat) % ProgramName % culprit % ConsoleSafeText(other, true);
       break;
     case CommandLine::UsageError::kNeedsOption:
-      std::wcerr << boost::wformat(NeedsOptionFormat) % ProgramName % line.culprit % line.other;
+      std::wcerr << boost::wformat(NeedsOptionFormat) % ProgramName % culprit % other;
       break;
     case CommandLine::UsageError::kTakesNoPaths:
-      std::wcerr << boost::wformat(TakesNoPathsFormat) % ProgramName % line.culprit % ConsoleSafeText(line.other, true);
+      std::wcerr << boost::wformat(TakesNoPathsFormat) % ProgramName % culprit % ConsoleSafeText(other, true);
       break;
     case CommandLine::UsageError::kGivenTwice:
-      std::wcerr << boost::wformat(GivenTwiceFormat) % ProgramName % line.culprit;
+      std::wcerr << boost::wformat(GivenTwiceFormat) % ProgramName % culprit;
       break;
     case CommandLine::UsageError::kStandardInputTwice:
-      std::wcerr << boost::wformat(StandardInputTwiceFormat) % ProgramName % line.culprit;
+      std::wcerr << boost::wformat(StandardInputTwiceFormat) % ProgramName % culprit;
       break;
     default:
-      std::wcerr << boost::wformat(UnknownOptionFormat) % ProgramName % ConsoleSafeText(line.culprit, true);
+      std::wcerr << boost::wformat(UnknownOptionFormat) % ProgramName % ConsoleSafeText(culprit, true);
       break;
   }
   std::wcerr.flush();
@@ -91,11 +76,11 @@ std::wstring AsUnknownText(const engine::AccountSwitch& done) {
 // standard error.
 RunEnd BecomeAccount(const CommandLine& line) {
   engine::HostCalls& calls = engine::RealHostCalls();
-  for (const std::wstring& name : line.expectFiles) OpenNamedFileNow(calls, BytesOf(name));
-  if (!line.files0From.empty()) OpenNamedFileNow(calls, BytesOf(line.files0From));
-  if (!line.compareFile.empty()) OpenNamedFileNow(calls, BytesOf(line.compareFile));
-  const engine::AccountSwitch done = engine::SwitchToAccount(BytesOf(line.as));
-  const std::wstring account = ConsoleSafeText(line.as, true);
+  for (const std::string& name : line.expectFiles) OpenNamedFileNow(calls, name);
+  if (!line.files0From.empty()) OpenNamedFileNow(calls, line.files0From);
+  if (!line.compareFile.empty()) OpenNamedFileNow(calls, line.compareFile);
+  const engine::AccountSwitch done = engine::SwitchToAccount(line.as);
+  const std::wstring account = ConsoleSafeText(TextOfHostBytes(line.as), true);
   switch (done.end) {
     case engine::AccountSwitch::End::kSwitched: return RunEnd::kReachedEnd;
     case engine::AccountSwitch::End::kNotPermitted:
@@ -136,33 +121,33 @@ RunEnd Run(const CommandLine& line, Mode mode) {
     if (const RunEnd end = BecomeAccount(line); end != RunEnd::kReachedEnd) return end;
   }
   if (mode == Mode::kDialogue) {
-    RunProbe(DialoguePaths(BytesOf(line.paths)));
+    RunProbe(DialoguePaths(line.paths));
     return RunEnd::kReachedEnd;
   }
   ScriptRequest request;
   request.json = line.json;
   request.summary = line.summary;
-  request.expectFiles = BytesOf(line.expectFiles);
-  request.paths = BytesOf(line.paths);
+  request.expectFiles = line.expectFiles;
+  request.paths = line.paths;
   request.givenOnly = line.givenOnly;
   request.quiet = line.quiet;
-  request.files0From = BytesOf(line.files0From);
+  request.files0From = line.files0From;
   request.recursive = line.recursive;
   request.hasMaxDepth = line.hasMaxDepth;
   request.maxDepth = line.maxDepth;
   request.oneFileSystem = line.oneFileSystem;
-  request.excluded = BytesOf(line.excluded);
+  request.excluded = line.excluded;
   request.only = line.only;
   request.onlyRead = line.onlyRead;
   request.onlyList = line.onlyList;
   request.onlyWrite = line.onlyWrite;
-  request.compareFile = BytesOf(line.compareFile);
+  request.compareFile = line.compareFile;
   return RunScriptMode(engine::RealHostCalls(), request);
 }
 
 }  // namespace
 
-int RunProgram(int argc, const wchar_t* const* argv) {
+int RunProgram(int argc, const char* const* argv) {
   const CommandLine line = ParseCommandLine(argc, argv);
   const Mode mode = line.action == CommandLine::Action::kProbe ? ModeOf(line) : Mode::kDialogue;
   // Every end the run cannot survive, from here on, ends with this mode's status for it.

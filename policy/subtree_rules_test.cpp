@@ -288,7 +288,7 @@ TEST(SubtreeRules, AnUnreachedRootIsHiddenOnlyByTheErrorTheWalkMetToo) {
     host.Put("/t/shut", Folder({{"x", DT_DIR}}));
     host.Fail("openat /t/shut/x PATH", c.open);
     if (c.walk != 0) host.Fail("openat /t/shut PATH", c.walk);
-    EXPECT_EQ(Judgements(host, Policy(L"deny read /t/shut/x/**")), std::vector<std::string>{c.judgement});
+    EXPECT_EQ(Judgements(host, Policy("deny read /t/shut/x/**")), std::vector<std::string>{c.judgement});
     EXPECT_EQ(host.OpenNow(), 0u);
   }
 }
