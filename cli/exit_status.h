@@ -1,7 +1,7 @@
 // The one home of the exit status: every mode's, for every way a run ends.
 #pragma once
 
-#include "report/run_end.h"
+#include "script/run_end.h"
 
 /// What the run is asked to do.
 enum class Mode {

@@ -15,10 +15,10 @@
 #include "platform/kernel.h"
 #include "probe/console_dialogue.h"
 #include "probe/probe_run.h"
-#include "report/named_file.h"
-#include "report/probed_location.h"
-#include "report/report_words.h"
-#include "report/script_run.h"
+#include "script/named_file.h"
+#include "script/probed_location.h"
+#include "words/report_words.h"
+#include "cli/script_run.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "report/broken_objects.h"
-#include "report/expectation_verdict.h"
+#include "policy/broken_objects.h"
+#include "policy/expectation_verdict.h"
 #include "report/json_stream.h"
-#include "report/location_access.h"
+#include "script/location_access.h"
 #include "report/process_member.h"
-#include "report/report_words.h"
+#include "words/report_words.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "access/host_calls.h"
 #include "access/path_access.h"
 #include "report/json_stream.h"
-#include "report/expectations.h"
-#include "report/subtree_rules.h"
-#include "report/probed_location.h"
+#include "policy/expectations.h"
+#include "policy/subtree_rules.h"
+#include "script/probed_location.h"
 
 /// Writes one JSON document of every location to standard output as it is made: each location,
 /// and each entry of its listings, goes out as soon as it is known, through the console's

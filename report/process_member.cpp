@@ -1,7 +1,7 @@
 #include "report/process_member.h"
 
 #include "access/capability_names.h"
-#include "report/report_words.h"
+#include "words/report_words.h"
 
 namespace {
 

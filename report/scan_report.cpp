@@ -13,9 +13,9 @@
 #include "platform/crt.h"
 #include "report/json_report.h"
 #include "report/json_stream.h"
-#include "report/location_access.h"
+#include "script/location_access.h"
 #include "report/process_member.h"
-#include "report/report_words.h"
+#include "words/report_words.h"
 #include "report/summary_report.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "access/host_calls.h"
 #include "access/tree_scan.h"
-#include "report/probed_location.h"
+#include "script/probed_location.h"
 
 /// What a scan is asked, besides its paths.
 struct ScanChoice {

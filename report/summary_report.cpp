@@ -9,8 +9,8 @@
 
 #include "console/console_text.h"
 #include "platform/kernel.h"
-#include "report/location_access.h"
-#include "report/report_words.h"
+#include "script/location_access.h"
+#include "words/report_words.h"
 
 namespace {
 

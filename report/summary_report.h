@@ -7,7 +7,7 @@
 
 #include "access/host_calls.h"
 #include "access/path_access.h"
-#include "report/probed_location.h"
+#include "script/probed_location.h"
 
 /// Writes one line per location, in probe order, columns aligned: its id, its rights as "r l w"
 /// (the letter when allowed, "-" when refused, "?" when it could not be told, "." when it does not

@@ -6,11 +6,17 @@
 #     the standard library's own headers have no ".h"), nothing under platform/posix/, and no
 #     conditional compilation (#if, #ifdef, …), which is where host knowledge would hide; probe/
 #     may include locations/, storage/ and console/, which include none of the program's folders;
-#   - the script modes (report/) stand on the engine (access/), locations/, console/ and the
-#     platform's public headers, with no host header either;
-#   - the command line (cli/) chooses between probe/ and report/, writes with console/, takes the
-#     engine's host calls (access/host_calls.h) and its account switch (access/account_switch.h)
-#     and nothing else of it, and is included by nothing;
+#   - the script modes stand on the engine (access/) in rooms by job, each including only the
+#     rooms below it, so no arrow runs back up: words/ (every word they show, and the rights
+#     they name) on the engine alone; script/ (what a script run tries: the locations as host
+#     bytes, one location's try, the files options name, how a run ends) on words/, the engine
+#     and locations/; policy/ (expectations, tree rules, verdicts, broken objects) on script/;
+#     report/ (the writers of the report, the scan and the summary) on policy/; compare/ (a
+#     baseline and the comparison with it) on report/. None includes a host header;
+#   - the command line (cli/) chooses between probe/ and the script modes (script_run.cpp ties
+#     these together), writes with console/, takes the engine's host calls
+#     (access/host_calls.h) and its account switch (access/account_switch.h) and nothing else of
+#     it, and is included by nothing;
 #   - the engine (access/) is native Linux code over host headers and includes nothing else of
 #     the tree: it never reaches up into the layer or the program.
 # The layer (platform/posix/) keeps its own folders one way: common/ is the floor, the families
@@ -31,10 +37,14 @@ declare -A may_include=(
   [locations]="platform"
   [storage]="platform"
   [console]="platform"
-  # the script modes
-  [report]="access locations console platform"
+  # the script modes, room by room from the bottom
+  [words]="access"
+  [script]="words access locations platform"
+  [policy]="script words access platform"
+  [report]="policy script words access console platform"
+  [compare]="report policy script words access console platform"
   # the command line
-  [cli]="probe report console access/host_calls.h access/account_switch.h platform"
+  [cli]="probe compare report policy script words locations console access/host_calls.h access/account_switch.h platform"
   # the engine
   [access]="host"
   # the platform: its public headers, then the layer's folders
@@ -47,7 +57,7 @@ declare -A may_include=(
   [platform/posix/storage]="host platform platform/posix/common platform/posix/runtime access"
 )
 # The folders where host knowledge would hide behind conditional compilation.
-no_conditionals="probe locations storage console report cli"
+no_conditionals="probe locations storage console words script policy report compare cli"
 
 status=0
 report() {
@@ -103,7 +113,7 @@ for folder in $(printf '%s\n' "${!may_include[@]}" | sort); do
     part_of "$name"
     if [ "${BASH_REMATCH[1]}" = '"' ] && [ -e "${file%/*}/$name" ]; then
       plain "${file%/*}/$name"
-    elif [ -e "$name" ] || [[ " ${!may_include[*]} " == *" $part "* ]]; then
+    elif [ -f "$name" ] || [[ " ${!may_include[*]} " == *" $part "* ]]; then
       plain "$name"
     else
       if [[ "$name" == *.h ]] && [[ "$allowed" != *" host "* ]]; then
@@ -129,8 +139,8 @@ done < <(find platform -mindepth 2 -type f ! -name '*_test.cpp' -print0 | sort -
 
 if [ "$status" -eq 0 ]; then
   echo "the dialogue (probe/, locations/, storage/, console/): public platform headers only, no host header or #if, includes one way"
-  echo "the script modes (report/): the engine, locations/, console/ and public platform headers, no host header or #if"
-  echo "the command line (cli/): probe/, report/, console/, the engine's host calls and account switch, public platform headers, no #if, included by nothing"
+  echo "the script modes (words/, script/, policy/, report/, compare/): each on the rooms below it and the engine, no host header or #if"
+  echo "the command line (cli/): probe/, the script modes, console/, the engine's host calls and account switch, public platform headers, no #if, included by nothing"
   echo "the engine (access/): host headers only, includes nothing else of the tree"
   echo "layer folders: common/ below the families, storage/ above runtime/, the engine beneath, no include upward"
 fi

@@ -7,7 +7,7 @@ set -euo pipefail
 source_root=$(cd "${1:?usage: boundary_check_test.sh SOURCE_ROOT}" && pwd)
 copy=$(mktemp -d "${TMPDIR:-/tmp}/storage-probe-boundary-XXXXXX")
 trap 'rm -rf "$copy" "$copy.out" "$copy.err"' EXIT
-for folder in probe locations storage console report cli access platform scripts; do
+for folder in probe locations storage console words script policy report compare cli access platform scripts; do
   cp -R "$source_root/$folder" "$copy/$folder"
 done
 
@@ -49,17 +49,28 @@ fi
 # The script modes reach into the layer, the dialogue, the command line or the host.
 expect_refused report/json_report.cpp '#include "platform/posix/common/host_text.h"' \
   "the layer's implementation: #include \"platform/posix/common/host_text.h\""
-expect_refused report/script_run.cpp '#include "cli/exit_status.h"' \
-  'report/ may not include cli/: #include "cli/exit_status.h"'
-expect_refused report/location_access.cpp '#include "storage/folder_listing.h"' \
-  'report/ may not include storage/: #include "storage/folder_listing.h"'
+expect_refused compare/compare_run.cpp '#include "cli/exit_status.h"' \
+  'compare/ may not include cli/: #include "cli/exit_status.h"'
+expect_refused script/location_access.cpp '#include "storage/folder_listing.h"' \
+  'script/ may not include storage/: #include "storage/folder_listing.h"'
 expect_refused report/summary_report.cpp '#include "probe/probe_run.h"' \
   'report/ may not include probe/: #include "probe/probe_run.h"'
 expect_refused report/json_stream.cpp '#include <sys/stat.h>' 'host header: #include <sys/stat.h>'
+# ... or a room of the script modes reaches back up to a room above it.
+expect_refused words/report_words.cpp '#include "policy/expectations.h"' \
+  'words/ may not include policy/: #include "policy/expectations.h"'
+expect_refused script/probed_location.cpp '#include "policy/expectations.h"' \
+  'script/ may not include policy/: #include "policy/expectations.h"'
+expect_refused policy/expectations.cpp '#include "report/json_report.h"' \
+  'policy/ may not include report/: #include "report/json_report.h"'
+expect_refused report/json_report.cpp '#include "compare/baseline.h"' \
+  'report/ may not include compare/: #include "compare/baseline.h"'
+expect_refused compare/baseline.cpp '#include "cli/script_run.h"' \
+  'compare/ may not include cli/: #include "cli/script_run.h"'
 
 # The dialogue reaches sideways, upward, into the engine, the layer or the host.
-expect_refused probe/probe_run.cpp '#include "report/run_end.h"' \
-  'probe/ may not include report/: #include "report/run_end.h"'
+expect_refused probe/probe_run.cpp '#include "script/run_end.h"' \
+  'probe/ may not include script/: #include "script/run_end.h"'
 expect_refused probe/probe_target.cpp '#include "cli/exit_status.h"' \
   'probe/ may not include cli/: #include "cli/exit_status.h"'
 expect_refused probe/console_dialogue.cpp '#include "access/path_access.h"' \
@@ -78,8 +89,8 @@ expect_refused locations/environment_lookup.cpp $'#ifdef __linux__\n#endif' \
 # ... also when the include is spelled relative to the file, or with angle brackets.
 expect_refused probe/probe_run.cpp '#include "../platform/posix/common/host_text.h"' \
   "the layer's implementation: #include \"../platform/posix/common/host_text.h\""
-expect_refused probe/probe_run.cpp '#include <report/run_end.h>' \
-  'probe/ may not include report/: #include <report/run_end.h>'
+expect_refused probe/probe_run.cpp '#include <script/run_end.h>' \
+  'probe/ may not include script/: #include <script/run_end.h>'
 
 # The command line takes of the engine its host calls only, and nothing includes it.
 expect_refused cli/program_run.cpp '#include "access/path_access.h"' \
@@ -94,8 +105,8 @@ expect_refused console/console_text.cpp '#include "cli/usage_words.h"' \
 # The engine includes nothing else of the tree.
 expect_refused access/errors.cpp '#include "platform/kernel.h"' \
   'access/ may not include platform/: #include "platform/kernel.h"'
-expect_refused access/path_access.cpp '#include "report/report_words.h"' \
-  'access/ may not include report/: #include "report/report_words.h"'
+expect_refused access/path_access.cpp '#include "words/report_words.h"' \
+  'access/ may not include words/: #include "words/report_words.h"'
 expect_refused access/directory_reader.cpp '#include "platform/posix/common/host_text.h"' \
   "the layer's implementation: #include \"platform/posix/common/host_text.h\""
 
@@ -103,8 +114,8 @@ expect_refused access/directory_reader.cpp '#include "platform/posix/common/host
 # include one another only.
 expect_refused platform/posix/storage/storage.cpp '#include "probe/probe_target.h"' \
   'platform/posix/storage/ may not include probe/: #include "probe/probe_target.h"'
-expect_refused platform/posix/common/host_text.cpp '#include "report/run_end.h"' \
-  'platform/posix/common/ may not include report/: #include "report/run_end.h"'
+expect_refused platform/posix/common/host_text.cpp '#include "script/run_end.h"' \
+  'platform/posix/common/ may not include script/: #include "script/run_end.h"'
 expect_refused platform/posix/kernel/kernel.cpp '#include "platform/posix/runtime/async_operation.h"' \
   'platform/posix/kernel/ may not include platform/posix/runtime/: #include "platform/posix/runtime/async_operation.h"'
 expect_refused platform/posix/common/worker.cpp '#include "platform/posix/storage/lookup_path.h"' \
