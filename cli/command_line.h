@@ -30,22 +30,22 @@ struct CommandLine {
   Action action = Action::kProbe;
   bool json = false;                       // --json: the report instead of the dialogue
   bool summary = false;                    // --summary: one line per location, for people
-  std::vector<std::wstring> expectFiles;   // each --expect FILE, in order: the verdict on all of them
-  std::vector<std::wstring> paths;         // probed after the well-known locations, in this order
+  std::vector<std::string> expectFiles;   // each --expect FILE, in order: the verdict on all of them
+  std::vector<std::string> paths;         // probed after the well-known locations, in this order
   bool recursive = false;                  // -r, --recursive: each path given is scanned as a tree
   bool hasMaxDepth = false;                // --max-depth=N: the scan enters no folder deeper than N
   std::size_t maxDepth = 0;
   bool oneFileSystem = false;              // -x, --one-file-system: the scan enters no other mount
-  std::vector<std::wstring> excluded;      // each --exclude=PATH: left out of the scan with all below it
+  std::vector<std::string> excluded;      // each --exclude=PATH: left out of the scan with all below it
   bool only = false;                       // --only=RIGHT[,RIGHT...]: the scan tries these rights alone
   bool onlyRead = false, onlyList = false, onlyWrite = false;
   bool givenOnly = false;                  // --given-only: the seven locations are left out
   bool quiet = false;                      // -q, --quiet: the verdict says nothing but its status
-  std::wstring files0From;                 // --files0-from=FILE: more paths, separated by zero bytes
-  std::wstring as;                         // --as USER[:GROUP]: the account to switch to before anything is probed
-  std::wstring compareFile;                // --compare FILE: the baseline to compare with
+  std::string files0From;                 // --files0-from=FILE: more paths, separated by zero bytes
+  std::string as;                         // --as USER[:GROUP]: the account to switch to before anything is probed
+  std::string compareFile;                // --compare FILE: the baseline to compare with
   UsageError usage = UsageError::kNone;
-  std::wstring culprit, other;
+  std::string culprit, other;
 };
 
 /// Reads `argc` arguments from `argv` (the program's name first, then the arguments). --help and
@@ -58,4 +58,4 @@ struct CommandLine {
 /// --compare, given once, takes no path and no other mode or option that its baseline records:
 /// --json, --summary, --expect, --recursive, --max-depth, --one-file-system, --exclude, --only,
 /// --given-only, --files0-from and --quiet each conflict with it.
-CommandLine ParseCommandLine(int argc, const wchar_t* const* argv);
+CommandLine ParseCommandLine(int argc, const char* const* argv);

@@ -8,8 +8,8 @@ using Action = CommandLine::Action;
 using Usage = CommandLine::UsageError;
 
 // The command line of `arguments`, after the program's name.
-CommandLine Parsed(const std::vector<const wchar_t*>& arguments) {
-  std::vector<const wchar_t*> argv = {L"storage-probe"};
+CommandLine Parsed(const std::vector<const char*>& arguments) {
+  std::vector<const char*> argv = {"storage-probe"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   argv.push_back(nullptr);
   return ParseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
@@ -17,34 +17,34 @@ CommandLine Parsed(const std::vector<const wchar_t*>& arguments) {
 
 TEST(CommandLine, ReadsOptionsAndPathsInTheGnuStyle) {
   const struct {
-    std::vector<const wchar_t*> arguments;  // after the program's name
+    std::vector<const char*> arguments;  // after the program's name
     Action action;
     bool json;
-    std::vector<std::wstring> paths;
+    std::vector<std::string> paths;
     Usage usage = Usage::kNone;
-    std::wstring culprit = L"";
+    std::string culprit = "";
   } cases[] = {
       {{}, Action::kProbe, false, {}},
-      {{L"--json"}, Action::kProbe, true, {}},
-      {{L"/a", L"--json", L"b"}, Action::kProbe, true, {L"/a", L"b"}},  // options anywhere
-      {{L"--", L"--json", L"-x"}, Action::kProbe, false, {L"--json", L"-x"}},  // "--" ends them
-      {{L"-"}, Action::kProbe, false, {L"-"}},
-      {{L"--help"}, Action::kHelp, false, {}},
-      {{L"--bogus", L"--help"}, Action::kHelp, false, {}, Usage::kUnknownOption, L"--bogus"},  // help wins
-      {{L"--version", L"/a"}, Action::kVersion, false, {L"/a"}},
-      {{L"--help", L"--version"}, Action::kHelp, false, {}},
-      {{L"--bogus", L"-x"}, Action::kUsageError, false, {}, Usage::kUnknownOption, L"--bogus"},  // the first
-      {{L"-j"}, Action::kUsageError, false, {}, Usage::kUnknownOption, L"-j"},
-      {{L"--JSON"}, Action::kUsageError, false, {}, Usage::kUnknownOption, L"--JSON"},
-      {{L"--json=yes"}, Action::kUsageError, false, {}, Usage::kUnknownOption, L"--json=yes"},
+      {{"--json"}, Action::kProbe, true, {}},
+      {{"/a", "--json", "b"}, Action::kProbe, true, {"/a", "b"}},  // options anywhere
+      {{"--", "--json", "-x"}, Action::kProbe, false, {"--json", "-x"}},  // "--" ends them
+      {{"-"}, Action::kProbe, false, {"-"}},
+      {{"--help"}, Action::kHelp, false, {}},
+      {{"--bogus", "--help"}, Action::kHelp, false, {}, Usage::kUnknownOption, "--bogus"},  // help wins
+      {{"--version", "/a"}, Action::kVersion, false, {"/a"}},
+      {{"--help", "--version"}, Action::kHelp, false, {}},
+      {{"--bogus", "-x"}, Action::kUsageError, false, {}, Usage::kUnknownOption, "--bogus"},  // the first
+      {{"-j"}, Action::kUsageError, false, {}, Usage::kUnknownOption, "-j"},
+      {{"--JSON"}, Action::kUsageError, false, {}, Usage::kUnknownOption, "--JSON"},
+      {{"--json=yes"}, Action::kUsageError, false, {}, Usage::kUnknownOption, "--json=yes"},
   };
   for (const auto& c : cases) {
-    std::vector<const wchar_t*> argv = {L"storage-probe"};
+    std::vector<const char*> argv = {"storage-probe"};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     argv.push_back(nullptr);
     const CommandLine line = ParseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
     SCOPED_TRACE(testing::PrintToString(c.arguments.size()) + " arguments, first " +
-                 (c.arguments.empty() ? std::string("none") : testing::PrintToString(std::wstring(c.arguments[0]))));
+                 (c.arguments.empty() ? std::string("none") : testing::PrintToString(std::string(c.arguments[0]))));
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.json, c.json);
     EXPECT_EQ(line.paths, c.paths);
@@ -57,31 +57,31 @@ TEST(CommandLine, ReadsOptionsAndPathsInTheGnuStyle) {
 // --summary and --json, exclude each other.
 TEST(CommandLine, ReadsTheExpectationsFileAndTheSummary) {
   const struct {
-    std::vector<const wchar_t*> arguments;
+    std::vector<const char*> arguments;
     Action action;
-    std::vector<std::wstring> expect;
+    std::vector<std::string> expect;
     bool summary;
-    std::vector<std::wstring> paths;
+    std::vector<std::string> paths;
     Usage usage;
-    std::wstring culprit, other;
+    std::string culprit, other;
   } cases[] = {
-      {{L"--expect", L"policy.txt"}, Action::kProbe, {L"policy.txt"}, false, {}, Usage::kNone, L"", L""},
-      {{L"--expect=policy.txt", L"/a"}, Action::kProbe, {L"policy.txt"}, false, {L"/a"}, Usage::kNone, L"", L""},
-      {{L"--expect", L"-"}, Action::kProbe, {L"-"}, false, {}, Usage::kNone, L"", L""},
-      {{L"--expect", L"--json"}, Action::kProbe, {L"--json"}, false, {}, Usage::kNone, L"", L""},
-      {{L"--", L"--expect", L"x"}, Action::kProbe, {}, false, {L"--expect", L"x"}, Usage::kNone, L"", L""},
-      {{L"--expect"}, Action::kUsageError, {}, false, {}, Usage::kMissingArgument, L"--expect", L""},
-      {{L"--expect="}, Action::kUsageError, {}, false, {}, Usage::kMissingArgument, L"--expect", L""},
-      {{L"--summary", L"/a"}, Action::kProbe, {}, true, {L"/a"}, Usage::kNone, L"", L""},
-      {{L"--summary", L"--expect", L"p"}, Action::kUsageError, {L"p"}, true, {}, Usage::kConflict, L"--expect",
-       L"--summary"},
-      {{L"--json", L"--summary"}, Action::kUsageError, {}, true, {}, Usage::kConflict, L"--json",
-       L"--summary"},
-      {{L"--summary", L"--help"}, Action::kHelp, {}, true, {}, Usage::kNone, L"", L""},
+      {{"--expect", "policy.txt"}, Action::kProbe, {"policy.txt"}, false, {}, Usage::kNone, "", ""},
+      {{"--expect=policy.txt", "/a"}, Action::kProbe, {"policy.txt"}, false, {"/a"}, Usage::kNone, "", ""},
+      {{"--expect", "-"}, Action::kProbe, {"-"}, false, {}, Usage::kNone, "", ""},
+      {{"--expect", "--json"}, Action::kProbe, {"--json"}, false, {}, Usage::kNone, "", ""},
+      {{"--", "--expect", "x"}, Action::kProbe, {}, false, {"--expect", "x"}, Usage::kNone, "", ""},
+      {{"--expect"}, Action::kUsageError, {}, false, {}, Usage::kMissingArgument, "--expect", ""},
+      {{"--expect="}, Action::kUsageError, {}, false, {}, Usage::kMissingArgument, "--expect", ""},
+      {{"--summary", "/a"}, Action::kProbe, {}, true, {"/a"}, Usage::kNone, "", ""},
+      {{"--summary", "--expect", "p"}, Action::kUsageError, {"p"}, true, {}, Usage::kConflict, "--expect",
+       "--summary"},
+      {{"--json", "--summary"}, Action::kUsageError, {}, true, {}, Usage::kConflict, "--json",
+       "--summary"},
+      {{"--summary", "--help"}, Action::kHelp, {}, true, {}, Usage::kNone, "", ""},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parsed(c.arguments);
-    SCOPED_TRACE(testing::PrintToString(std::wstring(c.arguments[0])) + ", " +
+    SCOPED_TRACE(testing::PrintToString(std::string(c.arguments[0])) + ", " +
                  testing::PrintToString(c.arguments.size()) + " arguments");
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.expectFiles, c.expect);
@@ -97,34 +97,34 @@ TEST(CommandLine, ReadsTheExpectationsFileAndTheSummary) {
 // only once, so a second "-" is a usage error (the first error met is still the one named).
 TEST(CommandLine, KeepsEveryExpectationsFileInOrder) {
   const struct {
-    std::vector<const wchar_t*> arguments;
+    std::vector<const char*> arguments;
     Action action;
-    std::vector<std::wstring> expect;
-    std::vector<std::wstring> paths;
+    std::vector<std::string> expect;
+    std::vector<std::string> paths;
     Usage usage;
-    std::wstring culprit, other;
+    std::string culprit, other;
   } cases[] = {
-      {{L"--expect", L"a", L"--expect", L"b"}, Action::kProbe, {L"a", L"b"}, {}, Usage::kNone, L"", L""},
-      {{L"--expect=b", L"/p", L"--expect", L"a", L"--expect=c"}, Action::kProbe, {L"b", L"a", L"c"}, {L"/p"},
-       Usage::kNone, L"", L""},
-      {{L"--expect", L"a", L"--expect", L"a"}, Action::kProbe, {L"a", L"a"}, {}, Usage::kNone, L"", L""},
-      {{L"--expect", L"-", L"--expect=a"}, Action::kProbe, {L"-", L"a"}, {}, Usage::kNone, L"", L""},
-      {{L"--expect", L"-", L"--expect", L"-"}, Action::kUsageError, {L"-", L"-"}, {}, Usage::kStandardInputTwice,
-       L"--expect", L""},
-      {{L"--expect=-", L"--expect", L"a", L"--expect=-"}, Action::kUsageError, {L"-", L"a", L"-"}, {},
-       Usage::kStandardInputTwice, L"--expect", L""},
-      {{L"--bogus", L"--expect", L"-", L"--expect", L"-"}, Action::kUsageError, {L"-", L"-"}, {},
-       Usage::kUnknownOption, L"--bogus", L""},
-      {{L"--expect", L"-", L"--expect=-", L"--help"}, Action::kHelp, {L"-", L"-"}, {}, Usage::kStandardInputTwice,
-       L"--expect", L""},
-      {{L"--expect", L"a", L"--summary", L"--expect", L"b"}, Action::kUsageError, {L"a", L"b"}, {}, Usage::kConflict,
-       L"--expect", L"--summary"},
-      {{L"--expect", L"a", L"--", L"--expect", L"b"}, Action::kProbe, {L"a"}, {L"--expect", L"b"}, Usage::kNone, L"",
-       L""},
+      {{"--expect", "a", "--expect", "b"}, Action::kProbe, {"a", "b"}, {}, Usage::kNone, "", ""},
+      {{"--expect=b", "/p", "--expect", "a", "--expect=c"}, Action::kProbe, {"b", "a", "c"}, {"/p"},
+       Usage::kNone, "", ""},
+      {{"--expect", "a", "--expect", "a"}, Action::kProbe, {"a", "a"}, {}, Usage::kNone, "", ""},
+      {{"--expect", "-", "--expect=a"}, Action::kProbe, {"-", "a"}, {}, Usage::kNone, "", ""},
+      {{"--expect", "-", "--expect", "-"}, Action::kUsageError, {"-", "-"}, {}, Usage::kStandardInputTwice,
+       "--expect", ""},
+      {{"--expect=-", "--expect", "a", "--expect=-"}, Action::kUsageError, {"-", "a", "-"}, {},
+       Usage::kStandardInputTwice, "--expect", ""},
+      {{"--bogus", "--expect", "-", "--expect", "-"}, Action::kUsageError, {"-", "-"}, {},
+       Usage::kUnknownOption, "--bogus", ""},
+      {{"--expect", "-", "--expect=-", "--help"}, Action::kHelp, {"-", "-"}, {}, Usage::kStandardInputTwice,
+       "--expect", ""},
+      {{"--expect", "a", "--summary", "--expect", "b"}, Action::kUsageError, {"a", "b"}, {}, Usage::kConflict,
+       "--expect", "--summary"},
+      {{"--expect", "a", "--", "--expect", "b"}, Action::kProbe, {"a"}, {"--expect", "b"}, Usage::kNone, "",
+       ""},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parsed(c.arguments);
-    SCOPED_TRACE(testing::PrintToString(std::wstring(c.arguments[0])) + ", " +
+    SCOPED_TRACE(testing::PrintToString(std::string(c.arguments[0])) + ", " +
                  testing::PrintToString(c.arguments.size()) + " arguments");
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.expectFiles, c.expect);
@@ -139,36 +139,36 @@ TEST(CommandLine, KeepsEveryExpectationsFileInOrder) {
 // no other mode, no option of the scan; each is named with it.
 TEST(CommandLine, ComparesWithABaselineAloneAndRefusesWhatItRecords) {
   const struct {
-    std::vector<const wchar_t*> arguments;
-    std::wstring compare;
+    std::vector<const char*> arguments;
+    std::string compare;
     Usage usage;
-    std::wstring culprit, other;
+    std::string culprit, other;
   } cases[] = {
-      {{L"--compare", L"base.json"}, L"base.json", Usage::kNone, L"", L""},
-      {{L"--compare=base.json"}, L"base.json", Usage::kNone, L"", L""},
-      {{L"--compare", L"-"}, L"-", Usage::kNone, L"", L""},
-      {{L"--compare", L"--json"}, L"--json", Usage::kNone, L"", L""},  // the next argument, whatever it is
-      {{L"--compare"}, L"", Usage::kMissingArgument, L"--compare", L""},
-      {{L"--compare="}, L"", Usage::kMissingArgument, L"--compare", L""},
-      {{L"--compare", L"b", L"/tmp"}, L"b", Usage::kTakesNoPaths, L"--compare", L"/tmp"},
-      {{L"--compare", L"b", L"--", L"-r"}, L"b", Usage::kTakesNoPaths, L"--compare", L"-r"},
-      {{L"--compare", L"a", L"--compare", L"b"}, L"b", Usage::kGivenTwice, L"--compare", L""},
-      {{L"--json", L"--compare", L"b"}, L"b", Usage::kConflict, L"--compare", L"--json"},
-      {{L"--compare", L"b", L"--summary"}, L"b", Usage::kConflict, L"--compare", L"--summary"},
-      {{L"--compare", L"b", L"--expect", L"p"}, L"b", Usage::kConflict, L"--compare", L"--expect"},
-      {{L"--compare", L"b", L"-r"}, L"b", Usage::kConflict, L"--compare", L"--recursive"},
-      {{L"--compare", L"b", L"--only=write"}, L"b", Usage::kConflict, L"--compare", L"--only"},
-      {{L"--compare", L"b", L"--exclude=/x"}, L"b", Usage::kConflict, L"--compare", L"--exclude"},
-      {{L"--compare", L"b", L"--max-depth", L"2"}, L"b", Usage::kConflict, L"--compare", L"--max-depth"},
-      {{L"--compare", L"b", L"-x"}, L"b", Usage::kConflict, L"--compare", L"--one-file-system"},
-      {{L"--compare", L"b", L"--given-only"}, L"b", Usage::kConflict, L"--compare", L"--given-only"},
-      {{L"--compare", L"b", L"--files0-from=-"}, L"b", Usage::kConflict, L"--compare", L"--files0-from"},
-      {{L"--compare", L"b", L"-q"}, L"b", Usage::kConflict, L"--compare", L"--quiet"},
-      {{L"--compare", L""}, L"", Usage::kBadArgument, L"--compare", L""},  // not the dialogue
+      {{"--compare", "base.json"}, "base.json", Usage::kNone, "", ""},
+      {{"--compare=base.json"}, "base.json", Usage::kNone, "", ""},
+      {{"--compare", "-"}, "-", Usage::kNone, "", ""},
+      {{"--compare", "--json"}, "--json", Usage::kNone, "", ""},  // the next argument, whatever it is
+      {{"--compare"}, "", Usage::kMissingArgument, "--compare", ""},
+      {{"--compare="}, "", Usage::kMissingArgument, "--compare", ""},
+      {{"--compare", "b", "/tmp"}, "b", Usage::kTakesNoPaths, "--compare", "/tmp"},
+      {{"--compare", "b", "--", "-r"}, "b", Usage::kTakesNoPaths, "--compare", "-r"},
+      {{"--compare", "a", "--compare", "b"}, "b", Usage::kGivenTwice, "--compare", ""},
+      {{"--json", "--compare", "b"}, "b", Usage::kConflict, "--compare", "--json"},
+      {{"--compare", "b", "--summary"}, "b", Usage::kConflict, "--compare", "--summary"},
+      {{"--compare", "b", "--expect", "p"}, "b", Usage::kConflict, "--compare", "--expect"},
+      {{"--compare", "b", "-r"}, "b", Usage::kConflict, "--compare", "--recursive"},
+      {{"--compare", "b", "--only=write"}, "b", Usage::kConflict, "--compare", "--only"},
+      {{"--compare", "b", "--exclude=/x"}, "b", Usage::kConflict, "--compare", "--exclude"},
+      {{"--compare", "b", "--max-depth", "2"}, "b", Usage::kConflict, "--compare", "--max-depth"},
+      {{"--compare", "b", "-x"}, "b", Usage::kConflict, "--compare", "--one-file-system"},
+      {{"--compare", "b", "--given-only"}, "b", Usage::kConflict, "--compare", "--given-only"},
+      {{"--compare", "b", "--files0-from=-"}, "b", Usage::kConflict, "--compare", "--files0-from"},
+      {{"--compare", "b", "-q"}, "b", Usage::kConflict, "--compare", "--quiet"},
+      {{"--compare", ""}, "", Usage::kBadArgument, "--compare", ""},  // not the dialogue
   };
   for (const auto& c : cases) {
     const CommandLine line = Parsed(c.arguments);
-    SCOPED_TRACE(testing::PrintToString(std::wstring(c.arguments.back())) + ", " +
+    SCOPED_TRACE(testing::PrintToString(std::string(c.arguments.back())) + ", " +
                  testing::PrintToString(c.arguments.size()) + " arguments");
     EXPECT_EQ(line.action, c.usage == Usage::kNone ? Action::kProbe : Action::kUsageError);
     EXPECT_EQ(line.compareFile, c.compare);
@@ -182,32 +182,32 @@ TEST(CommandLine, ComparesWithABaselineAloneAndRefusesWhatItRecords) {
 // before '0' and just after '9' are no digits, nor is a sign; a scan's options need --recursive.
 TEST(CommandLine, TakesADepthOfDigitsAlone) {
   const struct {
-    std::vector<const wchar_t*> arguments;
+    std::vector<const char*> arguments;
     bool hasMaxDepth;
     std::size_t maxDepth;
     Usage usage;
-    std::wstring culprit, other;
+    std::string culprit, other;
   } cases[] = {
-      {{L"-r", L"--json", L"--max-depth", L"0"}, true, 0, Usage::kNone, L"", L""},
-      {{L"-r", L"--json", L"--max-depth=907"}, true, 907, Usage::kNone, L"", L""},
-      {{L"-r", L"--json", L"--max-depth", L"999999999"}, true, 999999999, Usage::kNone, L"", L""},
-      {{L"-r", L"--json", L"--max-depth", L"1a"}, false, 0, Usage::kBadArgument, L"--max-depth", L"1a"},
-      {{L"-r", L"--json", L"--max-depth=:"}, false, 0, Usage::kBadArgument, L"--max-depth", L":"},
-      {{L"-r", L"--json", L"--max-depth", L"1/"}, false, 0, Usage::kBadArgument, L"--max-depth", L"1/"},
-      {{L"-r", L"--json", L"--max-depth", L"-1"}, false, 0, Usage::kBadArgument, L"--max-depth", L"-1"},
-      {{L"-r", L"--json", L"--max-depth", L"+1"}, false, 0, Usage::kBadArgument, L"--max-depth", L"+1"},
-      {{L"-r", L"--json", L"--max-depth", L" 1"}, false, 0, Usage::kBadArgument, L"--max-depth", L" 1"},
-      {{L"-r", L"--json", L"--max-depth", L"1234567890"}, false, 0, Usage::kBadArgument, L"--max-depth",
-       L"1234567890"},
-      {{L"-r", L"--json", L"--max-depth", L""}, false, 0, Usage::kBadArgument, L"--max-depth", L""},
-      {{L"-r", L"--json", L"--max-depth="}, false, 0, Usage::kMissingArgument, L"--max-depth", L""},
-      {{L"--json", L"--max-depth", L"2"}, true, 2, Usage::kNeedsOption, L"--max-depth", L"'--recursive'"},
-      {{L"--json", L"--exclude=/x", L"-x"}, false, 0, Usage::kNeedsOption, L"--exclude", L"'--recursive'"},
+      {{"-r", "--json", "--max-depth", "0"}, true, 0, Usage::kNone, "", ""},
+      {{"-r", "--json", "--max-depth=907"}, true, 907, Usage::kNone, "", ""},
+      {{"-r", "--json", "--max-depth", "999999999"}, true, 999999999, Usage::kNone, "", ""},
+      {{"-r", "--json", "--max-depth", "1a"}, false, 0, Usage::kBadArgument, "--max-depth", "1a"},
+      {{"-r", "--json", "--max-depth=:"}, false, 0, Usage::kBadArgument, "--max-depth", ":"},
+      {{"-r", "--json", "--max-depth", "1/"}, false, 0, Usage::kBadArgument, "--max-depth", "1/"},
+      {{"-r", "--json", "--max-depth", "-1"}, false, 0, Usage::kBadArgument, "--max-depth", "-1"},
+      {{"-r", "--json", "--max-depth", "+1"}, false, 0, Usage::kBadArgument, "--max-depth", "+1"},
+      {{"-r", "--json", "--max-depth", " 1"}, false, 0, Usage::kBadArgument, "--max-depth", " 1"},
+      {{"-r", "--json", "--max-depth", "1234567890"}, false, 0, Usage::kBadArgument, "--max-depth",
+       "1234567890"},
+      {{"-r", "--json", "--max-depth", ""}, false, 0, Usage::kBadArgument, "--max-depth", ""},
+      {{"-r", "--json", "--max-depth="}, false, 0, Usage::kMissingArgument, "--max-depth", ""},
+      {{"--json", "--max-depth", "2"}, true, 2, Usage::kNeedsOption, "--max-depth", "'--recursive'"},
+      {{"--json", "--exclude=/x", "-x"}, false, 0, Usage::kNeedsOption, "--exclude", "'--recursive'"},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parsed(c.arguments);
     SCOPED_TRACE(testing::PrintToString(c.arguments.size()) + " arguments, last " +
-                 testing::PrintToString(std::wstring(c.arguments.back())));
+                 testing::PrintToString(std::string(c.arguments.back())));
     EXPECT_EQ(line.action, c.usage == Usage::kNone ? Action::kProbe : Action::kUsageError);
     EXPECT_EQ(line.hasMaxDepth, c.hasMaxDepth);
     EXPECT_EQ(line.maxDepth, c.maxDepth);
@@ -221,20 +221,20 @@ TEST(CommandLine, TakesADepthOfDigitsAlone) {
 // the same output, excludes it whether --expect is given or not.
 TEST(CommandLine, QuietIsTheVerdictsAlone) {
   const struct {
-    std::vector<const wchar_t*> arguments;
+    std::vector<const char*> arguments;
     Usage usage;
-    std::wstring culprit, other;
+    std::string culprit, other;
   } cases[] = {
-      {{L"-q", L"--expect", L"p"}, Usage::kNone, L"", L""},
-      {{L"--quiet", L"--expect=p", L"--json"}, Usage::kConflict, L"--quiet", L"--json"},
-      {{L"--json", L"-q", L"--expect", L"p"}, Usage::kConflict, L"--quiet", L"--json"},
-      {{L"--quiet", L"--json"}, Usage::kNeedsOption, L"--quiet", L"'--expect'"},
-      {{L"-q"}, Usage::kNeedsOption, L"--quiet", L"'--expect'"},
+      {{"-q", "--expect", "p"}, Usage::kNone, "", ""},
+      {{"--quiet", "--expect=p", "--json"}, Usage::kConflict, "--quiet", "--json"},
+      {{"--json", "-q", "--expect", "p"}, Usage::kConflict, "--quiet", "--json"},
+      {{"--quiet", "--json"}, Usage::kNeedsOption, "--quiet", "'--expect'"},
+      {{"-q"}, Usage::kNeedsOption, "--quiet", "'--expect'"},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parsed(c.arguments);
     SCOPED_TRACE(testing::PrintToString(c.arguments.size()) + " arguments, first " +
-                 testing::PrintToString(std::wstring(c.arguments.front())));
+                 testing::PrintToString(std::string(c.arguments.front())));
     EXPECT_EQ(line.action, c.usage == Usage::kNone ? Action::kProbe : Action::kUsageError);
     EXPECT_TRUE(line.quiet);
     EXPECT_EQ(line.usage, c.usage);
@@ -250,34 +250,34 @@ TEST(CommandLine, NoArgumentVectorIsTheProbe) {
 // An account is named once, and by something: an empty one, or a second, is not silently dropped.
 TEST(CommandLine, TakesOneAccountToProbeAs) {
   const struct {
-    std::vector<const wchar_t*> arguments;
-    std::wstring as;
+    std::vector<const char*> arguments;
+    std::string as;
     Usage usage;
-    std::wstring culprit;
+    std::string culprit;
   } cases[] = {
-      {{L"--as", L"nobody", L"--json"}, L"nobody", Usage::kNone, L""},
-      {{L"--as=65534"}, L"65534", Usage::kNone, L""},
-      {{L"--as", L""}, L"", Usage::kBadArgument, L"--as"},
-      {{L"--as"}, L"", Usage::kMissingArgument, L"--as"},
-      {{L"--as", L"nobody", L"--as", L"root"}, L"root", Usage::kGivenTwice, L"--as"},
-      {{L"--json", L"--files0-from", L""}, L"", Usage::kBadArgument, L"--files0-from"},
+      {{"--as", "nobody", "--json"}, "nobody", Usage::kNone, ""},
+      {{"--as=65534"}, "65534", Usage::kNone, ""},
+      {{"--as", ""}, "", Usage::kBadArgument, "--as"},
+      {{"--as"}, "", Usage::kMissingArgument, "--as"},
+      {{"--as", "nobody", "--as", "root"}, "root", Usage::kGivenTwice, "--as"},
+      {{"--json", "--files0-from", ""}, "", Usage::kBadArgument, "--files0-from"},
       // USER[:GROUP]: a group after one ':', neither part empty; the names are the engine's to look up.
-      {{L"--as", L"4242:nogroup"}, L"4242:nogroup", Usage::kNone, L""},
-      {{L"--as=nobody:65534"}, L"nobody:65534", Usage::kNone, L""},
-      {{L"--as", L":nogroup"}, L"", Usage::kBadArgument, L"--as"},
-      {{L"--as", L"nobody:"}, L"", Usage::kBadArgument, L"--as"},
-      {{L"--as", L":"}, L"", Usage::kBadArgument, L"--as"},
-      {{L"--as", L"nobody:nogroup:x"}, L"", Usage::kBadArgument, L"--as"},
+      {{"--as", "4242:nogroup"}, "4242:nogroup", Usage::kNone, ""},
+      {{"--as=nobody:65534"}, "nobody:65534", Usage::kNone, ""},
+      {{"--as", ":nogroup"}, "", Usage::kBadArgument, "--as"},
+      {{"--as", "nobody:"}, "", Usage::kBadArgument, "--as"},
+      {{"--as", ":"}, "", Usage::kBadArgument, "--as"},
+      {{"--as", "nobody:nogroup:x"}, "", Usage::kBadArgument, "--as"},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parsed(c.arguments);
     SCOPED_TRACE(testing::PrintToString(c.arguments.size()) + " arguments: " +
-                 testing::PrintToString(std::wstring(c.arguments.back())));
+                 testing::PrintToString(std::string(c.arguments.back())));
     EXPECT_EQ(line.as, c.as);
     EXPECT_EQ(line.usage, c.usage);
     EXPECT_EQ(line.culprit, c.culprit);
     // The argument refused is named as given.
-    if (c.usage == Usage::kBadArgument && c.culprit == L"--as") {
+    if (c.usage == Usage::kBadArgument && c.culprit == "--as") {
       EXPECT_EQ(line.other, c.arguments.back());
     }
   }

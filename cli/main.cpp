@@ -2,9 +2,8 @@
 
 #include "cli/fatal_error.h"
 #include "cli/program_run.h"
-#include "platform/crt.h"
 
-int main() {
+int main(int argc, char** argv) {
   std::set_terminate(ReportFatalError);
-  return RunProgram(__argc, __wargv);
+  return RunProgram(argc, argv);
 }

@@ -16,7 +16,7 @@
 #include "probe/console_dialogue.h"
 #include "probe/probe_run.h"
 #include "script/named_file.h"
-#include "script/probed_location.h"
+#include "script/well_known_locations.h"
 #include "words/report_words.h"
 #include "cli/script_run.h"
 
@@ -32,30 +32,31 @@ Mode ModeOf(const CommandLine& line) {
 
 // Writes the usage error of `line` on standard error.
 void WriteUsageError(const CommandLine& line) {
+  const std::wstring culprit = TextOfHostBytes(line.culprit), other = TextOfHostBytes(line.other);
   switch (line.usage) {
     case CommandLine::UsageError::kMissingArgument:
-      std::wcerr << boost::wformat(MissingArgumentFormat) % ProgramName % line.culprit;
+      std::wcerr << boost::wformat(MissingArgumentFormat) % ProgramName % culprit;
       break;
     case CommandLine::UsageError::kConflict:
-      std::wcerr << boost::wformat(ConflictingOptionsFormat) % ProgramName % line.culprit % line.other;
+      std::wcerr << boost::wformat(ConflictingOptionsFormat) % ProgramName % culprit % other;
       break;
     case CommandLine::UsageError::kBadArgument:
-      std::wcerr << boost::wformat(BadArgumentFormat) % ProgramName % line.culprit % ConsoleSafeText(line.other, true);
+      std::wcerr << boost::wformat(BadArgumentFormat) % ProgramName % culprit % ConsoleSafeText(other, true);
       break;
     case CommandLine::UsageError::kNeedsOption:
-      std::wcerr << boost::wformat(NeedsOptionFormat) % ProgramName % line.culprit % line.other;
+      std::wcerr << boost::wformat(NeedsOptionFormat) % ProgramName % culprit % other;
       break;
     case CommandLine::UsageError::kTakesNoPaths:
-      std::wcerr << boost::wformat(TakesNoPathsFormat) % ProgramName % line.culprit % ConsoleSafeText(line.other, true);
+      std::wcerr << boost::wformat(TakesNoPathsFormat) % ProgramName % culprit % ConsoleSafeText(other, true);
       break;
     case CommandLine::UsageError::kGivenTwice:
-      std::wcerr << boost::wformat(GivenTwiceFormat) % ProgramName % line.culprit;
+      std::wcerr << boost::wformat(GivenTwiceFormat) % ProgramName % culprit;
       break;
     case CommandLine::UsageError::kStandardInputTwice:
-      std::wcerr << boost::wformat(StandardInputTwiceFormat) % ProgramName % line.culprit;
+      std::wcerr << boost::wformat(StandardInputTwiceFormat) % ProgramName % culprit;
       break;
     default:
-      std::wcerr << boost::wformat(UnknownOptionFormat) % ProgramName % ConsoleSafeText(line.culprit, true);
+      std::wcerr << boost::wformat(UnknownOptionFormat) % ProgramName % ConsoleSafeText(culprit, true);
       break;
   }
   std::wcerr.flush();
@@ -74,11 +75,12 @@ std::wstring AsUnknownText(const engine::AccountSwitch& done) {
 // read as this process could; kReachedEnd when it is done, or how the run ends, said on
 // standard error.
 RunEnd BecomeAccount(const CommandLine& line) {
-  for (const std::wstring& name : line.expectFiles) OpenNamedFileNow(name);
-  if (!line.files0From.empty()) OpenNamedFileNow(line.files0From);
-  if (!line.compareFile.empty()) OpenNamedFileNow(line.compareFile);
-  const engine::AccountSwitch done = engine::SwitchToAccount(HostBytesOf(line.as).value_or(std::string()));
-  const std::wstring account = ConsoleSafeText(line.as, true);
+  engine::HostCalls& calls = engine::RealHostCalls();
+  for (const std::string& name : line.expectFiles) OpenNamedFileNow(calls, name);
+  if (!line.files0From.empty()) OpenNamedFileNow(calls, line.files0From);
+  if (!line.compareFile.empty()) OpenNamedFileNow(calls, line.compareFile);
+  const engine::AccountSwitch done = engine::SwitchToAccount(line.as);
+  const std::wstring account = ConsoleSafeText(TextOfHostBytes(line.as), true);
   switch (done.end) {
     case engine::AccountSwitch::End::kSwitched: return RunEnd::kReachedEnd;
     case engine::AccountSwitch::End::kNotPermitted:
@@ -119,7 +121,7 @@ RunEnd Run(const CommandLine& line, Mode mode) {
     if (const RunEnd end = BecomeAccount(line); end != RunEnd::kReachedEnd) return end;
   }
   if (mode == Mode::kDialogue) {
-    RunProbe(line.paths);
+    RunProbe(DialoguePaths(line.paths));
     return RunEnd::kReachedEnd;
   }
   ScriptRequest request;
@@ -145,7 +147,7 @@ RunEnd Run(const CommandLine& line, Mode mode) {
 
 }  // namespace
 
-int RunProgram(int argc, const wchar_t* const* argv) {
+int RunProgram(int argc, const char* const* argv) {
   const CommandLine line = ParseCommandLine(argc, argv);
   const Mode mode = line.action == CommandLine::Action::kProbe ? ModeOf(line) : Mode::kDialogue;
   // Every end the run cannot survive, from here on, ends with this mode's status for it.

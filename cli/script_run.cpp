@@ -8,12 +8,12 @@
 #include "console/console_text.h"
 #include "compare/compare_run.h"
 #include "script/named_file.h"
-#include "locations/environment_lookup.h"
 #include "policy/expectation_verdict.h"
 #include "policy/expectations.h"
 #include "report/json_report.h"
 #include "script/location_access.h"
 #include "script/probed_location.h"
+#include "script/well_known_locations.h"
 #include "words/report_words.h"
 #include "report/scan_report.h"
 #include "policy/subtree_rules.h"
@@ -21,15 +21,21 @@
 
 namespace {
 
+// The file `name` as messages name it: as given, "(standard input)" for "-".
+std::wstring FileText(const std::string& name) {
+  return name == "-" ? std::wstring(StandardInputName) : TextOfHostBytes(name);
+}
+
 // Appends the expectations of the file `name` to `*expectations`, each naming the file; false,
 // having said why on standard error, when it cannot be read or a line is malformed. The file is
 // read on its own, so one that checks nothing is refused even after others that check much.
-bool LoadExpectations(const std::wstring& name, std::vector<Expectation>* expectations,
+bool LoadExpectations(const std::string& name, std::vector<Expectation>* expectations,
                       std::vector<Exclusion>* exclusions) {
-  const std::wstring file = name == L"-" ? StandardInputName : name;
+  const std::wstring file = FileText(name);
   const std::wstring shown = ConsoleSafeText(file, true);
-  std::wstring text, problem;
-  if (!ReadNamedFile(name, kLargestExpectationsFile, &text, &problem)) {
+  std::string text;
+  std::wstring problem;
+  if (!ReadNamedFile(engine::RealHostCalls(), name, kLargestExpectationsFile, &text, &problem)) {
     std::wcerr << boost::wformat(UnreadableFileFormat) % ProgramName % shown % problem;
     std::wcerr.flush();
     return false;
@@ -37,7 +43,7 @@ bool LoadExpectations(const std::wstring& name, std::vector<Expectation>* expect
   std::vector<Expectation> read;
   std::vector<ExpectationError> errors;
   std::vector<Exclusion> excluded;
-  if (!ParseExpectations(text, ReadEnvironmentText(L"HOME"), &read, &errors, &excluded)) {
+  if (!ParseExpectations(text, HomeFolder(), &read, &errors, &excluded)) {
     for (const ExpectationError& error : errors) {
       std::wcerr << boost::wformat(MalformedExpectationFormat) % shown % error.line % ConsoleSafeText(error.what, true);
     }
@@ -58,17 +64,18 @@ bool LoadExpectations(const std::wstring& name, std::vector<Expectation>* expect
 // Appends the paths of the file `name` ("-": standard input), each ended by a zero byte (the last
 // one may end with the file), to `*paths`; false, having said why on standard error, when it
 // cannot be read or names an empty path.
-bool LoadPathList(const std::wstring& name, std::vector<std::wstring>* paths) {
-  const std::wstring shown = ConsoleSafeText(name == L"-" ? StandardInputName : name, true);
-  std::wstring text, problem;
-  if (!ReadNamedFile(name, kLargestPathList, &text, &problem)) {
+bool LoadPathList(const std::string& name, std::vector<std::string>* paths) {
+  const std::wstring shown = ConsoleSafeText(FileText(name), true);
+  std::string text;
+  std::wstring problem;
+  if (!ReadNamedFile(engine::RealHostCalls(), name, kLargestPathList, &text, &problem)) {
     std::wcerr << boost::wformat(UnreadableFileFormat) % ProgramName % shown % problem;
     std::wcerr.flush();
     return false;
   }
   std::size_t number = 0;
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = std::min(text.find(L'\0', at), text.size());
+    const std::size_t end = std::min(text.find('\0', at), text.size());
     ++number;
     if (end == at) {
       std::wcerr << boost::wformat(EmptyListedPathFormat) % ProgramName % shown % number;
@@ -84,10 +91,10 @@ bool LoadPathList(const std::wstring& name, std::vector<std::wstring>* paths) {
 // Reads every file of `names` in order, the expectations of all of them into `*expectations`
 // and their exclusions into `*exclusions`; false when any cannot be used, each such file said on
 // standard error, not only the first.
-bool LoadAllExpectations(const std::vector<std::wstring>& names, std::vector<Expectation>* expectations,
+bool LoadAllExpectations(const std::vector<std::string>& names, std::vector<Expectation>* expectations,
                          std::vector<Exclusion>* exclusions) {
   bool usable = true;
-  for (const std::wstring& name : names) usable = LoadExpectations(name, expectations, exclusions) && usable;
+  for (const std::string& name : names) usable = LoadExpectations(name, expectations, exclusions) && usable;
   return usable;
 }
 
@@ -95,7 +102,7 @@ bool LoadAllExpectations(const std::vector<std::wstring>& names, std::vector<Exp
 // lines of however many files name it, and points each expectation at its location.
 void AddExpectedLocations(engine::HostCalls& calls, std::vector<ProbedLocation>& locations,
                           std::vector<Expectation>& expectations) {
-  std::map<std::wstring, std::size_t> locationOf;
+  std::map<std::string, std::size_t> locationOf;
   for (Expectation& expectation : expectations) {
     if (expectation.subtree) continue;  // its tree is walked instead
     const auto [at, added] = locationOf.try_emplace(expectation.tried, locations.size());
@@ -111,8 +118,8 @@ void WriteBroken(const Expectation& expectation, std::string_view object, const 
   const std::wstring why = ConsoleSafeText(verdict.why, true);
   const std::wstring file = namesFiles ? ConsoleSafeText(expectation.file, true) : std::wstring();
   if (expectation.subtree) {
-    const std::wstring shown = ConsoleSafeText(TextOfHostBytes(std::string(object)), true);
-    const std::wstring path = ConsoleSafeText(expectation.path, true);
+    const std::wstring shown = ConsoleSafeText(TextOfHostBytes(object), true);
+    const std::wstring path = ConsoleSafeText(TextOfHostBytes(expectation.path), true);
     if (namesFiles) {
       std::wcout << boost::wformat(BrokenUnderRuleInFileFormat) % shown % want % RightName(expectation.right) % path %
                         file % expectation.line % why;
@@ -122,10 +129,11 @@ void WriteBroken(const Expectation& expectation, std::string_view object, const 
     }
     return;
   }
+  const std::wstring written = TextOfHostBytes(expectation.path);
   const std::wstring path = ConsoleSafeText(
       expectation.tried == expectation.path
-          ? expectation.path
-          : (boost::wformat(TriedPathFormat) % expectation.path % expectation.tried).str(),
+          ? written
+          : (boost::wformat(TriedPathFormat) % written % TextOfHostBytes(expectation.tried)).str(),
       true);
   if (namesFiles) {
     std::wcout << boost::wformat(BrokenExpectationInFileFormat) % file % expectation.line % want %
@@ -208,12 +216,10 @@ ScanChoice ChoiceOf(const ScriptRequest& request) {
   choice.givenOnly = request.givenOnly;
   if (request.hasMaxDepth) choice.request.max_depth = request.maxDepth;
   choice.request.one_file_system = request.oneFileSystem;
-  for (const std::wstring& path : request.excluded) {
+  for (std::string path : request.excluded) {
     // An object's path never ends with "/": "dir/" leaves out what "dir" does.
-    std::optional<std::string> bytes = HostBytesOf(path);
-    if (!bytes) continue;
-    while (bytes->size() > 1 && bytes->back() == '/') bytes->pop_back();
-    choice.request.excluded.insert(*bytes);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    choice.request.excluded.insert(std::move(path));
   }
   return choice;
 }
@@ -221,10 +227,10 @@ ScanChoice ChoiceOf(const ScriptRequest& request) {
 // Scans each path given, after the seven locations' lines unless only the given ones are asked.
 void RunScan(engine::HostCalls& calls, const ScriptRequest& request) {
   std::vector<ProbedLocation> locations;
-  if (!request.givenOnly) locations = FindProbedLocations(calls, {});
+  if (!request.givenOnly) locations = FindWellKnownLocations();
   std::vector<ProbedLocation> given;
   given.reserve(request.paths.size());
-  for (const std::wstring& path : request.paths) given.push_back(GivenLocation(calls, path, "path"));
+  for (const std::string& path : request.paths) given.push_back(GivenLocation(calls, path, "path"));
   const ScanChoice choice = ChoiceOf(request);
   if (request.json) {
     WriteJsonScan(calls, locations, given, choice);

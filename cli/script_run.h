@@ -8,23 +8,23 @@
 #include "access/host_calls.h"
 #include "script/run_end.h"
 
-/// What a script mode is asked for.
+/// What a script mode is asked for, every path and file name as host bytes.
 struct ScriptRequest {
   bool json = false;                       ///< the JSON report
   bool summary = false;                    ///< one line per location
-  std::vector<std::wstring> expectFiles;   ///< the verdict on all their expectations ("-": standard input)
-  std::vector<std::wstring> paths;         ///< tried after the seven locations, in this order
+  std::vector<std::string> expectFiles;    ///< the verdict on all their expectations ("-": standard input)
+  std::vector<std::string> paths;          ///< tried after the seven locations, in this order
   bool givenOnly = false;                  ///< the seven locations are left out
   bool quiet = false;                      ///< the verdict says nothing but its status
-  std::wstring files0From;                 ///< a file of more paths, each ended by a zero byte ("-": standard input)
+  std::string files0From;                  ///< a file of more paths, each ended by a zero byte ("-": standard input)
   bool recursive = false;                  ///< each path is scanned as a tree (with json or summary)
   bool hasMaxDepth = false;                ///< the scan enters no folder deeper than maxDepth
   std::size_t maxDepth = 0;
   bool oneFileSystem = false;              ///< the scan enters no other mount
-  std::vector<std::wstring> excluded;      ///< objects the scan leaves out, by the path it gives them
+  std::vector<std::string> excluded;       ///< objects the scan leaves out, by the path it gives them
   bool only = false;                       ///< the scan tries only the rights below, and writes only
   bool onlyRead = false, onlyList = false, onlyWrite = false;  ///< objects where one was allowed
-  std::wstring compareFile;                ///< a baseline to compare with ("-": standard input); nothing else is asked then
+  std::string compareFile;                 ///< a baseline to compare with ("-": standard input); nothing else is asked then
 };
 
 /// Finds the seven locations and the paths given, then writes what `request` asks for, trying

@@ -34,7 +34,7 @@ Outcome RunWith(ScriptedHostCalls& host, bool json, const std::string& lines) {
   ScratchDir dir;
   ScriptRequest request;
   request.json = json;
-  request.expectFiles = {Wide(dir.MakeFile("expectations", lines))};
+  request.expectFiles = {dir.MakeFile("expectations", lines)};
   return RunRequest(host, request);
 }
 
@@ -144,8 +144,8 @@ TEST(RunScriptMode, JudgesTheExpectationsOfEveryFile) {
   ScopedEnvironment environment;
   environment.Set("HOME", "/nonexistent");
   ScratchDir dir;
-  const std::wstring first = Wide(dir.MakeFile("first", "allow list /d\ndeny read /f\n"));
-  const std::wstring second = Wide(dir.MakeFile("second", "# holds\nallow read /f\nallow list /d\n"));
+  const std::string first = dir.MakeFile("first", "allow list /d\ndeny read /f\n");
+  const std::string second = dir.MakeFile("second", "# holds\nallow read /f\nallow list /d\n");
   for (const bool json : {false, true}) {
     SCOPED_TRACE(json);
     ScriptedHostCalls host;
@@ -156,14 +156,14 @@ TEST(RunScriptMode, JudgesTheExpectationsOfEveryFile) {
     const Outcome run = RunRequest(host, request);
     EXPECT_EQ(run.end, RunEnd::kExpectationBroken);
     if (json) {
-      EXPECT_NE(run.output.find(L"\"line\": 2, \"file\": \"" + first + L"\", \"text\": \"deny read /f\""),
+      EXPECT_NE(run.output.find(L"\"line\": 2, \"file\": \"" + Wide(first) + L"\", \"text\": \"deny read /f\""),
                 std::wstring::npos)
           << run.output;
-      EXPECT_NE(run.output.find(L"\"line\": 3, \"file\": \"" + second + L"\", \"text\": \"allow list /d\""),
+      EXPECT_NE(run.output.find(L"\"line\": 3, \"file\": \"" + Wide(second) + L"\", \"text\": \"allow list /d\""),
                 std::wstring::npos)
           << run.output;
     } else {
-      EXPECT_EQ(run.output, L"broken: " + first + L":2: deny read /f: it was read\n3 held, 1 broken\n");
+      EXPECT_EQ(run.output, L"broken: " + Wide(first) + L":2: deny read /f: it was read\n3 held, 1 broken\n");
     }
     EXPECT_EQ(CallsTo(host, "openat /f PATH"), 1u);
     EXPECT_EQ(CallsTo(host, "openat /d PATH"), 1u);
@@ -190,11 +190,11 @@ TEST(RunScriptMode, AnyUnusableFileStopsTheRunBeforeAnythingIsTried) {
   ScopedEnvironment environment;
   environment.Set("HOME", "/nonexistent");
   ScratchDir dir;
-  const std::wstring good = Wide(dir.MakeFile("good", "allow read /f\n"));
-  const std::wstring malformed = Wide(dir.MakeFile("malformed", "allow read /f\nalow read /f\n"));
-  const std::wstring empty = Wide(dir.MakeFile("empty", "# nothing\n"));
-  const std::wstring missing = Wide(dir / "missing");
-  const std::vector<std::wstring> lists[] = {
+  const std::string good = dir.MakeFile("good", "allow read /f\n");
+  const std::string malformed = dir.MakeFile("malformed", "allow read /f\nalow read /f\n");
+  const std::string empty = dir.MakeFile("empty", "# nothing\n");
+  const std::string missing = dir / "missing";
+  const std::vector<std::string> lists[] = {
       {malformed, good}, {good, malformed}, {good, empty}, {good, missing}, {missing, good, good}};
   for (const auto& files : lists) {
     SCOPED_TRACE(testing::PrintToString(files));

@@ -221,8 +221,8 @@ void SetMalformed(const Malformed& malformed, BaselineProblem* problem) {
 Baseline::Baseline() = default;
 Baseline::~Baseline() = default;
 
-bool Baseline::Open(const std::wstring& name, BaselineProblem* problem) {
-  if (!file_.Open(name, &problem->what)) return false;
+bool Baseline::Open(engine::HostCalls& calls, const std::string& name, BaselineProblem* problem) {
+  if (!file_.Open(calls, name, &problem->what)) return false;
   std::string first;
   const FirstLine read = ReadFirstLine(file_, &first);
   if (file_.Failed(&problem->what)) return false;

@@ -77,7 +77,7 @@ class Baseline {
   /// report is read as it comes, whatever the length of its lines.
   /// The locations of a report's expectations (id "expected") are left out: they were tried only
   /// for the rights their lines asked.
-  bool Open(const std::wstring& name, BaselineProblem* problem);
+  bool Open(engine::HostCalls& calls, const std::string& name, BaselineProblem* problem);
 
   /// What the baseline's run was asked.
   const BaselineRequest& request() const { return request_; }

@@ -1,5 +1,6 @@
 #include "compare/compare_run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "access/interruption.h"
 #include "access/tree_scan.h"
 #include "console/console_text.h"
+#include "platform/kernel.h"
 #include "compare/baseline.h"
 #include "report/json_report.h"
 #include "script/location_access.h"
@@ -25,6 +27,21 @@
 #include "compare/walk_order.h"
 
 namespace {
+
+// The baseline file `name` as messages name it.
+std::wstring FileText(const std::string& name) {
+  return name == "-" ? std::wstring(StandardInputName) : TextOfHostBytes(name);
+}
+
+// The UTF-8 of `text`, JSON this process wrote, for the baseline's reader to compare.
+std::string Utf8Of(const std::wstring& text) {
+  const int length = static_cast<int>(text.size());
+  if (length == 0) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), length, bytes.data(), size, nullptr, nullptr);
+  return bytes;
+}
 
 ObjectState StateNow(engine::Kind kind, const engine::Trial& read, const engine::Trial& list,
                      const engine::Trial& write) {
@@ -41,14 +58,14 @@ class ChangeLines {
  public:
   // The changes of the object shown as `path`, from `before` to `now`.
   void Object(const std::optional<ObjectState>& before, const std::optional<ObjectState>& now,
-              const std::wstring& path) {
+              std::string_view path) {
     const std::vector<Change> changes = ChangesBetween(before, now);
     if (changes.empty()) {
       ++unchanged_;
       return;
     }
     ++changed_;
-    const std::wstring shown = ConsoleSafeText(path, true);
+    const std::wstring shown = ConsoleSafeText(TextOfHostBytes(path), true);
     for (const Change& change : changes) {
       switch (change.type) {
         case Change::Type::kAppeared: std::wcout << boost::wformat(AppearedFormat) % shown; break;
@@ -85,9 +102,9 @@ RunEnd NotWhole(const std::string& path) {
 }
 
 // Says on standard error why the baseline `name` cannot be used.
-RunEnd Unusable(const std::wstring& name, const BaselineProblem& problem) {
+RunEnd Unusable(const std::string& name, const BaselineProblem& problem) {
   std::wcout.flush();  // the lines written so far come first
-  const std::wstring file = ConsoleSafeText(name == L"-" ? StandardInputName : name, true);
+  const std::wstring file = ConsoleSafeText(FileText(name), true);
   const std::wstring what = ConsoleSafeText(problem.what, true);
   if (problem.line != 0) {
     std::wcerr << boost::wformat(BaselineLineProblemFormat) % ProgramName % file % problem.line % what;
@@ -100,13 +117,12 @@ RunEnd Unusable(const std::wstring& name, const BaselineProblem& problem) {
 
 // How a location is shown: as the summary shows it now (the form opened, else its path as
 // found), else as the baseline recorded it, else by its id.
-std::wstring Shown(const ProbedLocation* now, const BaselineLocation* before) {
+std::string Shown(const ProbedLocation* now, const BaselineLocation* before) {
   if (now && !now->normalised.empty()) return now->normalised;
-  if (now && PathWasFound(*now)) return now->path.text;
-  if (before && before->normalised) return TextOfHostBytes(*before->normalised);
-  if (before && before->path) return TextOfHostBytes(*before->path);
-  const std::string_view id = now ? now->id : std::string_view(before->id);
-  return std::wstring(id.begin(), id.end());
+  if (now && now->path) return *now->path;
+  if (before && before->normalised) return *before->normalised;
+  if (before && before->path) return *before->path;
+  return std::string(now ? now->id : std::string_view(before->id));
 }
 
 // Tries each of `locations` as a report does and compares it with its counterpart in
@@ -126,7 +142,7 @@ void CompareLocations(engine::HostCalls& calls, const std::vector<ProbedLocation
   for (const ProbedLocation& location : locations) {
     std::deque<std::size_t>* counterparts = nullptr;
     if (location.id == "path") {
-      const auto found = byPath.find(HostBytesOf(location.path.text).value_or(std::string()));
+      const auto found = byPath.find(location.path.value_or(std::string()));
       if (found != byPath.end()) counterparts = &found->second;
     } else {
       const auto found = byId.find(std::string(location.id));
@@ -143,8 +159,7 @@ void CompareLocations(engine::HostCalls& calls, const std::vector<ProbedLocation
     const ObjectState now = StateNow(access.kind, access.read, access.list, access.write);
     // The same id or text that names another place now (another HOME, a relative path from
     // another folder) is another object: the one recorded is gone from what was probed.
-    const std::optional<std::string> opened = HostBytesOf(location.normalised);
-    if (before && before->normalised && !location.normalised.empty() && opened && *opened != *before->normalised) {
+    if (before && before->normalised && !location.normalised.empty() && location.normalised != *before->normalised) {
       lines.Object(before->state, std::nullopt, Shown(nullptr, before));
       lines.Object(std::nullopt, now, Shown(&location, nullptr));
       continue;
@@ -154,14 +169,6 @@ void CompareLocations(engine::HostCalls& calls, const std::vector<ProbedLocation
   for (std::size_t i = 0; i < recorded.size(); ++i) {
     if (!matched[i]) lines.Object(recorded[i].state, std::nullopt, Shown(nullptr, &recorded[i]));
   }
-}
-
-// The paths given, as the text they are probed by.
-std::vector<std::wstring> PathTexts(const BaselineRequest& request) {
-  std::vector<std::wstring> paths;
-  paths.reserve(request.paths.size());
-  for (const std::string& path : request.paths) paths.push_back(TextOfHostBytes(path));
-  return paths;
 }
 
 // A scan compared as it is walked: the baseline's entries are read along with the objects found,
@@ -184,13 +191,13 @@ class ScanComparison final : public engine::ScanSink {
     if (failed_) return;  // what the baseline holds next is not known: nothing more is said
     const ObjectState now = StateNow(object.kind, object.read, object.list, object.write);
     if (HeldInTop() && held_.path == object.path) {
-      lines_.Object(held_.state, now, TextOfHostBytes(held_.path));
+      lines_.Object(held_.state, now, held_.path);
       Advance();
       return;
     }
     // With --only, the baseline left out an object with no right allowed, as the scan does now.
     const bool written = !only_ || now.read || now.list || now.write;
-    if (written) lines_.Object(std::nullopt, now, TextOfHostBytes(std::string(object.path)));
+    if (written) lines_.Object(std::nullopt, now, object.path);
   }
 
   // A folder changed while it was walked: what the walk found is not the tree as it stands, so
@@ -209,7 +216,7 @@ class ScanComparison final : public engine::ScanSink {
 
   // Every path given was scanned: what the baseline holds besides is gone (entries under no
   // path given). Then the count line, unless the comparison was cut short.
-  RunEnd End(const std::wstring& name) {
+  RunEnd End(const std::string& name) {
     if (!failed_ && !changed_ && !watch_.Interrupted()) {
       first_ = true;
       while (held_valid_ && !failed_) Gone();
@@ -232,7 +239,7 @@ class ScanComparison final : public engine::ScanSink {
   }
 
   void Gone() {
-    lines_.Object(held_.state, std::nullopt, TextOfHostBytes(held_.path));
+    lines_.Object(held_.state, std::nullopt, held_.path);
     Advance();
   }
 
@@ -263,14 +270,14 @@ class ScanComparison final : public engine::ScanSink {
 // Whether the relative paths of `request`, if any, name here what they named when it was saved:
 // false, having said why on standard error, when it was saved in another working folder, or
 // does not say where.
-bool RelativePathsNameTheSame(engine::HostCalls& calls, const BaselineRequest& request, const std::wstring& name) {
+bool RelativePathsNameTheSame(engine::HostCalls& calls, const BaselineRequest& request, const std::string& name) {
   bool relative = false;
   for (const std::string& path : request.paths) relative = relative || path.empty() || path.front() != '/';
   if (!relative) return true;
   std::string working;
   if (request.workingFolder && calls.GetCwd(&working) == 0 && working == *request.workingFolder) return true;
   std::wcerr << boost::wformat(BaselineOtherFolderFormat) % ProgramName %
-                    ConsoleSafeText(name == L"-" ? StandardInputName : name, true) %
+                    ConsoleSafeText(FileText(name), true) %
                     ConsoleSafeText(request.workingFolder ? TextOfHostBytes(*request.workingFolder)
                                                           : std::wstring(BaselineNoFolder),
                                     true);
@@ -278,7 +285,7 @@ bool RelativePathsNameTheSame(engine::HostCalls& calls, const BaselineRequest& r
   return false;
 }
 
-RunEnd CompareScan(engine::HostCalls& calls, Baseline& baseline, const std::wstring& name) {
+RunEnd CompareScan(engine::HostCalls& calls, Baseline& baseline, const std::string& name) {
   const BaselineRequest& request = baseline.request();
   if (!RelativePathsNameTheSame(calls, request, name)) return RunEnd::kUnusableInput;
   ChangeLines lines;
@@ -289,10 +296,10 @@ RunEnd CompareScan(engine::HostCalls& calls, Baseline& baseline, const std::wstr
   scan.one_file_system = request.oneFileSystem;
   scan.excluded = request.excluded;
   ScanComparison comparison(baseline, lines, request.only.has_value());
-  for (const std::wstring& path : PathTexts(request)) {
+  for (const std::string& path : request.paths) {
     if (comparison.Interrupted()) break;
     const ProbedLocation top = GivenLocation(calls, path, "path");
-    comparison.BeginTop(HostBytesOf(path).value_or(std::string()));
+    comparison.BeginTop(path);
     ScanGivenPath(calls, top, scan, comparison);
     if (comparison.Interrupted()) break;
     comparison.EndTop();
@@ -302,7 +309,7 @@ RunEnd CompareScan(engine::HostCalls& calls, Baseline& baseline, const std::wstr
 
 RunEnd CompareReport(engine::HostCalls& calls, const Baseline& baseline) {
   const BaselineRequest& request = baseline.request();
-  std::vector<ProbedLocation> locations = FindProbedLocations(calls, PathTexts(request));
+  std::vector<ProbedLocation> locations = FindProbedLocations(calls, request.paths);
   if (request.givenOnly) locations.erase(locations.begin(), locations.begin() + 7);
   ChangeLines lines;
   CompareLocations(calls, locations, baseline.locations(), lines);
@@ -311,18 +318,18 @@ RunEnd CompareReport(engine::HostCalls& calls, const Baseline& baseline) {
 
 // Says on standard error when another process than this one saved `baseline`, naming what
 // differs: a right gained or lost may then be the process's, not the system's.
-void SayWhenAnotherProcessSaved(engine::HostCalls& calls, const Baseline& baseline, const std::wstring& name) {
+void SayWhenAnotherProcessSaved(engine::HostCalls& calls, const Baseline& baseline, const std::string& name) {
   std::wstringbuf now;
   JsonStream json(now);
   json.BeginObject(JsonStream::Layout::kOneLine);
   WriteProcess(json, engine::ReadProcessIdentity(calls));
   json.EndObject();
-  const std::vector<std::string> differ = baseline.ProcessDifferences(HostBytesOf(now.str()).value_or(std::string()));
+  const std::vector<std::string> differ = baseline.ProcessDifferences(Utf8Of(now.str()));
   if (differ.empty()) return;
   std::wstring members;
   for (const std::string& member : differ) members += (members.empty() ? L"" : L", ") + TextOfHostBytes(member);
   std::wcerr << boost::wformat(BaselineOtherProcessFormat) % ProgramName %
-                    ConsoleSafeText(name == L"-" ? StandardInputName : name, true) % members;
+                    ConsoleSafeText(FileText(name), true) % members;
   std::wcerr.flush();
 }
 
@@ -348,8 +355,8 @@ std::wstring IdsText(const std::optional<uid_t>& uid, const std::optional<gid_t>
 // root keeps. kReachedEnd to go on; otherwise how the run ends, said on standard error: the
 // ids cannot be taken (this process may not switch, or they are root's, or the baseline records
 // none), or the switch failed.
-RunEnd TakeTheBaselinesIds(engine::HostCalls& calls, const Baseline& baseline, const std::wstring& name) {
-  const std::wstring file = ConsoleSafeText(name == L"-" ? StandardInputName : name, true);
+RunEnd TakeTheBaselinesIds(engine::HostCalls& calls, const Baseline& baseline, const std::string& name) {
+  const std::wstring file = ConsoleSafeText(FileText(name), true);
   const std::optional<BaselineIds> recorded = baseline.RecordedIds();
   if (!recorded) {
     // Compared as this process instead, its answers would say what this process may do, not
@@ -384,10 +391,10 @@ RunEnd TakeTheBaselinesIds(engine::HostCalls& calls, const Baseline& baseline, c
 
 }  // namespace
 
-RunEnd RunComparison(engine::HostCalls& calls, const std::wstring& name) {
+RunEnd RunComparison(engine::HostCalls& calls, const std::string& name) {
   Baseline baseline;
   BaselineProblem problem;
-  if (!baseline.Open(name, &problem)) return Unusable(name, problem);
+  if (!baseline.Open(engine::RealHostCalls(), name, &problem)) return Unusable(name, problem);
   if (const RunEnd end = TakeTheBaselinesIds(calls, baseline, name); end != RunEnd::kReachedEnd) return end;
   SayWhenAnotherProcessSaved(calls, baseline, name);
   if (baseline.request().scan) return CompareScan(calls, baseline, name);

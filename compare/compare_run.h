@@ -27,4 +27,4 @@
 /// kUnusableInput, having said why on standard error, when the baseline cannot be read or used
 /// (then no count line is written; lines already written stay). SIGINT or SIGTERM ends a scan's
 /// comparison at its next object, without the count line, and then the run by that signal.
-RunEnd RunComparison(engine::HostCalls& calls, const std::wstring& name);
+RunEnd RunComparison(engine::HostCalls& calls, const std::string& name);

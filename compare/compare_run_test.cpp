@@ -59,16 +59,16 @@ class CompareRun : public testing::Test {
     if (!host.HasIds()) host.SetIds(1000, 1000, {});
   }
 
-  std::wstring Save(ScriptedHostCalls& host, ScriptRequest request, const std::string& name = "baseline") {
+  std::string Save(ScriptedHostCalls& host, ScriptRequest request, const std::string& name = "baseline") {
     GiveIds(host);
     request.json = true;
     const Outcome saved = RunRequest(host, request);
     EXPECT_EQ(saved.end, RunEnd::kReachedEnd);
-    return Wide(dir_.MakeFile(name, Narrow(saved.output)));
+    return dir_.MakeFile(name, Narrow(saved.output));
   }
 
   // Compares `host` with the baseline `file`.
-  Outcome Compare(ScriptedHostCalls& host, const std::wstring& file) {
+  Outcome Compare(ScriptedHostCalls& host, const std::string& file) {
     GiveIds(host);
     ScriptRequest request;
     request.compareFile = file;
@@ -97,7 +97,7 @@ void GivenPaths(ScriptedHostCalls& h, bool later) {
 
 ScriptRequest Given() {
   ScriptRequest request;
-  request.paths = {L"/same", L"/f", L"/d", L"/gone", L"/new", L"/k"};
+  request.paths = {"/same", "/f", "/d", "/gone", "/new", "/k"};
   request.givenOnly = true;
   return request;
 }
@@ -107,7 +107,7 @@ ScriptRequest Given() {
 TEST_F(CompareRun, AReportSaysEachRightGainedOrLostAndEachObjectGoneOrNew) {
   ScriptedHostCalls before;
   GivenPaths(before, false);
-  const std::wstring baseline = Save(before, Given());
+  const std::string baseline = Save(before, Given());
 
   ScriptedHostCalls later;
   GivenPaths(later, true);
@@ -159,8 +159,8 @@ TEST_F(CompareRun, AScanIsComparedInWalkOrder) {
   ScriptRequest request;
   request.recursive = true;
   request.givenOnly = true;
-  request.paths = {L"/t"};
-  const std::wstring baseline = Save(before, request);
+  request.paths = {"/t"};
+  const std::string baseline = Save(before, request);
 
   ScriptedHostCalls later;
   Tree(later, true);
@@ -192,11 +192,11 @@ TEST_F(CompareRun, AScanIsRepeatedWithItsRecordedOptions) {
   ScriptRequest request;
   request.recursive = true;
   request.givenOnly = true;
-  request.paths = {L"/t", L"/t/b", L"/t/b"};
-  request.excluded = {L"/t/c"};
+  request.paths = {"/t", "/t/b", "/t/b"};
+  request.excluded = {"/t/c"};
   request.hasMaxDepth = true;
   request.maxDepth = 1;
-  const std::wstring baseline = Save(before, request);
+  const std::string baseline = Save(before, request);
 
   ScriptedHostCalls later;
   Tree(later, true);
@@ -225,8 +225,8 @@ TEST_F(CompareRun, AFolderChangedWhileItIsWalkedLeavesNoCount) {
   ScriptRequest request;
   request.recursive = true;
   request.givenOnly = true;
-  request.paths = {L"/t"};
-  const std::wstring baseline = Save(before, request);
+  request.paths = {"/t"};
+  const std::string baseline = Save(before, request);
 
   ScriptedHostCalls later;
   Tree(later, false);
@@ -248,8 +248,8 @@ TEST_F(CompareRun, UnderOnlyARightLostIsNotAnObjectGone) {
   request.givenOnly = true;
   request.only = true;
   request.onlyWrite = true;
-  request.paths = {L"/t/e"};
-  const std::wstring baseline = Save(before, request);
+  request.paths = {"/t/e"};
+  const std::string baseline = Save(before, request);
 
   ScriptedHostCalls later;
   Tree(later, true);
@@ -304,7 +304,7 @@ TEST_F(CompareRun, ABaselineItCannotUseIsTroubleNamedWithWhy) {
     ScriptedHostCalls host;
     host.Put("/", Object());
     const std::string file = dir_.MakeFile("bad", c.content);
-    const Outcome outcome = Compare(host, Wide(file));
+    const Outcome outcome = Compare(host, file);
     EXPECT_EQ(outcome.end, RunEnd::kUnusableInput);
     const std::wstring where = c.content.starts_with(R"({"type")") && outcome.errors.find(L"process") != std::wstring::npos
                                    ? L":1"
@@ -322,9 +322,9 @@ TEST_F(CompareRun, ABrokenLineOfAScanIsNamedByItsNumber) {
   ScriptRequest request;
   request.recursive = true;
   request.givenOnly = true;
-  request.paths = {L"/t"};
-  const std::wstring saved = Save(before, request);
-  std::string lines = ScratchDir::ReadFile(Narrow(saved));
+  request.paths = {"/t"};
+  const std::string saved = Save(before, request);
+  std::string lines = ScratchDir::ReadFile(saved);
   // The fourth line is /t/b, the fifth /t/b/x: /t/b.c (the sixth) is cut in half.
   std::size_t at = 0;
   for (int line = 0; line < 5; ++line) at = lines.find('\n', at) + 1;
@@ -333,7 +333,7 @@ TEST_F(CompareRun, ABrokenLineOfAScanIsNamedByItsNumber) {
 
   ScriptedHostCalls later;
   Tree(later, true);
-  const Outcome outcome = Compare(later, Wide(broken));
+  const Outcome outcome = Compare(later, broken);
   EXPECT_EQ(outcome.end, RunEnd::kUnusableInput);
   EXPECT_EQ(outcome.output, L"kind /t/b directory file\nlost list /t/b\ngone /t/b/x\n");
   EXPECT_EQ(outcome.errors, L"storage-probe: " + Wide(broken) + L":6: not JSON\n");
@@ -385,16 +385,16 @@ TEST_F(CompareRun, ItAsksWithTheIdsTheBaselinesProcessHad) {
     if (c.saved_by) before.Put("/proc/self/status", *c.saved_by);
     if (!c.saved_by) before.Fail("getids", ENOSYS);  // no id can be read at all
     ScriptRequest request;
-    request.paths = {L"/d"};
+    request.paths = {"/d"};
     request.givenOnly = true;
-    const std::wstring baseline = Save(before, request);
+    const std::string baseline = Save(before, request);
     ScriptedHostCalls later;
     later.Put("/d", Folder());
     if (c.compared_by) later.Put("/proc/self/status", *c.compared_by);
     const Outcome outcome = Compare(later, baseline);
     EXPECT_EQ(outcome.end, c.end);
     EXPECT_EQ(outcome.output, c.output);
-    EXPECT_EQ(outcome.errors, c.errors.empty() ? L"" : L"storage-probe: " + baseline + c.errors);
+    EXPECT_EQ(outcome.errors, c.errors.empty() ? L"" : L"storage-probe: " + Wide(baseline) + c.errors);
     if (c.end == RunEnd::kUnusableInput) {
       EXPECT_FALSE(later.Asked("openat /d")) << "nothing is probed";
     }
@@ -412,7 +412,7 @@ TEST_F(CompareRun, ALineLongerThanALineMayBeIsRefused) {
                     R"("request": {"paths": ["/d"], "given_only": true}, "locations": [{"id": "path", "path": "/d", )"
                     R"("normalised": "/d", "kind": "directory", "access": {"read": {"allowed": true}, )"
                     R"("list": {"allowed": true}, "write": {"allowed": true}}}]})");
-  const Outcome report = Compare(host, Wide(packed));
+  const Outcome report = Compare(host, packed);
   EXPECT_EQ(report.errors, L"");
   EXPECT_EQ(report.output, L"1 unchanged, 0 changed\n");
 
@@ -440,7 +440,7 @@ TEST_F(CompareRun, ALineLongerThanALineMayBeIsRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string file = dir_.MakeFile("long", c.content);
-    const Outcome outcome = Compare(host, Wide(file));
+    const Outcome outcome = Compare(host, file);
     EXPECT_EQ(outcome.errors, c.errors.empty() ? L"" : L"storage-probe: " + Wide(file) + c.errors);
     EXPECT_EQ(outcome.output, c.errors.empty() ? L"1 unchanged, 0 changed\n" : L"");
   }

@@ -1,6 +1,7 @@
 #include "console/console_text.h"
 
 #include "platform/crt.h"
+#include "platform/kernel.h"
 
 bool SteersTerminal(wchar_t c) {
   const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
@@ -27,4 +28,12 @@ std::wstring ConsoleSafeText(std::wstring_view text, bool terminal) {
     if (SteersTerminal(c) || (c >= 0xD800 && c <= 0xDFFF)) c = L'?';
   }
   return out;
+}
+
+std::wstring TextOfHostBytes(std::string_view bytes) {
+  const int length = static_cast<int>(bytes.size());
+  std::wstring text(bytes.size(), L'\0');
+  text.resize(static_cast<std::size_t>(
+      length == 0 ? 0 : MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, text.data(), length)));
+  return text;
 }

@@ -18,3 +18,8 @@ bool ConsoleIsTerminal();
 /// terminal, or pass for another on screen, even where the text goes to a file first. Exactly
 /// `text` otherwise: a program reading a file or a pipe gets every name as it is.
 std::wstring ConsoleSafeText(std::wstring_view text, bool terminal);
+
+/// Host bytes (a path, a name) as text for a wide stream: each byte that is not UTF-8 kept as the
+/// unit that carries it, which the stream writes back as that byte. The script modes hold host
+/// bytes and show them through this one conversion, at their output.
+std::wstring TextOfHostBytes(std::string_view bytes);

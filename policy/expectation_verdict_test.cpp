@@ -139,7 +139,7 @@ TEST(Judge, AHiddenPathIsDenied) {
     Expectation expectation;
     expectation.allow = c.allow;
     expectation.right = c.right;
-    expectation.path = L"/a/b/c";
+    expectation.path = "/a/b/c";
     engine::PathAccess access;
     access.stop = c.stop;
     access.read = access.list = access.write = c.opened;

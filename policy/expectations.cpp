@@ -5,50 +5,58 @@
 
 #include <boost/format.hpp>
 
+#include "console/console_text.h"
 #include "words/report_words.h"
 
 namespace {
 
-constexpr bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Whether `c` shows as a blank or as nothing, other than a space or a tab: a control that moves
-// or clears (CR, VT, FF, NEL), a Unicode space or separator, a zero-width space or a byte-order
-// mark. A path that ends in one most likely names nothing.
-constexpr bool IsInvisible(wchar_t c) {
-  return c == L'\r' || c == L'\v' || c == L'\f' || c == 0x85 || c == 0xA0 || c == 0x1680 || c == 0x180E ||
-         (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000 || c == 0xFEFF;
+// Whether `text` ends in a character that shows as a blank or as nothing, other than a space or
+// a tab: a control that moves or clears (CR, VT, FF, NEL), a Unicode space or separator, a
+// zero-width space or a byte-order mark, each as UTF-8 writes it (a sequence that starts with
+// its lead byte, so no byte before it can make it another character). A path that ends in one
+// most likely names nothing.
+bool EndsInvisibly(std::string_view text) {
+  static constexpr std::string_view kInvisible[] = {
+      "\r", "\v", "\f", "\u0085", "\u00A0", "\u1680", "\u180E", "\u2000", "\u2001", "\u2002", "\u2003",
+      "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u200B", "\u2028", "\u2029",
+      "\u202F", "\u205F", "\u3000", "\uFEFF"};
+  for (const std::string_view invisible : kInvisible) {
+    if (text.ends_with(invisible)) return true;
+  }
+  return false;
 }
 
 // The next word of `rest`, which loses it and the blanks after it.
-std::wstring_view NextWord(std::wstring_view& rest) {
+std::string_view NextWord(std::string_view& rest) {
   std::size_t end = 0;
   while (end < rest.size() && !IsBlank(rest[end])) ++end;
-  const std::wstring_view word = rest.substr(0, end);
+  const std::string_view word = rest.substr(0, end);
   while (end < rest.size() && IsBlank(rest[end])) ++end;
   rest.remove_prefix(end);
   return word;
 }
 
 // `word` quoted for a message, or "nothing" for none.
-std::wstring Found(std::wstring_view word) {
-  return word.empty() ? std::wstring(NothingFound) : (boost::wformat(FoundWordFormat) % std::wstring(word)).str();
+std::wstring Found(std::string_view word) {
+  return word.empty() ? std::wstring(NothingFound) : (boost::wformat(FoundWordFormat) % TextOfHostBytes(word)).str();
 }
 
 // Whether `path` holds "**" other than as its whole last segment.
-bool MisplacesSubtreeMarker(std::wstring_view path) {
-  const std::size_t first = path.find(L"**");
-  if (first == std::wstring_view::npos) return false;
-  const bool last_segment = path == L"**" || (path.ends_with(L"/**") && first == path.size() - 2);
+bool MisplacesSubtreeMarker(std::string_view path) {
+  const std::size_t first = path.find("**");
+  if (first == std::string_view::npos) return false;
+  const bool last_segment = path == "**" || (path.ends_with("/**") && first == path.size() - 2);
   return !last_segment;
 }
 
 // Reads `rest`, the path of a line (not empty), "~" under `home`: the path to try into `*tried`
 // and whether it names a tree into `*subtree`; false with `*what` when it cannot mean what it
 // says.
-bool ParsePath(std::wstring_view rest, const std::wstring& home, std::wstring* tried, bool* subtree,
+bool ParsePath(std::string_view rest, const std::string& home, std::string* tried, bool* subtree,
                std::wstring* what) {
-  if (rest.find(L'\0') != std::wstring_view::npos) {
+  if (rest.find('\0') != std::string_view::npos) {
     *what = ZeroBytePath;
     return false;
   }
@@ -56,7 +64,7 @@ bool ParsePath(std::wstring_view rest, const std::wstring& home, std::wstring* t
     *what = BlankAtLineEnd;
     return false;
   }
-  if (IsInvisible(rest.back())) {
+  if (EndsInvisibly(rest)) {
     *what = InvisibleAtLineEnd;
     return false;
   }
@@ -65,29 +73,29 @@ bool ParsePath(std::wstring_view rest, const std::wstring& home, std::wstring* t
     return false;
   }
   *tried = rest;
-  if (rest.front() == L'~') {
-    if (rest.size() > 1 && rest[1] != L'/') {
-      *what = (boost::wformat(OtherHomeFormat) % std::wstring(rest.substr(0, rest.find(L'/')))).str();
+  if (rest.front() == '~') {
+    if (rest.size() > 1 && rest[1] != '/') {
+      *what = (boost::wformat(OtherHomeFormat) % TextOfHostBytes(rest.substr(0, rest.find('/')))).str();
       return false;
     }
     if (home.empty()) {
       *what = NoHomeForTilde;
       return false;
     }
-    *tried = home + std::wstring(rest.substr(1));
+    *tried = home + std::string(rest.substr(1));
   }
-  *subtree = *tried == L"**" || tried->ends_with(L"/**");
+  *subtree = *tried == "**" || tried->ends_with("/**");
   if (*subtree) {
     tried->resize(tried->size() - 2);
     // The root's own name: "/" alone stays, "a/" and "a//" are "a", and nothing is the working folder.
-    while (tried->size() > 1 && tried->back() == L'/') tried->pop_back();
-    if (tried->empty()) *tried = L".";
+    while (tried->size() > 1 && tried->back() == '/') tried->pop_back();
+    if (tried->empty()) *tried = ".";
   }
   return true;
 }
 
 // Reads the rest of an "exclude" line, `rest`; false with `*what` when it is malformed.
-bool ParseExclusion(std::wstring_view rest, const std::wstring& home, Exclusion* exclusion, std::wstring* what) {
+bool ParseExclusion(std::string_view rest, const std::string& home, Exclusion* exclusion, std::wstring* what) {
   if (rest.empty()) {
     *what = ExpectedExcludedPath;
     return false;
@@ -99,40 +107,40 @@ bool ParseExclusion(std::wstring_view rest, const std::wstring& home, Exclusion*
 // Reads one line that is neither blank nor a comment, "~" read under `home`: an expectation, or
 // (when `exclusion` is given) an exclusion, which `*excludes` then says; false with `*what` when
 // it is malformed.
-bool ParseLine(std::wstring_view line, const std::wstring& home, Expectation* expectation, Exclusion* exclusion,
+bool ParseLine(std::string_view line, const std::string& home, Expectation* expectation, Exclusion* exclusion,
                bool* excludes, std::wstring* what) {
-  std::wstring_view rest = line;
+  std::string_view rest = line;
   while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
-  const std::wstring_view want = NextWord(rest);
-  *excludes = exclusion != nullptr && want == L"exclude";
+  const std::string_view want = NextWord(rest);
+  *excludes = exclusion != nullptr && want == "exclude";
   if (*excludes) return ParseExclusion(rest, home, exclusion, what);
-  if (want != L"allow" && want != L"deny") {
+  if (want != "allow" && want != "deny") {
     *what = (boost::wformat(ExpectedWantFormat) % Found(want)).str();
     return false;
   }
-  const std::wstring_view right = NextWord(rest);
-  if (right == L"read") {
+  const std::string_view right = NextWord(rest);
+  if (right == "read") {
     expectation->right = Right::kRead;
-  } else if (right == L"list") {
+  } else if (right == "list") {
     expectation->right = Right::kList;
-  } else if (right == L"write") {
+  } else if (right == "write") {
     expectation->right = Right::kWrite;
   } else {
-    *what = (boost::wformat(ExpectedRightFormat) % std::wstring(want) % Found(right)).str();
+    *what = (boost::wformat(ExpectedRightFormat) % TextOfHostBytes(want) % Found(right)).str();
     return false;
   }
   if (rest.empty()) {
-    *what = (boost::wformat(ExpectedPathFormat) % std::wstring(want) % std::wstring(right)).str();
+    *what = (boost::wformat(ExpectedPathFormat) % TextOfHostBytes(want) % TextOfHostBytes(right)).str();
     return false;
   }
-  expectation->allow = want == L"allow";
+  expectation->allow = want == "allow";
   expectation->path = rest;
   return ParsePath(rest, home, &expectation->tried, &expectation->subtree, what);
 }
 
 // Whether `expectation` repeats the root and right of a subtree rule before it in `seen`, which
 // it joins; `*what` then says which line it repeats.
-bool RepeatsSubtree(const Expectation& expectation, std::map<std::pair<std::wstring, Right>, std::size_t>& seen,
+bool RepeatsSubtree(const Expectation& expectation, std::map<std::pair<std::string, Right>, std::size_t>& seen,
                     std::wstring* what) {
   if (!expectation.subtree) return false;
   const auto [at, added] = seen.try_emplace({expectation.tried, expectation.right}, expectation.line);
@@ -143,18 +151,18 @@ bool RepeatsSubtree(const Expectation& expectation, std::map<std::pair<std::wstr
 
 }  // namespace
 
-bool ParseExpectations(std::wstring_view text, const std::wstring& home, std::vector<Expectation>* expectations,
+bool ParseExpectations(std::string_view text, const std::string& home, std::vector<Expectation>* expectations,
                        std::vector<ExpectationError>* errors, std::vector<Exclusion>* exclusions) {
   std::size_t number = 0;
-  std::map<std::pair<std::wstring, Right>, std::size_t> subtrees;  // the line of each subtree rule's root and right
+  std::map<std::pair<std::string, Right>, std::size_t> subtrees;  // the line of each subtree rule's root and right
   while (!text.empty()) {
     ++number;
-    const std::size_t end = text.find(L'\n');
-    std::wstring_view line = text.substr(0, end);
-    text.remove_prefix(end == std::wstring_view::npos ? text.size() : end + 1);
-    if (line.ends_with(L'\r')) line.remove_suffix(1);
-    const std::size_t first = line.find_first_not_of(L" \t");
-    if (first == std::wstring_view::npos || line[first] == L'#') continue;
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') continue;
     Expectation expectation;
     expectation.line = number;
     expectation.text = line;

@@ -13,11 +13,11 @@
 struct Expectation {
   std::wstring file;     ///< its file as messages name it: as given, "(standard input)" for "-"
   std::size_t line = 0;  ///< its line number, from 1
-  std::wstring text;     ///< the line as written, without its line end
+  std::string text;      ///< the line as written (host bytes), without its line end
   bool allow = true;     ///< "allow" (else "deny")
   Right right = Right::kRead;
-  std::wstring path;     ///< as written: relative paths are read from the current directory
-  std::wstring tried;    ///< the path tried: as written, or under the home folder for "~/"; for a
+  std::string path;      ///< as written (host bytes): relative paths are read from the current directory
+  std::string tried;     ///< the path tried: as written, or under the home folder for "~/"; for a
                          ///< subtree rule its root, without the "**" and the "/" before it
   bool subtree = false;  ///< the path's last segment is "**": the rule covers the tree at `tried`
   std::size_t target = 0;  ///< the probed location of its path, set by whoever probes it
@@ -27,8 +27,8 @@ struct Expectation {
 struct Exclusion {
   std::wstring file;     ///< as Expectation::file
   std::size_t line = 0;  ///< its line number, from 1
-  std::wstring path;     ///< as written
-  std::wstring tried;    ///< as Expectation::tried: "~/" read, a final "**" and the "/" before it dropped
+  std::string path;      ///< as written
+  std::string tried;     ///< as Expectation::tried: "~/" read, a final "**" and the "/" before it dropped
   bool subtree = false;  ///< "PATH/**": the tree at `tried`, its root included; else the one object
 };
 
@@ -38,7 +38,7 @@ struct ExpectationError {
   std::wstring what;
 };
 
-/// Reads expectations, one a line: `allow|deny read|list|write PATH`, and, when `exclusions` is
+/// Reads expectations from `text`, the host bytes of a file, one a line: `allow|deny read|list|write PATH`, and, when `exclusions` is
 /// given, `exclude PATH` (else such a line is malformed). Words are separated by blanks (spaces
 /// and tabs); the path is the rest of the line after the last word and its blanks, spaces inside
 /// it and all. A line end may be LF or CR LF. A line blank but for blanks is skipped, as is one
@@ -53,7 +53,7 @@ struct ExpectationError {
 /// later is malformed. Fills `*expectations` (and `*exclusions`) in file order and returns true,
 /// or returns false with every malformed line in `*errors`, in order, or with the last line's
 /// number when no line holds an expectation (a file that checks nothing never passes).
-bool ParseExpectations(std::wstring_view text, const std::wstring& home, std::vector<Expectation>* expectations,
+bool ParseExpectations(std::string_view text, const std::string& home, std::vector<Expectation>* expectations,
                        std::vector<ExpectationError>* errors, std::vector<Exclusion>* exclusions = nullptr);
 
 /// The word of a right, as an expectation names it ("read").

@@ -12,6 +12,7 @@
 #include "access/tree_scan.h"
 #include "script/location_access.h"
 #include "script/probed_location.h"
+#include "console/console_text.h"
 #include "words/report_words.h"
 
 namespace {
@@ -63,7 +64,7 @@ std::wstring UnlistedWhy(int error) {
 
 // The why of a "deny" on what is in a file system of `type` that a walk does not enter.
 std::wstring NotEnteredWhy(std::string_view type) {
-  const std::wstring shown = TextOfHostBytes(std::string(type.empty() ? std::string_view("pseudo") : type));
+  const std::wstring shown = TextOfHostBytes(type.empty() ? std::string_view("pseudo") : type);
   return (boost::wformat(NotEnteredWhyFormat) % shown).str();
 }
 
@@ -112,7 +113,7 @@ class TreeWalk final : public engine::ScanSink {
   void Walk(std::size_t tree, bool outermost) {
     Begin(tree);
     outermost_ = outermost;
-    const std::string root = HostBytesOf(trees_[tree].root).value_or(std::string());
+    const std::string& root = trees_[tree].root;
     End(root, engine::ScanTree(calls_, root, request_, *this).complete);
   }
 
@@ -354,8 +355,7 @@ std::vector<MountRoot> FindMountRoots(engine::HostCalls& calls, const std::vecto
   if (mounts.empty()) return {};
   std::vector<std::optional<std::string>> paths;
   for (const RuleTree& tree : trees) {
-    const std::optional<std::string> root = HostBytesOf(tree.root);
-    paths.push_back(tree.id && tree.folder && root ? engine::MountTablePath(calls, *root) : std::nullopt);
+    paths.push_back(tree.id && tree.folder ? engine::MountTablePath(calls, tree.root) : std::nullopt);
   }
   std::vector<MountRoot> found;
   for (engine::Mount& mount : mounts) {
@@ -385,9 +385,7 @@ DecidedObjects DecidedByExactRules(engine::HostCalls& calls, const std::vector<E
   if (!trees) return decided;
   for (const Expectation& expectation : expectations) {
     if (expectation.subtree) continue;
-    const std::optional<std::string> bytes = HostBytesOf(expectation.tried);
-    if (!bytes) continue;
-    if (const std::optional<engine::ObjectId> id = engine::ObjectAt(calls, *bytes)) {
+    if (const std::optional<engine::ObjectId> id = engine::ObjectAt(calls, expectation.tried)) {
       decided.insert({*id, expectation.right});
     }
   }
@@ -397,19 +395,17 @@ DecidedObjects DecidedByExactRules(engine::HostCalls& calls, const std::vector<E
 bool FindRuleTrees(engine::HostCalls& calls, const std::vector<Expectation>& expectations,
                    std::vector<RuleTree>* trees, std::vector<RepeatedRule>* repeated) {
   std::map<engine::ObjectId, std::size_t> by_id;
-  std::map<std::wstring, std::size_t> by_text;  // roots not reached
+  std::map<std::string, std::size_t> by_text;  // roots not reached
   std::vector<std::set<engine::ObjectId>> above;
   for (std::size_t i = 0; i < expectations.size(); ++i) {
     const Expectation& rule = expectations[i];
     if (!rule.subtree) continue;
     RuleTree found{rule.tried, std::nullopt, {i}};
     std::set<engine::ObjectId> folders;
-    if (const std::optional<std::string> bytes = HostBytesOf(rule.tried)) {
-      engine::TreeRoot root = engine::FindTreeRoot(calls, *bytes);
-      found.id = root.id;
-      found.folder = root.folder;
-      folders = std::move(root.above);
-    }
+    engine::TreeRoot root = engine::FindTreeRoot(calls, rule.tried);
+    found.id = root.id;
+    found.folder = root.folder;
+    folders = std::move(root.above);
     std::size_t at = trees->size();
     bool added = true;
     if (found.id) {
@@ -445,11 +441,10 @@ bool FindRuleTrees(engine::HostCalls& calls, const std::vector<Expectation>& exp
 LeftOutPaths LeftOutBy(const std::vector<Exclusion>& exclusions) {
   LeftOutPaths paths;
   for (const Exclusion& exclusion : exclusions) {
-    std::optional<std::string> bytes = HostBytesOf(exclusion.tried);
-    if (!bytes) continue;
+    std::string bytes = exclusion.tried;
     // An object's path never ends with "/": "dir/" leaves out what "dir" does.
-    while (bytes->size() > 1 && bytes->back() == '/') bytes->pop_back();
-    (exclusion.subtree ? paths.trees : paths.objects).insert(std::move(*bytes));
+    while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
+    (exclusion.subtree ? paths.trees : paths.objects).insert(std::move(bytes));
   }
   return paths;
 }
@@ -464,7 +459,7 @@ void JudgeUnreachedRoots(engine::HostCalls& calls, const std::vector<RuleTree>& 
                                 std::vector<std::string>* found) {
   for (const RuleTree& tree : trees) {
     if (tree.id) continue;
-    const std::string object = HostBytesOf(tree.root).value_or(std::string());
+    const std::string& object = tree.root;
     if (left_out.trees.count(object) != 0 || left_out.objects.count(object) != 0) {
       found->push_back(object);
       continue;
@@ -510,7 +505,7 @@ std::vector<std::string> JudgeRuleTrees(engine::HostCalls& calls, const std::vec
   }
   // An "allow" whose root was left out asked nothing: it cannot hold for that.
   for (const RuleTree& tree : trees) {
-    const std::string root = HostBytesOf(tree.root).value_or(std::string());
+    const std::string& root = tree.root;
     for (const std::size_t rule : tree.rules) {
       if (expectations[rule].allow && !judged_rule[rule]) {
         judged({rule, root, expectations[rule].right, Verdict{false, AllowRootLeftOutWhy}});

@@ -18,7 +18,7 @@
 
 /// One tree that subtree rules are about: its root and the rules rooted there.
 struct RuleTree {
-  std::wstring root;                   ///< as tried (the first rule's `Expectation::tried`)
+  std::string root;                    ///< as tried (the first rule's `Expectation::tried`)
   std::optional<engine::ObjectId> id;  ///< the root's object, links followed; none when not reached
   std::vector<std::size_t> rules;      ///< indices into the expectations, in policy order
   bool folder = false;                 ///< the root is a folder

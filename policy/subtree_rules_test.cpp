@@ -49,19 +49,19 @@ void Tree(ScriptedHostCalls& h) {
   h.Fail("openat /proc/self/fd/{/t/out/secret} WRONLY", EACCES);
 }
 
-std::vector<Expectation> Policy(const std::wstring& text) {
+std::vector<Expectation> Policy(const std::string& text) {
   std::vector<Expectation> expectations;
   std::vector<ExpectationError> errors;
   std::vector<Exclusion> exclusions;
-  EXPECT_TRUE(ParseExpectations(text, L"/home/u", &expectations, &errors, &exclusions));
+  EXPECT_TRUE(ParseExpectations(text, "/home/u", &expectations, &errors, &exclusions));
   return expectations;
 }
 
-std::vector<Exclusion> Exclusions(const std::wstring& text) {
+std::vector<Exclusion> Exclusions(const std::string& text) {
   std::vector<Expectation> expectations;
   std::vector<ExpectationError> errors;
   std::vector<Exclusion> exclusions;
-  EXPECT_TRUE(ParseExpectations(text, L"/home/u", &expectations, &errors, &exclusions));
+  EXPECT_TRUE(ParseExpectations(text, "/home/u", &expectations, &errors, &exclusions));
   return exclusions;
 }
 
@@ -92,27 +92,27 @@ std::vector<std::string> Judgements(ScriptedHostCalls& host, const std::vector<E
 TEST(SubtreeRules, TheDeepestRootDecidesAndAnAllowedTreeIsExemptBelowItsRoot) {
   const struct {
     const char* what;
-    const wchar_t* policy;
+    const char* policy;
     std::vector<std::string> judgements;
   } cases[] = {
-      {"nothing writable but the workspace", L"deny write /t/**\nallow write /t/ws/**",
+      {"nothing writable but the workspace", "deny write /t/**\nallow write /t/ws/**",
        {"/t write 1 held: EACCES", "/t/out write 1 broken: it could be written",
         "/t/out/leak write 1 broken: it could be written", "/t/out/secret write 1 held: EACCES",
         "/t/ws write 2 held: it could be written"}},
-      {"an exact rule decides its object", L"deny write /t/**\nallow write /t/ws/**\nallow write /t/out/leak",
+      {"an exact rule decides its object", "deny write /t/**\nallow write /t/ws/**\nallow write /t/out/leak",
        {"/t write 1 held: EACCES", "/t/out write 1 broken: it could be written",
         "/t/out/secret write 1 held: EACCES", "/t/ws write 2 held: it could be written"}},
-      {"a deeper deny inside an allowed tree", L"allow read /t/**\ndeny read /t/out/**",
+      {"a deeper deny inside an allowed tree", "allow read /t/**\ndeny read /t/out/**",
        {"/t read 1 held: it was read", "/t/out read 2 broken: it was read", "/t/out/leak read 2 broken: it was read",
         "/t/out/secret read 2 held: EACCES"}},
-      {"a tree inside another, written first, walked as part of it", L"deny list /t/out/**\ndeny list /t/**",
+      {"a tree inside another, written first, walked as part of it", "deny list /t/out/**\ndeny list /t/**",
        {"/t list 2 broken: it was listed", "/t/out list 1 broken: it was listed",
         "/t/ws list 2 broken: it was listed", "/t/ws/sub list 2 broken: it was listed"}},
-      {"a root not reached is judged as one path", L"deny read /gone/**\nallow write /gone/**",
+      {"a root not reached is judged as one path", "deny read /gone/**\nallow write /gone/**",
        {"/gone read 1 held: hidden: ENOENT", "/gone write 2 broken: unknown: ENOENT: No such file or directory"}},
-      {"an exact rule on an allowed root does not take it from its rule", L"allow write /t/**\ndeny write /t",
+      {"an exact rule on an allowed root does not take it from its rule", "allow write /t/**\ndeny write /t",
        {"/t write 1 broken: EACCES"}},
-      {"an allowed root is judged whatever it is", L"allow list /t/out/leak/**",
+      {"an allowed root is judged whatever it is", "allow list /t/out/leak/**",
        {"/t/out/leak list 1 broken: unknown: not tried: only a folder has entries to list"}},
   };
   for (const auto& c : cases) {
@@ -141,7 +141,7 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
   const struct {
     const char* what;
     std::function<void(ScriptedHostCalls&)> script;
-    const wchar_t* policy;
+    const char* policy;
     std::vector<std::string> judgements;
   } cases[] = {
       {"a tree's folder bound read-only inside another tree",
@@ -160,7 +160,7 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
          h.Fail("openat /t/ro/. TMPFILE", EROFS);
          h.Fail("openat /proc/self/fd/{/t/ro/key} WRONLY", EROFS);
        },
-       L"allow read /t/**\ndeny write /s/**\ndeny write /t/ro/key",
+       "allow read /t/**\ndeny write /s/**\ndeny write /t/ro/key",
        {"/t read 1 held: it was read", "/s write 2 broken: it could be written",
         "/s/key write 2 broken: it could be written"}},
       {"a root on a pseudo file system below another root",
@@ -172,7 +172,7 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
          h.Fail("openat /t/. TMPFILE", EACCES);
          h.Fail("openat /t/dev/. TMPFILE", EACCES);
        },
-       L"deny write /t/**\ndeny write /t/dev/**",
+       "deny write /t/**\ndeny write /t/dev/**",
        {"/t write 1 held: EACCES", "/t/dev write 2 held: EACCES", "/t/dev/shm write 2 broken: it could be written"}},
       {"a mount below a pseudo file system inside an allowed tree",
        [&](ScriptedHostCalls& h) {
@@ -185,7 +185,7 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
              "3 2 0:6 / /t/a/dev/shm rw - tmpfs tmpfs rw\n";
          h.Fail("openat /t/. TMPFILE", EACCES);
        },
-       L"deny write /t/**\nallow write /t/a/**", {"/t write 1 held: EACCES", "/t/a write 2 held: it could be written"}},
+       "deny write /t/**\nallow write /t/a/**", {"/t write 1 held: EACCES", "/t/a write 2 held: it could be written"}},
       {"a mount hidden under another at its point",
        [&](ScriptedHostCalls& h) {
          h.Put("/t", Folder({{"dev", DT_DIR}}));
@@ -197,7 +197,7 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
          h.Fail("openat /t/. TMPFILE", EACCES);
          h.Fail("openat /t/dev/. TMPFILE", EACCES);
        },
-       L"deny write /t/**",
+       "deny write /t/**",
        {"/t write 1 held: EACCES",
         "/t/dev write 1 broken: unknown: what is in it was not judged: a walk does not enter a devtmpfs file system",
         "/t/dev/shm write 1 broken: it could be written"}},
@@ -211,7 +211,7 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
          h.Fail("statx /t/a NOFOLLOW", ENOENT);  // moved away: its name is gone
          h.Fail("openat /t/. TMPFILE", EACCES);
        },
-       L"deny write /t/**\nallow write /t/a/**",
+       "deny write /t/**\nallow write /t/a/**",
        {"/t write 1 held: EACCES", "/t/a write 2 held: it could be written", "/t/z write 1 broken: it could be written",
         "/t write 1 broken: unknown: the walk could not finish (a folder was moved or replaced), so not every object "
         "was judged",
@@ -229,10 +229,10 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
          h.Fail("openat /t/. TMPFILE", EACCES);
          h.Fail("openat /t/a/. TMPFILE", EACCES);
        },
-       L"deny write /t/**",
+       "deny write /t/**",
        {"/t write 1 held: EACCES", "/t/a write 1 held: EACCES",
         "/t/a write 1 broken: it was moved or replaced while its tree was walked"}},
-      {"a FIFO's tree", [](ScriptedHostCalls& h) { h.Put("/p", OfMode(S_IFIFO | 0666)); }, L"deny write /p/**",
+      {"a FIFO's tree", [](ScriptedHostCalls& h) { h.Put("/p", OfMode(S_IFIFO | 0666)); }, "deny write /p/**",
        {"/p write 1 broken: unknown: the access check allows it; not tried: opening a FIFO would wake a process "
         "waiting on its other end"}},
   };
@@ -257,7 +257,7 @@ TEST(SubtreeRules, ADenyCannotHoldInAFolderThatHidesOnlyItsNames) {
   host.Fail("openat /proc/self/fd/{/t/dim} RDONLY DIR", EACCES);
   host.Fail("openat /proc/self/fd/{/t/shut} RDONLY DIR", EACCES);
   host.Fail("openat /t/shut/. PATH DIR", EACCES);
-  EXPECT_EQ(Judgements(host, Policy(L"deny read /t/**\nallow list /t/dim/**")),
+  EXPECT_EQ(Judgements(host, Policy("deny read /t/**\nallow list /t/dim/**")),
             (std::vector<std::string>{
                 "/t read 1 broken: it was read", "/t/dim read 1 held: EACCES", "/t/dim list 2 broken: EACCES",
                 "/t/dim read 1 broken: unknown: what is in it cannot be told: its entries cannot be listed (EACCES), "
@@ -288,7 +288,7 @@ TEST(SubtreeRules, AnUnreachedRootIsHiddenOnlyByTheErrorTheWalkMetToo) {
     host.Put("/t/shut", Folder({{"x", DT_DIR}}));
     host.Fail("openat /t/shut/x PATH", c.open);
     if (c.walk != 0) host.Fail("openat /t/shut PATH", c.walk);
-    EXPECT_EQ(Judgements(host, Policy(L"deny read /t/shut/x/**")), std::vector<std::string>{c.judgement});
+    EXPECT_EQ(Judgements(host, Policy("deny read /t/shut/x/**")), std::vector<std::string>{c.judgement});
     EXPECT_EQ(host.OpenNow(), 0u);
   }
 }
@@ -302,8 +302,8 @@ TEST(SubtreeRules, ARightGivenTwiceToOneTreeIsRefusedBeforeAnythingIsTried) {
   same.inode = 4242;
   host.Put("/t/ws", same);
   host.Put("/alias", same);
-  std::vector<Expectation> policy = Policy(L"deny write /t/ws/**\nallow read /alias/**\n");
-  std::vector<Expectation> other = Policy(L"allow write /alias/**\n");
+  std::vector<Expectation> policy = Policy("deny write /t/ws/**\nallow read /alias/**\n");
+  std::vector<Expectation> other = Policy("allow write /alias/**\n");
   other[0].file = L"other";
   policy.push_back(other[0]);
   std::vector<RuleTree> trees;
@@ -329,7 +329,7 @@ TEST(SubtreeRules, EveryObjectOfEveryKindButALinkIsJudged) {
   host.Put("/k/sock", OfMode(S_IFSOCK | 0666));
   host.Fail("openat /k/. TMPFILE", EACCES);
   std::vector<std::string> judged;
-  for (const std::string& line : Judgements(host, Policy(L"deny read /k/**\ndeny list /k/**\ndeny write /k/**"))) {
+  for (const std::string& line : Judgements(host, Policy("deny read /k/**\ndeny list /k/**\ndeny write /k/**"))) {
     judged.push_back(line.substr(0, line.find(':')));  // the object, right, line and verdict
   }
   EXPECT_EQ(judged, (std::vector<std::string>{"/k read 1 broken", "/k list 2 broken", "/k write 3 held",
@@ -355,7 +355,7 @@ TEST(SubtreeRules, ADeviceFifoOrSocketRefusedByTheAccessCheckHolds) {
     host.Put("/d/open", OfMode(mode | 0666));
     host.Fail("openat /d/. TMPFILE", EACCES);
     host.Fail("faccessat2 /d/closed W_OK", EACCES);
-    const std::vector<std::string> judged = Judgements(host, Policy(L"deny write /d/**"));
+    const std::vector<std::string> judged = Judgements(host, Policy("deny write /d/**"));
     ASSERT_EQ(judged.size(), 3u);
     EXPECT_EQ(judged[1], "/d/closed write 1 held: EACCES");
     EXPECT_TRUE(judged[2].starts_with("/d/open write 1 broken: unknown: ")) << judged[2];
@@ -394,39 +394,39 @@ TEST(SubtreeRules, MountsBelowARootAreJudgedOnceAndNothingSilently) {
   const std::string proc = "unknown: what is in it was not judged: a walk does not enter a proc file system";
   const struct {
     const char* what;
-    const wchar_t* policy;
+    const char* policy;
     std::vector<std::string> judgements;
     std::size_t left_out;
   } cases[] = {
-      {"one rule", L"deny write /**",
+      {"one rule", "deny write /**",
        {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/dev/pts write 1 broken: " + pts,
         "/proc write 1 broken: " + proc, "/proc/my tmp write 1 broken: it could be written",
         "/proc/my tmp/deeper\\one write 1 broken: it could be written",
         "/proc/my tmp/deeper\\one/x write 1 held: EACCES", "/proc/my tmp/f write 1 held: EACCES"},
        0},
       {"a rule's root inside a mount below a pseudo file system is judged by its own walk alone",
-       L"deny write /**\ndeny write /proc/my tmp/deeper\\one/**",
+       "deny write /**\ndeny write /proc/my tmp/deeper\\one/**",
        {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/dev/pts write 1 broken: " + pts,
         "/proc write 1 broken: " + proc, "/proc/my tmp/deeper\\one write 2 broken: it could be written",
         "/proc/my tmp/deeper\\one/x write 2 held: EACCES", "/proc/my tmp write 1 broken: it could be written",
         "/proc/my tmp/f write 1 held: EACCES"},
        0},
-      {"a deeper rule at a mount point judges it alone", L"deny write /**\ndeny write /dev/pts/**",
+      {"a deeper rule at a mount point judges it alone", "deny write /**\ndeny write /dev/pts/**",
        {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/proc write 1 broken: " + proc,
         "/dev/pts write 2 held: EACCES", "/dev/pts/ptmx write 2 broken: unknown: ",
         "/proc/my tmp write 1 broken: it could be written",
         "/proc/my tmp/deeper\\one write 1 broken: it could be written",
         "/proc/my tmp/deeper\\one/x write 1 held: EACCES", "/proc/my tmp/f write 1 held: EACCES"},
        0},
-      {"left out on purpose, a tree and an object", L"deny write /**\nexclude /dev/pts/**\nexclude /proc/**\nexclude /dev",
+      {"left out on purpose, a tree and an object", "deny write /**\nexclude /dev/pts/**\nexclude /proc/**\nexclude /dev",
        {"/ write 1 held: EACCES"}, 3},
-      {"an object left out, what is below it is not", L"deny write /**\nexclude /proc/my tmp\nexclude /dev/**",
+      {"an object left out, what is below it is not", "deny write /**\nexclude /proc/my tmp\nexclude /dev/**",
        {"/ write 1 held: EACCES", "/proc write 1 broken: " + proc,
         "/proc/my tmp/deeper\\one write 1 broken: it could be written",
         "/proc/my tmp/deeper\\one/x write 1 held: EACCES", "/proc/my tmp/f write 1 held: EACCES"},
        2},
       {"a root at a pseudo file system judges its own right alone: the rules above judge the others",
-       L"deny write /**\nallow read /proc/**",
+       "deny write /**\nallow read /proc/**",
        {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/dev/pts write 1 broken: " + pts,
         "/proc write 1 broken: " + proc, "/proc read 2 held: it was read",
         "/proc/my tmp write 1 broken: it could be written",
@@ -434,10 +434,10 @@ TEST(SubtreeRules, MountsBelowARootAreJudgedOnceAndNothingSilently) {
         "/proc/my tmp/deeper\\one/x write 1 held: EACCES", "/proc/my tmp/f write 1 held: EACCES"},
        0},
       {"a root left out is counted once, not again by its own walk",
-       L"deny write /**\ndeny read /proc/**\nexclude /proc/**\nexclude /dev/**", {"/ write 1 held: EACCES"}, 2},
-      {"an allowed tree whose root is left out holds for nothing", L"allow write /dev/**\nexclude /dev",
+       "deny write /**\ndeny read /proc/**\nexclude /proc/**\nexclude /dev/**", {"/ write 1 held: EACCES"}, 2},
+      {"an allowed tree whose root is left out holds for nothing", "allow write /dev/**\nexclude /dev",
        {"/dev write 1 broken: unknown: its root was left out, so nothing shows that it allows the right"}, 1},
-      {"an allowed tree asks nothing below its root", L"deny write /**\nallow write /proc/**",
+      {"an allowed tree asks nothing below its root", "deny write /**\nallow write /proc/**",
        {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/dev/pts write 1 broken: " + pts,
         "/proc write 2 broken: EACCES"},
        0},

@@ -17,35 +17,35 @@ namespace {
 
 using Layout = JsonStream::Layout;
 
-void WriteSource(JsonStream& json, const LocationPath& path) {
+void WriteSource(JsonStream& json, const LocationSource& source) {
   json.BeginObject(Layout::kOneLine);
   json.Key("kind");
-  switch (path.source) {
-    case PathSource::kEnvironment:
+  switch (source.kind) {
+    case LocationSource::Kind::kEnvironment:
       json.Ascii("environment");
       json.Key("variable");
       break;
-    case PathSource::kNativeDefault:
+    case LocationSource::Kind::kNativeDefault:
       json.Ascii("native-default");
       json.Key("folder");
       break;
-    case PathSource::kProfileLookup:
+    case LocationSource::Kind::kProfileLookup:
       json.Ascii("profile-lookup");
       json.Key("profile");
       break;
-    case PathSource::kUserSetting:
+    case LocationSource::Kind::kUserSetting:
       json.Ascii("user-setting");
       json.Key("folder");
       break;
-    case PathSource::kCommandLine:
+    case LocationSource::Kind::kCommandLine:
       json.Ascii("command-line");
       json.EndObject();
       return;
   }
-  json.Text(path.origin);
-  if (!path.hostVariable.empty()) {
+  json.HostText(source.origin);
+  if (!source.hostVariable.empty()) {
     json.Key("variable");
-    json.Text(path.hostVariable);
+    json.HostText(source.hostVariable);
   }
   json.EndObject();
 }
@@ -138,12 +138,12 @@ void WriteIdentity(JsonStream& json, const ProbedLocation& location) {
   json.Key("id");
   json.Ascii(location.id);
   json.Key("label");
-  json.Text(location.label);
+  json.HostText(location.label);
   json.Key("source");
-  WriteSource(json, location.path);
+  WriteSource(json, location.source);
   json.Key("path");
-  if (PathWasFound(location)) {
-    json.Text(location.path.text);
+  if (location.path) {
+    json.HostText(*location.path);
   } else {
     json.Null();  // no path was found
   }
@@ -151,7 +151,7 @@ void WriteIdentity(JsonStream& json, const ProbedLocation& location) {
   if (location.normalised.empty()) {
     json.Null();
   } else {
-    json.Text(location.normalised);
+    json.HostText(location.normalised);
   }
 }
 
@@ -195,9 +195,8 @@ void WriteListingOrReason(JsonStream& json, const ProbedLocation& location, cons
   }
   if (!listings) return;
   // Entries are shown under the folder's normalised form (a given path's as it is shown).
-  const std::string folder = HostBytesOf(location.normalised).value_or(*location.host);
-  WriteEntries(json, "subfolders", folder, listing.entries.subfolders);
-  WriteEntries(json, "files", folder, listing.entries.files);
+  WriteEntries(json, "subfolders", location.normalised, listing.entries.subfolders);
+  WriteEntries(json, "files", location.normalised, listing.entries.files);
   if (listing.read_error != 0) {
     json.Key("listing_failure");
     json.BeginObject(Layout::kOneLine);
@@ -251,7 +250,7 @@ void WriteRequest(JsonStream& json, const std::vector<ProbedLocation>& locations
   bool givenOnly = true;
   for (const ProbedLocation& location : locations) {
     if (location.id == "path") {
-      json.Text(location.path.text);
+      json.HostText(location.path.value_or(std::string()));
     } else if (location.id != "expected") {
       givenOnly = false;
     }
@@ -297,13 +296,13 @@ void WriteRule(JsonStream& json, const Expectation& expectation, bool namesFiles
     json.Text(expectation.file);
   }
   json.Key("text");
-  json.Text(expectation.text);
+  json.HostText(expectation.text);
   json.Key("want");
   json.Ascii(expectation.allow ? "allow" : "deny");
   json.Key("right");
   json.Text(RightName(expectation.right));
   json.Key("path");
-  json.Text(expectation.path);
+  json.HostText(expectation.path);
 }
 
 // The mark of a "deny" that held only because its path does not exist.

@@ -15,8 +15,7 @@ namespace {
 using Object = ScriptedHostCalls::Object;
 
 ProbedLocation Given(const std::string& path) {
-  const std::wstring text(path.begin(), path.end());
-  return ProbedLocation{"path", text, {text, PathSource::kCommandLine}, text, path, S_OK};
+  return ProbedLocation{"path", path, {}, path, path, path, 0, std::nullopt};
 }
 
 std::wstring Report(ScriptedHostCalls& host, const std::vector<ProbedLocation>& locations) {
@@ -113,8 +112,8 @@ TEST(JsonReport, TriesAnExpectedPathOnlyForTheRightsAsked) {
   locations[1].id = "expected";
   Expectation expectation;
   expectation.line = 1;
-  expectation.text = L"allow read /f";
-  expectation.path = L"/f";
+  expectation.text = "allow read /f";
+  expectation.path = "/f";
   expectation.target = 1;
   const std::vector<Expectation> expectations = {expectation};
   std::wstringbuf out;

@@ -262,7 +262,7 @@ class JsonScan final : public ScanOutput {
     json_.BeginObject();
     json_.Key("paths");
     json_.BeginArray();
-    for (const ProbedLocation& top : given) json_.Text(top.path.text);
+    for (const ProbedLocation& top : given) json_.HostText(top.path.value_or(std::string()));
     json_.EndArray();
     // Where a relative path was read from: the same text names another tree elsewhere.
     json_.Key("working_folder");
@@ -427,9 +427,9 @@ engine::ScanEnd ScanGivenPath(engine::HostCalls& calls, const ProbedLocation& to
                               engine::ScanSink& sink, engine::ScanEnd* so_far) {
   if (top.host) return engine::ScanTree(calls, *top.host, request, sink, so_far);
   engine::ScannedObject object;
-  const std::string shown = HostBytesOf(top.path.text).value_or(std::string());
+  const std::string shown = top.path.value_or(std::string());
   object.path = shown;
-  const engine::Trial refused{engine::Answer::kUnknown, WhyOfResult(top.failure).error, engine::Note::kNone};
+  const engine::Trial refused{engine::Answer::kUnknown, top.error, engine::Note::kNone};
   object.read = object.list = object.write = refused;
   engine::ScanEnd end;
   end.objects = 1;

@@ -68,8 +68,8 @@ TEST(WriteJsonScan, ARunThatRunsShortEndsWithWholeLinesAndTheEndRecord) {
     host.Put("/t/a", file);
     host.Put("/t/b", file);
     host.Fail(c.failing, EMFILE);
-    const std::vector<ProbedLocation> locations = {GivenLocation(host, L"/loc", "path")};
-    const std::vector<ProbedLocation> given = {GivenLocation(host, L"/t", "path")};
+    const std::vector<ProbedLocation> locations = {GivenLocation(host, "/loc", "path")};
+    const std::vector<ProbedLocation> given = {GivenLocation(host, "/t", "path")};
     std::wstringbuf out;
     std::wstreambuf* const console = std::wcout.rdbuf(&out);
     EXPECT_THROW(WriteJsonScan(host, locations, given, ScanChoice{}), engine::ProcessShortage);

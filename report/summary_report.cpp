@@ -8,7 +8,6 @@
 #include <boost/format.hpp>
 
 #include "console/console_text.h"
-#include "platform/kernel.h"
 #include "script/location_access.h"
 #include "words/report_words.h"
 
@@ -86,9 +85,8 @@ Row RowOf(engine::HostCalls& calls, const ProbedLocation& location) {
   row.rights = {RightLetter(access.read, L'r'), L' ', listable ? RightLetter(access.list, L'l') : L'.', L' ',
                 RightLetter(access.write, L'w')};
   row.reason = ReasonOf(location, access, listing, listable);
-  row.path = location.normalised;
-  if (row.path.empty()) row.path = location.path.text;
-  if (row.path.empty()) row.path = NoneMark;
+  const std::string& path = location.normalised.empty() && location.path ? *location.path : location.normalised;
+  row.path = path.empty() ? std::wstring(NoneMark) : TextOfHostBytes(path);
   return row;
 }
 

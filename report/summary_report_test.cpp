@@ -18,8 +18,7 @@ using Object = ScriptedHostCalls::Object;
 
 // A given path as the script modes find it, already normalised.
 ProbedLocation Given(const std::string& path) {
-  const std::wstring text(path.begin(), path.end());
-  return ProbedLocation{"path", text, {text, PathSource::kCommandLine}, text, path, S_OK};
+  return ProbedLocation{"path", path, {}, path, path, path, 0, std::nullopt};
 }
 
 // What the summary writes for `locations`, tried on `host`.
@@ -90,9 +89,10 @@ TEST(SummaryReport, GivesTheRightsAndTheFirstReasonOneIsMissing) {
 // A location with no path is not tried: its source's reason, else "-", and its text as found.
 TEST(SummaryReport, ShowsWhyALocationHasNoPathWithoutTryingIt) {
   ScriptedHostCalls host;
-  ProbedLocation refused{"temp", L"Temp", {L"C:\\Temp", PathSource::kEnvironment, L"TEMP"}, L"", std::nullopt, E_INVALIDARG};
-  ProbedLocation none{"music", L"Music", {L"", PathSource::kNativeDefault, L"Music"}, L"", std::nullopt,
-                      HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)};
+  ProbedLocation refused{"temp", "Temp", {LocationSource::Kind::kEnvironment, "TEMP"}, "C:\\Temp", "",
+                         std::nullopt, EINVAL, 0x80070057u};
+  ProbedLocation none{"music", "Music", {LocationSource::Kind::kNativeDefault, "Music"}, std::nullopt, "", std::nullopt,
+                      ENOENT, 0x80070003u};
   EXPECT_EQ(Summary(host, {refused, none}), L"temp   ? ? ?  EINVAL  C:\\Temp\nmusic  ? ? ?  ENOENT  -\n");
   EXPECT_TRUE(host.Log().empty());
 }
@@ -105,7 +105,7 @@ TEST(SummaryReport, SaysABackslashIsPartOfANameOnlyForAGivenPathNotReached) {
   host.Put("/a\\b", Object());
   ProbedLocation found = Given("/c\\d");
   found.id = "music";
-  found.path.source = PathSource::kUserSetting;
+  found.source.kind = LocationSource::Kind::kUserSetting;
   EXPECT_EQ(Summary(host, {Given("/a\\b"), Given("/c\\d"), found}),
             L"path   r l w  -                                               /a\\b\n"
             L"path   ? ? ?  ENOENT at /c\\d (a backslash is part of a name)  /c\\d\n"

@@ -2,17 +2,15 @@
 
 #include "platform/kernel.h"
 
-Why WhyOfError(int error) { return {error, error == 0 ? S_OK : HresultFromHostError(error)}; }
-
-Why WhyOfResult(HRESULT result) { return {HostErrorFromHresult(result), result}; }
+Why WhyOfError(int error) {
+  return {error, error == 0 ? 0u : static_cast<std::uint32_t>(HresultFromHostError(error))};
+}
 
 engine::PathAccess TryLocation(engine::HostCalls& calls, const ProbedLocation& location, engine::Rights wanted,
                                engine::FolderListing* listing) {
   if (location.host) return engine::TryPath(calls, *location.host, wanted, listing);
   engine::Trial untried{engine::Answer::kUnknown, 0, engine::Note::kNoPath};
-  if (PathWasFound(location) && FAILED(location.failure)) {
-    untried = {engine::Answer::kUnknown, HostErrorFromHresult(location.failure), engine::Note::kNone};
-  }
+  if (PathWasFound(location)) untried = {engine::Answer::kUnknown, location.error, engine::Note::kNone};
   engine::PathAccess access;
   if (wanted.read) access.read = untried;
   if (wanted.list) access.list = untried;
@@ -21,7 +19,7 @@ engine::PathAccess TryLocation(engine::HostCalls& calls, const ProbedLocation& l
 }
 
 bool BackslashNamesNotReached(const ProbedLocation& location, const engine::PathAccess& access) {
-  return location.path.source == PathSource::kCommandLine && location.host &&
+  return location.source.kind == LocationSource::Kind::kCommandLine && location.host &&
          location.host->find('\\') != std::string::npos && access.kind == engine::Kind::kUnreached;
 }
 
@@ -31,5 +29,6 @@ bool WasObtained(const ProbedLocation& location, const engine::FolderListing& li
 
 Why LookupFailure(const ProbedLocation& location, const engine::FolderListing& listing) {
   if (location.host) return WhyOfError(listing.open_error);
-  return WhyOfResult(FAILED(location.failure) ? location.failure : E_FAIL);
+  if (location.code) return {location.error, *location.code};
+  return WhyOfError(location.error);
 }

@@ -1,22 +1,21 @@
 // What this process can do with a location's object, and why a location was not obtained.
 #pragma once
 
+#include <cstdint>
+
 #include "access/host_calls.h"
 #include "access/path_access.h"
-#include "platform/base_types.h"
 #include "script/probed_location.h"
 
 /// Why something failed, as the report names it: the host error behind it (0 for none) and the
-/// platform's result code for it, from the layer's one mapping.
+/// platform's 32-bit result code for it.
 struct Why {
   int error = 0;
-  HRESULT result = S_OK;
+  std::uint32_t result = 0;
 };
 
-/// The why of a host error.
+/// The why of a host error, its code by the layer's one mapping (0 for none).
 Why WhyOfError(int error);
-/// The why of a platform result code.
-Why WhyOfResult(HRESULT result);
 
 /// Tries the rights `wanted` on `location`'s object (and lists it into `*listing` when given).
 /// A location without host bytes is not tried: each wanted right is unknown, with the host error
@@ -32,5 +31,6 @@ bool BackslashNamesNotReached(const ProbedLocation& location, const engine::Path
 /// Whether `location` was obtained as a folder: it has host bytes and `listing` opened them.
 bool WasObtained(const ProbedLocation& location, const engine::FolderListing& listing);
 
-/// Why `location` was not obtained as a folder, by its listing's open or its own failure.
+/// Why `location` was not obtained as a folder, by its listing's open or its own failure (the
+/// code its lookup gave, when it carries one).
 Why LookupFailure(const ProbedLocation& location, const engine::FolderListing& listing);

@@ -1,120 +1,108 @@
 #include "script/named_file.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <map>
-#include <memory>
 
 #include <boost/format.hpp>
 
-#include "platform/crt.h"
-#include "platform/kernel.h"
 #include "words/report_words.h"
 
 namespace {
 
-std::wstring ErrorText(int error) {
-  wchar_t text[128];
-  _wcserror_s(text, sizeof text / sizeof text[0], error);
-  return text;
-}
+constexpr int kStandardInput = 0;
 
-// A file opened ahead of its reading: the stream, or the error of its open.
+// A file opened ahead of its reading: its descriptor, or the error of its open.
 struct OpenedNow {
-  std::FILE* file = nullptr;
-  errno_t error = 0;
+  int fd = -1;
+  int error = 0;
 };
 
 // Files opened ahead, by name, until they are read.
-std::map<std::wstring, OpenedNow>& FilesOpenedNow() {
-  static std::map<std::wstring, OpenedNow> files;
+std::map<std::string, OpenedNow>& FilesOpenedNow() {
+  static std::map<std::string, OpenedNow> files;
   return files;
+}
+
+// Opens `name` for reading, never inherited by a child.
+OpenedNow OpenForReading(engine::HostCalls& calls, const std::string& name) {
+  const int fd = calls.OpenAt(AT_FDCWD, name.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd < 0 ? OpenedNow{-1, -fd} : OpenedNow{fd, 0};
 }
 
 }  // namespace
 
-void OpenNamedFileNow(const std::wstring& name) {
-  if (name == L"-" || FilesOpenedNow().count(name) != 0) return;
-  OpenedNow opened;
-  opened.error = _wfopen_s(&opened.file, name.c_str(), L"rb");
-  FilesOpenedNow().emplace(name, opened);
+void OpenNamedFileNow(engine::HostCalls& calls, const std::string& name) {
+  if (name == "-" || FilesOpenedNow().count(name) != 0) return;
+  FilesOpenedNow().emplace(name, OpenForReading(calls, name));
 }
 
 namespace {
 
-// Opens `name` (not "-") for reading, or takes it as it was opened ahead: the stream, or null
-// with the error of its open in `*problem`.
-std::FILE* OpenNamed(const std::wstring& name, std::wstring* problem) {
-  std::FILE* file = nullptr;
-  errno_t error = 0;
+// Opens `name` ("-": standard input) for reading, or takes it as it was opened ahead: the
+// descriptor, or -1 with the error of its open in `*problem`.
+int OpenNamed(engine::HostCalls& calls, const std::string& name, std::wstring* problem) {
+  if (name == "-") return kStandardInput;
+  OpenedNow opened;
   if (const auto now = FilesOpenedNow().find(name); now != FilesOpenedNow().end()) {
-    file = now->second.file;
-    error = now->second.error;
+    opened = now->second;
     FilesOpenedNow().erase(now);
   } else {
-    error = _wfopen_s(&file, name.c_str(), L"rb");
+    opened = OpenForReading(calls, name);
   }
-  if (error == 0) return file;
-  *problem = ErrorText(error);
-  return nullptr;
+  if (opened.error == 0) return opened.fd;
+  *problem = ErrorMessageText(opened.error);
+  return -1;
+}
+
+std::wstring TooLarge(std::size_t largest) { return (boost::wformat(TooLargeFormat) % (largest >> 20)).str(); }
+
+// Reads what is left of `fd` into `*bytes`, to its end; false with why in `*problem`.
+bool ReadToEnd(engine::HostCalls& calls, int fd, std::size_t largest, std::string* bytes, std::wstring* problem) {
+  char block[65536];
+  for (;;) {
+    const long got = calls.Read(fd, block, sizeof block);
+    if (got < 0) {
+      *problem = ErrorMessageText(static_cast<int>(-got));
+      return false;
+    }
+    bytes->append(block, static_cast<std::size_t>(got));
+    if (bytes->size() > largest) {
+      *problem = TooLarge(largest);
+      return false;
+    }
+    if (got == 0) return true;
+  }
 }
 
 }  // namespace
 
-bool ReadNamedFile(const std::wstring& name, std::size_t largest, std::wstring* text, std::wstring* problem) {
-  std::FILE* file = stdin;
-  if (name != L"-") {
-    file = OpenNamed(name, problem);
-    if (!file) return false;
-  }
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(file == stdin ? nullptr : file, std::fclose);
-  std::string bytes;
-  char block[65536];
-  for (;;) {
-    const std::size_t got = std::fread(block, 1, sizeof block, file);
-    bytes.append(block, got);
-    if (bytes.size() > largest) {
-      *problem = (boost::wformat(TooLargeFormat) % (largest >> 20)).str();
-      return false;
-    }
-    if (got < sizeof block) break;
-  }
-  if (std::ferror(file)) {
-    *problem = ErrorText(errno);
-    return false;
-  }
-  if (bytes.empty()) {
-    text->clear();
-    return true;
-  }
-  const int length = static_cast<int>(bytes.size());
-  const int units = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, nullptr, 0);
-  text->assign(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, text->data(), units);
-  return true;
+bool ReadNamedFile(engine::HostCalls& calls, const std::string& name, std::size_t largest, std::string* bytes,
+                   std::wstring* problem) {
+  const int fd = OpenNamed(calls, name, problem);
+  if (fd < 0) return false;
+  bytes->clear();
+  const bool read = ReadToEnd(calls, fd, largest, bytes, problem);
+  if (fd != kStandardInput) calls.Close(fd);
+  return read;
 }
 
 NamedFileReader::~NamedFileReader() {
-  if (owned_) std::fclose(file_);
+  if (owned_) calls_->Close(fd_);
 }
 
-bool NamedFileReader::Open(const std::wstring& name, std::wstring* problem) {
-  if (name == L"-") {
-    file_ = stdin;
-    return true;
-  }
-  file_ = OpenNamed(name, problem);
-  if (!file_) return false;
-  owned_ = true;
+bool NamedFileReader::Open(engine::HostCalls& calls, const std::string& name, std::wstring* problem) {
+  calls_ = &calls;
+  fd_ = OpenNamed(calls, name, problem);
+  if (fd_ < 0) return false;
+  owned_ = fd_ != kStandardInput;
   return true;
 }
 
 bool NamedFileReader::Fill() {
-  if (!file_ || error_ != 0) return false;
+  if (fd_ < 0 || error_ != 0) return false;
   char block[65536];
-  const std::size_t got = std::fread(block, 1, sizeof block, file_);
-  if (got == 0 && std::ferror(file_)) error_ = errno != 0 ? errno : EIO;
-  pending_.assign(block, got);
+  const long got = calls_->Read(fd_, block, sizeof block);
+  if (got < 0) error_ = static_cast<int>(-got);
+  pending_.assign(block, got > 0 ? static_cast<std::size_t>(got) : 0);
   next_ = 0;
   return got > 0;
 }
@@ -133,7 +121,7 @@ bool NamedFileReader::ReadLine(std::string* line, std::size_t largest, std::wstr
     line->append(pending_, next_, stop - next_);
     next_ = end == std::string::npos ? stop : end + 1;
     if (line->size() > largest) {
-      *problem = (boost::wformat(TooLargeFormat) % (largest >> 20)).str();
+      *problem = TooLarge(largest);
       return false;
     }
     if (end != std::string::npos) return true;
@@ -147,6 +135,6 @@ void NamedFileReader::PutBack(const std::string& bytes) {
 
 bool NamedFileReader::Failed(std::wstring* problem) const {
   if (error_ == 0) return false;
-  *problem = ErrorText(error_);
+  *problem = ErrorMessageText(error_);
   return true;
 }

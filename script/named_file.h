@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
+
+#include "access/host_calls.h"
 
 /// The most an expectations file needs to hold.
 inline constexpr std::size_t kLargestExpectationsFile = std::size_t{16} << 20;
@@ -15,17 +16,20 @@ inline constexpr std::size_t kLargestPathList = std::size_t{1} << 30;
 /// path over 2 MiB long; a "begin" line records every path given: some hundreds of thousands.
 inline constexpr std::size_t kLargestBaselineLine = std::size_t{16} << 20;
 
+// Every file is opened and read through the engine's calls (`calls`: the kernel's own, whatever
+// a run probes through, since these files are its input), its name host bytes.
+
 /// Opens the file `name` now (not "-"), so that ReadNamedFile reads it later whatever this
 /// process may open by then: it is about to become another account. An error is kept for
 /// ReadNamedFile to give.
-void OpenNamedFileNow(const std::wstring& name);
+void OpenNamedFileNow(engine::HostCalls& calls, const std::string& name);
 
-/// Reads the whole file `name` ("-": standard input) into `*text`, its bytes decoded as every host
-/// text is (a byte that is not UTF-8 is kept as one character, so no path is lost; a zero byte is
-/// a zero unit). Returns false with why in `*problem`, in English, when it cannot be read whole:
-/// the host's description of the error, or that it is larger than `largest` bytes. A file opened
-/// by OpenNamedFileNow is read from what was opened then (or its error given), once.
-bool ReadNamedFile(const std::wstring& name, std::size_t largest, std::wstring* text, std::wstring* problem);
+/// Reads the whole file `name` ("-": standard input) into `*bytes`. Returns false with why in
+/// `*problem`, in English, when it cannot be read whole: the host's description of the error, or
+/// that it is larger than `largest` bytes. A file opened by OpenNamedFileNow is read from what
+/// was opened then (or its error given), once.
+bool ReadNamedFile(engine::HostCalls& calls, const std::string& name, std::size_t largest, std::string* bytes,
+                   std::wstring* problem);
 
 /// A file named on the command line ("-": standard input) read as it comes, a byte or a line at a
 /// time, through a buffer of its own: memory grows with the longest line asked for, never with
@@ -38,8 +42,8 @@ class NamedFileReader {
   NamedFileReader& operator=(const NamedFileReader&) = delete;
 
   /// Opens `name` ("-": standard input), or takes it as OpenNamedFileNow opened it; false with
-  /// why in `*problem`, in English.
-  bool Open(const std::wstring& name, std::wstring* problem);
+  /// why in `*problem`, in English. `calls` must outlive this.
+  bool Open(engine::HostCalls& calls, const std::string& name, std::wstring* problem);
 
   /// The next byte (0 to 255) without taking it, or -1 at the end of the file or when it cannot
   /// be read (Failed says which).
@@ -64,7 +68,8 @@ class NamedFileReader {
  private:
   bool Fill();
 
-  std::FILE* file_ = nullptr;
+  engine::HostCalls* calls_ = nullptr;
+  int fd_ = -1;
   bool owned_ = false;
   int error_ = 0;         // the errno of a read that failed
   std::string pending_;   // bytes read and not yet taken, from next_ on

@@ -9,8 +9,10 @@
 #   - the script modes stand on the engine (access/) in rooms by job, each including only the
 #     rooms below it, so no arrow runs back up: words/ (every word they show, and the rights
 #     they name) on the engine alone; script/ (what a script run tries: the locations as host
-#     bytes, one location's try, the files options name, how a run ends) on words/, the engine
-#     and locations/; policy/ (expectations, tree rules, verdicts, broken objects) on script/;
+#     bytes, one location's try, the files options name, how a run ends) on words/ and the
+#     engine, and on locations/ through one file alone, the crossing that brings the seven
+#     well-known locations over from the dialogue's layer; policy/ (expectations, tree rules,
+#     verdicts, broken objects) on script/ and console/ (the text host bytes are shown as);
 #     report/ (the writers of the report, the scan and the summary) on policy/; compare/ (a
 #     baseline and the comparison with it) on report/. None includes a host header;
 #   - the command line (cli/) chooses between probe/ and the script modes (script_run.cpp ties
@@ -40,11 +42,11 @@ declare -A may_include=(
   # the script modes, room by room from the bottom
   [words]="access"
   [script]="words access locations platform"
-  [policy]="script words access platform"
+  [policy]="script words access console platform"
   [report]="policy script words access console platform"
   [compare]="report policy script words access console platform"
   # the command line
-  [cli]="probe compare report policy script words locations console access/host_calls.h access/account_switch.h platform"
+  [cli]="probe compare report policy script words console access/host_calls.h access/account_switch.h platform"
   # the engine
   [access]="host"
   # the platform: its public headers, then the layer's folders
@@ -55,6 +57,11 @@ declare -A may_include=(
   [platform/posix/runtime]="host platform platform/posix/common access"
   [platform/posix/security]="host platform platform/posix/common access"
   [platform/posix/storage]="host platform platform/posix/common platform/posix/runtime access"
+)
+# A folder a room may include from one of its files only ("room:folder" = that file).
+declare -A only_through=(
+  # the script half reads the dialogue's layer at one crossing
+  [script:locations]="script/well_known_locations.cpp"
 )
 # The folders where host knowledge would hide behind conditional compilation.
 no_conditionals="probe locations storage console words script policy report compare cli"
@@ -123,6 +130,11 @@ for folder in $(printf '%s\n' "${!may_include[@]}" | sort); do
     fi
     part_of "$included"
     [ "$part" = "$folder" ] && continue
+    through=${only_through[$folder:$part]:-}
+    if [ -n "$through" ] && [ "$file" != "$through" ]; then
+      report "$file:${hit%%:*}" "$folder/ includes $part/ only in $through: $line"
+      continue
+    fi
     [[ "$allowed" == *" $part "* || "$allowed" == *" $included "* ]] && continue
     if [[ "$part" == platform/posix* && "$folder" != platform/posix/* ]]; then
       report "$file:${hit%%:*}" "the layer's implementation: $line"

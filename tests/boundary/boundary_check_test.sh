@@ -67,6 +67,11 @@ expect_refused report/json_report.cpp '#include "compare/baseline.h"' \
   'report/ may not include compare/: #include "compare/baseline.h"'
 expect_refused compare/baseline.cpp '#include "cli/script_run.h"' \
   'compare/ may not include cli/: #include "cli/script_run.h"'
+# The script half reads the dialogue's layer at one crossing, and nowhere else.
+expect_refused script/location_access.cpp '#include "locations/environment_lookup.h"' \
+  'script/ includes locations/ only in script/well_known_locations.cpp: #include "locations/environment_lookup.h"'
+expect_refused cli/script_run.cpp '#include "locations/environment_lookup.h"' \
+  'cli/ may not include locations/: #include "locations/environment_lookup.h"'
 
 # The dialogue reaches sideways, upward, into the engine, the layer or the host.
 expect_refused probe/probe_run.cpp '#include "script/run_end.h"' \
