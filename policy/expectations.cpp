@@ -5,7 +5,9 @@
 
 #include <boost/format.hpp>
 
+#include "words/policy_words.h"
 #include "words/report_words.h"
+#include "words/right_names.h"
 
 namespace {
 
@@ -104,28 +106,24 @@ bool ParseLine(std::wstring_view line, const std::wstring& home, Expectation* ex
   std::wstring_view rest = line;
   while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
   const std::wstring_view want = NextWord(rest);
-  *excludes = exclusion != nullptr && want == L"exclude";
+  *excludes = exclusion != nullptr && want == kExcludeWord.wide_view();
   if (*excludes) return ParseExclusion(rest, home, exclusion, what);
-  if (want != L"allow" && want != L"deny") {
+  if (want != kAllowWord.wide_view() && want != kDenyWord.wide_view()) {
     *what = (boost::wformat(ExpectedWantFormat) % Found(want)).str();
     return false;
   }
   const std::wstring_view right = NextWord(rest);
-  if (right == L"read") {
-    expectation->right = Right::kRead;
-  } else if (right == L"list") {
-    expectation->right = Right::kList;
-  } else if (right == L"write") {
-    expectation->right = Right::kWrite;
-  } else {
+  const std::optional<Right> named = ParseRight(right);
+  if (!named) {
     *what = (boost::wformat(ExpectedRightFormat) % std::wstring(want) % Found(right)).str();
     return false;
   }
+  expectation->right = *named;
   if (rest.empty()) {
     *what = (boost::wformat(ExpectedPathFormat) % std::wstring(want) % std::wstring(right)).str();
     return false;
   }
-  expectation->allow = want == L"allow";
+  expectation->allow = want == kAllowWord.wide_view();
   expectation->path = rest;
   return ParsePath(rest, home, &expectation->tried, &expectation->subtree, what);
 }
@@ -137,7 +135,7 @@ bool RepeatsSubtree(const Expectation& expectation, std::map<std::pair<std::wstr
   if (!expectation.subtree) return false;
   const auto [at, added] = seen.try_emplace({expectation.tried, expectation.right}, expectation.line);
   if (added) return false;
-  *what = (boost::wformat(RepeatedSubtreeFormat) % RightName(expectation.right) % at->second).str();
+  *what = (boost::wformat(RepeatedSubtreeFormat) % WideRightName(expectation.right) % at->second).str();
   return true;
 }
 
@@ -178,11 +176,3 @@ bool ParseExpectations(std::wstring_view text, const std::wstring& home, std::ve
   return errors->empty();
 }
 
-const wchar_t* RightName(Right right) {
-  switch (right) {
-    case Right::kRead: return L"read";
-    case Right::kList: return L"list";
-    case Right::kWrite: return L"write";
-  }
-  return L"";
-}

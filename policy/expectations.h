@@ -56,5 +56,3 @@ struct ExpectationError {
 bool ParseExpectations(std::wstring_view text, const std::wstring& home, std::vector<Expectation>* expectations,
                        std::vector<ExpectationError>* errors, std::vector<Exclusion>* exclusions = nullptr);
 
-/// The word of a right, as an expectation names it ("read").
-const wchar_t* RightName(Right right);

@@ -6,12 +6,15 @@
 
 #include "access/path_access.h"
 #include "access/process_identity.h"
+#include "words/ascii_word.h"
 #include "words/right.h"
 
 /// The program's version, as the build gives it.
 inline constexpr wchar_t StorageProbeVersion[] = L"" STORAGE_PROBE_VERSION;
-/// The program's name in its messages and its report.
-inline constexpr wchar_t ProgramName[] = L"storage-probe";
+/// The program's name in its messages and its report, and in a baseline it reads.
+inline constexpr AsciiWord kProgramWord = "storage-probe";
+/// The same as wide text, for the messages.
+inline constexpr const wchar_t* ProgramName = kProgramWord.wide();
 
 /// A file named on the command line that cannot be read: %1% the program, %2% the file, %3% why.
 inline constexpr wchar_t UnreadableFileFormat[] = L"%1%: %2%: %3%\n";
@@ -117,8 +120,10 @@ inline constexpr wchar_t BaselineLineNotJson[] = L"not JSON";
 inline constexpr wchar_t BaselineNoProgram[] = L"not a report or a scan of storage-probe: it names no program";
 /// Another program wrote it: %1% its "program", as JSON.
 inline constexpr wchar_t BaselineOtherProgramFormat[] = L"not a report or a scan of storage-probe: its program is %1%";
-/// Its form is one this version does not read: %1% its "schema", as JSON, or "none".
+/// Its form is one this version does not read: %1% its "schema", as JSON, or BaselineNoSchema.
 inline constexpr wchar_t BaselineSchemaFormat[] = L"schema %1% is not one this version reads (it reads schema 1)";
+/// The "schema" of a baseline that has none.
+inline constexpr wchar_t BaselineNoSchema[] = L"none";
 /// A baseline saved by another process than this one: %1% the program, %2% the file, %3% the
 /// members of "process" that differ ("uid, groups").
 inline constexpr wchar_t BaselineOtherProcessFormat[] =
@@ -156,8 +161,6 @@ inline constexpr wchar_t BaselineNoIdsFormat[] =
 /// A switch to a baseline's ids that failed or did not hold: %1% the program, %2% the file, %3%
 /// its ids (as IdsFormat), %4% the step, %5% why.
 inline constexpr wchar_t BaselineSwitchFailedFormat[] = L"%1%: %2%: cannot switch to %3%: %4%: %5%\n";
-/// Why a step of a switch failed when no errno says it: it did not hold when checked.
-inline constexpr wchar_t SwitchDidNotHold[] = L"it did not hold";
 /// A scan's JSON Lines that stop before the "end" record.
 inline constexpr wchar_t BaselineNoEnd[] = L"it ends before its end record";
 
