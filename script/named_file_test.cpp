@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "tests/doubles/catalogue_text.h"
 #include "tests/doubles/scratch_dir.h"
+#include "words/report_words.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ TEST(ReadNamedFile, ReadsUpTo16MiBAndRefusesMore) {
   EXPECT_EQ(text.size(), kLargest);
   text.clear();
   EXPECT_FALSE(ReadNamedFile(std::wstring(larger.begin(), larger.end()), kLargestExpectationsFile, &text, &problem));
-  EXPECT_EQ(problem, L"larger than 16 MiB");
+  EXPECT_EQ(problem, Said(TooLargeFormat, 16));
   EXPECT_FALSE(ReadNamedFile(L"/nonexistent/expectations", kLargestExpectationsFile, &text, &problem));
   EXPECT_EQ(problem, L"No such file or directory");
 }
