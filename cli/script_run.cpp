@@ -17,6 +17,7 @@
 #include "words/policy_words.h"
 #include "words/report_words.h"
 #include "words/right_names.h"
+#include "words/verdict_words.h"
 #include "report/scan_report.h"
 #include "policy/subtree_rules.h"
 #include "report/summary_report.h"

@@ -9,6 +9,7 @@
 #include <boost/format.hpp>
 #include <nlohmann/json.hpp>
 
+#include "words/compare_words.h"
 #include "words/report_words.h"
 #include "words/right_names.h"
 

@@ -21,6 +21,7 @@
 #include "report/process_member.h"
 #include "script/probed_location.h"
 #include "words/account_words.h"
+#include "words/compare_words.h"
 #include "words/report_words.h"
 #include "report/scan_report.h"
 #include "compare/walk_order.h"

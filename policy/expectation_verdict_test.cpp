@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "words/report_words.h"
+#include "words/verdict_words.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/doubles/catalogue_text.h"
+#include "words/policy_words.h"
 #include "words/report_words.h"
 
 namespace {

@@ -12,8 +12,10 @@
 #include "access/tree_scan.h"
 #include "script/location_access.h"
 #include "script/probed_location.h"
+#include "words/policy_words.h"
 #include "words/report_words.h"
 #include "words/right_names.h"
+#include "words/verdict_words.h"
 
 namespace {
 

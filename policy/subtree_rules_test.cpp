@@ -15,8 +15,10 @@
 #include "access/path_access.h"
 #include "tests/doubles/scripted_host_calls.h"
 #include "tests/doubles/catalogue_text.h"
+#include "words/policy_words.h"
 #include "words/report_words.h"
 #include "words/right_names.h"
+#include "words/verdict_words.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "words/policy_words.h"
 #include "words/report_words.h"
 #include "words/right_names.h"
+#include "words/verdict_words.h"
 
 namespace {
 
