@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 
+#include <sys/sysmacros.h>
+
 #include <cerrno>
 
 #include "access/descriptor.h"
@@ -60,6 +62,19 @@ Trial TryWriteDirectory(HostCalls& calls, int fd, std::optional<long> fs_type) {
   if (error != EOPNOTSUPP && error != EISDIR) return FailedTrial(error);
   const Trial untried{Answer::kUnknown, error, Note::kNoUnnamedFiles};
   return DecideByAccessCheck(calls, fd, Asked::kWriteFolder, untried, fs_type ? *fs_type : FileSystemType(calls, fd));
+}
+
+int ReopenFolderByName(HostCalls& calls, int directory, const char* name, bool follow, dev_t device, ino_t inode) {
+  const int flags = O_RDONLY | O_DIRECTORY | kReopen | (follow ? 0 : O_NOFOLLOW);
+  Descriptor opened(calls, calls.OpenAt(directory, name, flags));
+  if (!opened.ok()) return -opened.error();
+  struct statx raw;
+  constexpr unsigned kMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO | STATX_MNT_ID;
+  if (const int failed = calls.Statx(opened.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, kMask, &raw)) return failed;
+  if (makedev(raw.stx_dev_major, raw.stx_dev_minor) != device || raw.stx_ino != inode) return -ESTALE;
+  const int fd = opened.get();
+  opened.Release();
+  return fd;
 }
 
 long FileSystemType(HostCalls& calls, int fd) {

@@ -55,6 +55,14 @@ Trial TryWriteDirectory(HostCalls& calls, int fd, std::optional<long> fs_type = 
 /// another file of the same mount), else asked of `fd`.
 Trial TryWriteFile(HostCalls& calls, int fd, int self_directory, const char* self, std::optional<long> fs_type = {});
 
+/// Without the kernel's /proc, the folder of `device` and `inode` opened again for reading as
+/// `name` relative to `directory` (links in its last segment followed only when `follow`): that
+/// asks its read right alone, as a reopen through /proc would, where "." of it would ask its
+/// search right too. Only a folder opens (a FIFO put in its place never is). The descriptor, or
+/// the negated errno of the open or of its statx, or -ESTALE when the name holds another object
+/// now (device and inode): an answer there would be another object's.
+int ReopenFolderByName(HostCalls& calls, int directory, const char* name, bool follow, dev_t device, ino_t inode);
+
 /// The file system type (statfs's f_type) of the object open at `fd`, or -errno. Throws
 /// ProcessShortage for a shortage.
 long FileSystemType(HostCalls& calls, int fd);

@@ -7,6 +7,7 @@
 #include "access/access_stop.h"
 #include "access/descriptor.h"
 #include "access/errors.h"
+#include "access/object_rights_trial.h"
 #include "access/object_trials.h"
 #include "access/proc_self.h"
 #include "access/refusal_cause.h"
@@ -24,50 +25,6 @@ std::optional<std::string> ReadLink(HostCalls& calls, const std::string& self) {
   if (FileSystemError(-calls.ReadLinkAt(AT_FDCWD, self.c_str(), &target), kDuring) != 0) return std::nullopt;
   if (target.empty()) return std::nullopt;
   return target;
-}
-
-// Reading the directory at `path` (which `held` describes), opened by its path where /proc
-// cannot reopen it: only a directory can open (a FIFO put in its place is never opened), and one
-// that is not the object tried gives no answer.
-Trial TryReadDirectoryByPath(HostCalls& calls, const std::string& path, const struct stat& held) {
-  const Descriptor folder(calls, OpenFolderToList(calls, AT_FDCWD, path.c_str()));
-  if (!folder.ok()) return FailedTrial(folder.error());
-  struct stat opened;
-  if (const int failed = calls.Fstat(folder.get(), &opened)) return FailedTrial(-failed);
-  if (opened.st_dev != held.st_dev || opened.st_ino != held.st_ino) return NotTried(Note::kReplaced);
-  return Allowed();
-}
-
-// The path opened as a folder and read into `*listing`.
-void ListFolder(HostCalls& calls, const std::string& path, FolderListing* listing) {
-  const Descriptor folder(calls, OpenFolderToList(calls, AT_FDCWD, path.c_str()));
-  listing->open_error = FileSystemError(folder.error(), "cannot open a folder");
-  if (!folder.ok()) return;
-  const int unread = ReadHeldDirectory(calls, folder.get(), &listing->entries);
-  listing->read_error = FileSystemError(unread, "cannot read a folder");
-}
-
-// The list right of a reached object of `kind` from its listing.
-Trial ListTrial(Kind kind, const FolderListing& listing) {
-  if (kind != Kind::kDirectory) return NotTried(Note::kNotAFolder);
-  const int error = listing.open_error ? listing.open_error : listing.read_error;
-  return error ? FailedTrial(error) : Allowed();
-}
-
-// Gives each right of `wanted` the answer `trial`.
-void AnswerEach(PathAccess& access, Rights wanted, const Trial& trial) {
-  if (wanted.read) access.read = trial;
-  if (wanted.list) access.list = trial;
-  if (wanted.write) access.write = trial;
-}
-
-// The read and write wanted of an object never opened (a FIFO, a socket, a device) in `access`,
-// decided by the access check where it may decide them; its file system's type asked once.
-void TryWithoutOpeningEach(HostCalls& calls, int fd, PathAccess& access, Rights wanted) {
-  if (!wanted.read && !wanted.write) return;
-  const long fs_type = FileSystemType(calls, fd);
-  if (wanted.read) access.read = TryWithoutOpening(calls, fd, access.kind, Asked::kRead, fs_type);
-  if (wanted.write) access.write = TryWithoutOpening(calls, fd, access.kind, Asked::kWriteFile, fs_type);
 }
 
 // `path` without the "/" and "." segments that end it: they ask for a folder, which creating the
@@ -141,55 +98,103 @@ std::optional<Trial> CreateTrial(HostCalls& calls, std::string_view path, const 
   return TryCreate(calls, *missing);
 }
 
+// The path opened as a folder and read into `*listing`.
+void ListFolder(HostCalls& calls, const std::string& path, FolderListing* listing) {
+  const Descriptor folder(calls, OpenFolderToList(calls, AT_FDCWD, path.c_str()));
+  listing->open_error = FileSystemError(folder.error(), "cannot open a folder");
+  if (!folder.ok()) return;
+  const int unread = ReadHeldDirectory(calls, folder.get(), &listing->entries);
+  listing->read_error = FileSystemError(unread, "cannot read a folder");
+}
+
+// Gives `access` the answers of its three rights.
+void Give(PathAccess& access, const RightsTried& rights) {
+  access.read = rights.read;
+  access.list = rights.list;
+  access.write = rights.write;
+}
+
+// A folder reached by a path: listed by the path (the listing shown, opened by the path again),
+// and read by reopening the object through /proc, or without /proc by its path again, as a
+// folder only and as the same folder.
+class PathFolder final : public FolderReading {
+ public:
+  PathFolder(HostCalls& calls, const std::string& path, const FolderListing& listed, const OpenedObject& object,
+             const struct stat& status)
+      : calls_(calls), path_(path), listed_(listed), object_(object), status_(status) {}
+
+  void ReadAndList(const WhyNotTried& why_not, RightsTried& rights) override {
+    rights.list = NotTried(why_not.list);
+    if (why_not.list == Note::kNone) rights.list = WithCause(calls_, object_.fd, Asked::kList, Listed());
+    rights.read = NotTried(why_not.read);
+    if (why_not.read == Note::kNone) rights.read = WithCause(calls_, object_.fd, Asked::kRead, Read());
+  }
+
+ private:
+  // The list right, from the listing.
+  Trial Listed() const {
+    const int error = listed_.open_error ? listed_.open_error : listed_.read_error;
+    return error ? FailedTrial(error) : Allowed();
+  }
+
+  // The read right: the object opened anew through /proc; without it, the folder at the path.
+  Trial Read() const {
+    if (object_.self) return TryOpen(calls_, object_.self_directory, object_.self, O_RDONLY);
+    const Descriptor folder(calls_,
+                            ReopenFolderByName(calls_, AT_FDCWD, path_.c_str(), true, status_.st_dev, status_.st_ino));
+    if (folder.error() == ESTALE) return NotTried(Note::kReplaced);
+    return folder.ok() ? Allowed() : FailedTrial(folder.error());
+  }
+
+  HostCalls& calls_;
+  const std::string& path_;
+  const FolderListing& listed_;
+  const OpenedObject& object_;
+  const struct stat& status_;
+};
+
+// The rights of an object not reached, its open having failed with `error`: where access stops,
+// and making it where it is missing. The path is still listed when the caller shows a listing.
+PathAccess Unreached(HostCalls& calls, const std::string& path, Rights wanted, int error, FolderListing* listing) {
+  PathAccess access;
+  Give(access, FailedRights(WhyNotTriedOf(wanted), error));
+  if (listing) ListFolder(calls, path, listing);
+  access.stop = FindWhereAccessStops(calls, path, error);
+  if (wanted.write) access.create = CreateTrial(calls, path, access.stop);
+  return access;
+}
+
+// Where the object open at `self` is, as the kernel names it, when it still has a name.
+std::optional<std::string> Resolved(HostCalls& calls, bool proc_usable, const std::string& self,
+                                    const struct stat& status) {
+  const std::optional<std::string> link = proc_usable ? ReadLink(calls, self) : std::nullopt;
+  // An object removed while open has no name left: the link then only tells where it was.
+  if (link && link->front() == '/' && status.st_nlink > 0) return link;
+  return std::nullopt;
+}
+
 }  // namespace
 
 PathAccess TryPath(HostCalls& calls, const std::string& path, Rights wanted, FolderListing* listing) {
-  PathAccess access;
-  FolderListing own_listing;
-  FolderListing& listed = listing ? *listing : own_listing;
   const Descriptor object(calls, calls.OpenAt(AT_FDCWD, path.c_str(), O_PATH | O_CLOEXEC));
-  if (!object.ok()) {
-    AnswerEach(access, wanted, FailedTrial(object.error()));
-    if (listing) ListFolder(calls, path, listing);
-    access.stop = FindWhereAccessStops(calls, path, object.error());
-    if (wanted.write) access.create = CreateTrial(calls, path, access.stop);
-    return access;
-  }
+  if (!object.ok()) return Unreached(calls, path, wanted, object.error(), listing);
+  PathAccess access;
   struct stat status;
   if (const int failed = calls.Fstat(object.get(), &status)) {
-    AnswerEach(access, wanted, FailedTrial(-failed));
+    Give(access, FailedRights(WhyNotTriedOf(wanted), -failed));
     if (listing) ListFolder(calls, path, listing);
     return access;
   }
   access.kind = KindOf(status.st_mode);
   const std::string self = SelfPath(object.get());
   const bool proc_usable = ProcIsTheKernels(calls);
-  const std::optional<std::string> link = proc_usable ? ReadLink(calls, self) : std::nullopt;
-  // An object removed while open has no name left: the link then only tells where it was.
-  if (link && link->front() == '/' && status.st_nlink > 0) access.resolved = *link;
+  access.resolved = Resolved(calls, proc_usable, self, status);
+  FolderListing own_listing;
+  FolderListing& listed = listing ? *listing : own_listing;
   if (wanted.list || listing) ListFolder(calls, path, &listed);
-  if (wanted.list) access.list = WithCause(calls, object.get(), Asked::kList, ListTrial(access.kind, listed));
-  if (NeverOpened(access.kind) != Note::kNone) {
-    TryWithoutOpeningEach(calls, object.get(), access, wanted);
-    return access;
-  }
-  const bool directory = access.kind == Kind::kDirectory;
-  if (wanted.read) {
-    if (proc_usable) {
-      access.read = TryOpen(calls, AT_FDCWD, self.c_str(), O_RDONLY);
-    } else {
-      access.read = directory ? TryReadDirectoryByPath(calls, path, status) : NotTried(Note::kNoProc);
-    }
-    access.read = WithCause(calls, object.get(), Asked::kRead, access.read);
-  }
-  if (wanted.write) {
-    if (directory) {
-      access.write = TryWriteDirectory(calls, object.get());
-    } else {
-      access.write = proc_usable ? TryWriteFile(calls, object.get(), AT_FDCWD, self.c_str()) : NotTried(Note::kNoProc);
-    }
-    access.write = WithCause(calls, object.get(), directory ? Asked::kWriteFolder : Asked::kWriteFile, access.write);
-  }
+  const OpenedObject opened{object.get(), access.kind, nullptr, AT_FDCWD, proc_usable ? self.c_str() : nullptr};
+  PathFolder folder(calls, path, listed, opened, status);
+  Give(access, TryObjectRights(calls, opened, WhyNotTriedOf(wanted), folder));
   return access;
 }
 

@@ -298,13 +298,15 @@ TEST(TryPath, NamesNoPathForAFileRemovedWhileOpen) {
   EXPECT_EQ(found, (Found{Kind::kFile, std::nullopt, std::nullopt, 0, kAllowed, kAllowed}));
 }
 
-// /proc makes no unnamed files, and a named one would be seen: its write right cannot be told.
+// /proc makes no unnamed files, and a named one would be seen: for root, whom its permissions
+// let write there, the write right cannot be told (the access check allows it); any other user
+// is refused making a file in it (dr-xr-xr-x) before the file system is asked.
 TEST(TryPath, CannotTellTheWriteRightOfAFolderThatMakesNoUnnamedFiles) {
   const Found found = Try("/proc");
   EXPECT_EQ(found.kind, Kind::kDirectory);
   EXPECT_EQ(found.resolved, "/proc");
   EXPECT_EQ(found.read, kAllowed);
-  EXPECT_EQ(found.write, (Trial{Answer::kUnknown, (EOPNOTSUPP), true}));
+  EXPECT_EQ(found.write, (geteuid() == 0 ? Trial{Answer::kUnknown, EOPNOTSUPP, true} : Denied(EACCES)));
 }
 
 // Where access stops when the path does not open: the segment that failed (a link, not its

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "access/access_stop.h"
 #include "access/errors.h"
@@ -135,6 +138,11 @@ TEST(TryPath, AnswersEachRightByWhatItsTryMet) {
          h.Put("/s", OfMode(S_IFREG));
          h.Fail("openat /proc/self/fd/{/s} WRONLY", EPERM);
          h.Fail("openat /proc/self/fd/{/s} WRONLY APPEND", EPERM);
+       }, "file at /s; read allowed; list unknown (not-a-folder); write denied EPERM"},
+      {"an append that cannot be told leaves the write refused as it was", [](auto& h) {
+         h.Put("/s", OfMode(S_IFREG));
+         h.Fail("openat /proc/self/fd/{/s} WRONLY", EPERM);
+         h.Fail("openat /proc/self/fd/{/s} WRONLY APPEND", EIO);
        }, "file at /s; read allowed; list unknown (not-a-folder); write denied EPERM"},
       {"a refusal of writing other than EPERM is not tried as appending", [](auto& h) {
          h.Put("/s", OfMode(S_IFREG));
@@ -475,6 +483,114 @@ TEST(FindWhereAccessStops, WalksALongPathToItsFirstMissingSegment) {
   ASSERT_TRUE(stop.has_value());
   EXPECT_EQ(stop->path, "/d/d");  // the fake names only "/d"; "d" under it is missing
   EXPECT_EQ(stop->error, ENOENT);
+}
+
+// The fake's calls, with every open of a path from the working folder (AT_FDCWD, O_PATH) that
+// holds `looping` and more failing with ELOOP: a path that takes more links than the kernel
+// follows, from that prefix on, though each segment opens on its own from its folder.
+class LoopingFrom final : public engine::HostCalls {
+ public:
+  LoopingFrom(ScriptedHostCalls& host, std::string looping) : host_(host), looping_(std::move(looping)) {}
+  int OpenAt(int directory, const char* path, int flags, mode_t mode) override {
+    const std::string_view opened = path;
+    const bool loops = opened.starts_with(looping_) && (opened.size() == looping_.size() || opened[looping_.size()] == '/');
+    if (directory == AT_FDCWD && (flags & O_PATH) && loops) return -ELOOP;
+    return host_.OpenAt(directory, path, flags, mode);
+  }
+  void Close(int fd) override { host_.Close(fd); }
+  int Fstat(int fd, struct stat* status) override { return host_.Fstat(fd, status); }
+  int FstatAt(int directory, const char* path, struct stat* status, int flags) override {
+    return host_.FstatAt(directory, path, status, flags);
+  }
+  int Fstatfs(int fd, struct statfs* status) override { return host_.Fstatfs(fd, status); }
+  int ReadLinkAt(int directory, const char* path, std::string* target) override {
+    return host_.ReadLinkAt(directory, path, target);
+  }
+  long GetDents64(int fd, void* buffer, std::size_t size) override { return host_.GetDents64(fd, buffer, size); }
+  int Statx(int directory, const char* path, int flags, unsigned mask, struct statx* status) override {
+    return host_.Statx(directory, path, flags, mask, status);
+  }
+  long Read(int fd, void* buffer, std::size_t size) override { return host_.Read(fd, buffer, size); }
+  int FaccessAt2(int directory, const char* path, int mode, int flags) override {
+    return host_.FaccessAt2(directory, path, mode, flags);
+  }
+  int GetIds(uid_t* uid, gid_t* gid, std::vector<gid_t>* groups) override { return host_.GetIds(uid, gid, groups); }
+  int GetCwd(std::string* path) override { return host_.GetCwd(path); }
+
+ private:
+  ScriptedHostCalls& host_;
+  std::string looping_;
+};
+
+// A path whose segments each open on its own but which takes more links than the kernel follows
+// along the whole of it stops at the first prefix that fails with ELOOP: exactly that prefix,
+// wherever it falls (the first segment, one in the middle, the last), for paths of odd and even
+// numbers of segments, and with separators repeated.
+TEST(FindWhereAccessStops, StopsAtTheFirstPrefixThatTakesTooManyLinks) {
+  const char* const names[] = {"a", "b", "c", "d", "e", "f"};
+  for (std::size_t count = 1; count <= 6; ++count) {
+    for (std::size_t looping = 0; looping < count; ++looping) {
+      for (const char* separator : {"/", "//"}) {
+        ScriptedHostCalls host;
+        host.Put("/", Directory());
+        std::string path, prefix, expected;
+        for (std::size_t i = 0; i < count; ++i) {
+          path += separator + std::string(names[i]);
+          prefix += "/" + std::string(names[i]);
+          host.Put(prefix, Directory());
+          if (i == looping) expected = path;
+        }
+        SCOPED_TRACE(path + ", looping from " + expected);
+        LoopingFrom calls(host, expected);
+        const auto stop = engine::FindWhereAccessStops(calls, path, ELOOP);
+        ASSERT_TRUE(stop.has_value());
+        EXPECT_EQ(stop->path, expected);
+        EXPECT_EQ(stop->error, ELOOP);
+        EXPECT_EQ(host.OpenNow(), 0u);
+      }
+    }
+  }
+}
+
+// The kernel takes a path of up to 4,095 bytes and its zero: one of 4,095 bytes is opened and
+// walked like any other; one of 4,096 bytes or more that it refuses as too long is not walked
+// at all (the kernel looks none of it up), and stops at the segment that holds its byte 4,096.
+TEST(TryPath, StopsATooLongPathAtTheSegmentHoldingItsByte4096) {
+  const auto path_of = [](std::size_t size, std::size_t segment) {  // "/ddd…/ddd…" of `size` bytes
+    std::string path;
+    while (path.size() < size) path += path.size() % (segment + 1) == 0 ? '/' : 'd';
+    return path;
+  };
+  const struct {
+    const char* what;
+    std::string path;
+    std::size_t stop;  // the length of the prefix where access stops
+    bool walked;
+  } cases[] = {
+      {"4,095 bytes: walked, the whole path failing", path_of(4095, 99), 4095, true},
+      {"4,096 bytes, byte 4,096 its last", path_of(4096, 99), 4096, false},
+      {"4,150 bytes, byte 4,096 inside a segment", path_of(4150, 99), 4100, false},
+      {"4,097 bytes, byte 4,096 a separator", path_of(4097, 4094), 4095, false},
+      {"4,100 bytes, byte 4,095 a separator", path_of(4100, 4093), 4100, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHostCalls host;
+    host.Put("/", Directory());
+    for (std::size_t end = c.path.find('/', 1); end != std::string::npos; end = c.path.find('/', end + 1)) {
+      host.Put(c.path.substr(0, end), Directory());
+    }
+    host.Fail("openat " + c.path + " PATH", ENAMETOOLONG);
+    const PathAccess access = engine::TryPath(host, c.path, Rights{});
+    ASSERT_TRUE(access.stop.has_value());
+    EXPECT_EQ(access.stop->path, c.path.substr(0, c.stop));
+    EXPECT_EQ(access.stop->error, ENAMETOOLONG);
+    EXPECT_EQ(Shown(access.write), "unknown ENAMETOOLONG");
+    std::size_t opened = 0;
+    for (const std::string& line : host.Log()) opened += line.starts_with("openat ") ? 1 : 0;
+    EXPECT_EQ(opened > 1, c.walked) << "only the whole path is opened when it is too long";
+    EXPECT_EQ(host.OpenNow(), 0u);
+  }
 }
 
 // A shortage of the process is never an answer about the path, nor about /proc: it ends the run,

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <set>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "access/directory_reader.h"
 #include "access/errors.h"
 #include "access/mount_table.h"
+#include "access/object_rights_trial.h"
 #include "access/object_trials.h"
 #include "access/proc_self.h"
 #include "access/refusal_cause.h"
@@ -112,11 +112,6 @@ class Scan {
     return end_;
   }
 
-  // Why each right is not to be tried on an object: kNone where it is to be.
-  struct WhyNotTried {
-    Note read, list, write;
-  };
-
   // What the request and then the sink say of the rights of `object`.
   WhyNotTried AskOf(const ScannedObject& object) {
     const Rights& request = request_.wanted;
@@ -125,18 +120,6 @@ class Scan {
       return !requested ? Note::kNotAskedByOnly : !wanted ? Note::kNotAsked : Note::kNone;
     };
     return {why_not(request.read, sink.read), why_not(request.list, sink.list), why_not(request.write, sink.write)};
-  }
-
-  // The answer `trial` for a right that is asked (`why_not` kNone); not tried otherwise.
-  static Trial IfWanted(Note why_not, const Trial& trial) {
-    return why_not == Note::kNone ? trial : NotTried(why_not);
-  }
-
-  // The answer of `trial` (a try with an effect on the object, made only here) for a right that
-  // is asked; not tried otherwise.
-  template <class Try>
-  static Trial TriedIfWanted(Note why_not, Try&& trial) {
-    return why_not == Note::kNone ? trial() : NotTried(why_not);
   }
 
   // Tries the object just opened as `fd` (or the negated errno of its open) as `name` in the
@@ -148,28 +131,51 @@ class Scan {
     object.path = path_;
     object.depth = depth;
     Descriptor held(calls_, fd);
-    if (!held.ok()) {
-      const Trial failed = FailedTrial(held.error());
-      const WhyNotTried asked = AskOf(object);
-      object.read = IfWanted(asked.read, failed);
-      object.list = IfWanted(asked.list, failed);
-      object.write = IfWanted(asked.write, failed);
-      Hand(object);
-      return false;
-    }
     struct statx raw;
-    if (const int failed = calls_.Statx(held.get(), "", kStatxFlags, kStatxMask, &raw)) {
-      const Trial unknown = FailedTrial(-failed);
-      const WhyNotTried asked = AskOf(object);
-      object.read = IfWanted(asked.read, unknown);
-      object.list = IfWanted(asked.list, unknown);
-      object.write = IfWanted(asked.write, unknown);
-      Hand(object);
-      return false;
-    }
+    if (const int error = StatusError(held, raw)) return Unreached(object, error);
     const Status status{raw.stx_mode,  raw.stx_uid, raw.stx_gid, makedev(raw.stx_dev_major, raw.stx_dev_minor),
                         raw.stx_ino, raw.stx_mnt_id};
     if (S_ISDIR(status.mode) && WalkedHere(status)) return MetAgain();
+    Describe(object, status, depth, parent_mount);
+    const WhyNotTried why_not = AskOf(object);
+    std::string target;
+    if (object.kind == Kind::kLink) object.target = ReadTarget(held.get(), target);
+    char self[24];
+    const bool reopened = NeverOpened(object.kind) == Note::kNone && self_fds_.ok();
+    if (reopened) std::snprintf(self, sizeof self, "%d", held.get());
+    const OpenedObject opened{held.get(), object.kind, &raw, self_fds_.get(), reopened ? self : nullptr,
+                              &fs_types_, status.mount};
+    ScannedFolder listed(*this, opened, status, {folder, name, depth > 0}, object);
+    const RightsTried rights = TryObjectRights(calls_, opened, why_not, listed);
+    object.read = rights.read;
+    object.list = rights.list;
+    object.write = rights.write;
+    Hand(object);
+    if (!listed.ToEnter()) return false;
+    Enter(held, status, std::move(listed.frame));
+    return true;
+  }
+
+  // 0 when the object was opened as `held` and its statx read into `raw`; else the errno met.
+  int StatusError(const Descriptor& held, struct statx& raw) {
+    if (!held.ok()) return held.error();
+    return -calls_.Statx(held.get(), "", kStatxFlags, kStatxMask, &raw);
+  }
+
+  // An object that could not be opened, or whose status could not be read, with `error`: handed
+  // over with every right asked answered by that failure. False: nothing was entered.
+  bool Unreached(ScannedObject& object, int error) {
+    const RightsTried rights = FailedRights(AskOf(object), error);
+    object.read = rights.read;
+    object.list = rights.list;
+    object.write = rights.write;
+    Hand(object);
+    return false;
+  }
+
+  // What `status` says of `object`, at `depth`, below a folder on `parent_mount` (none for the top).
+  void Describe(ScannedObject& object, const Status& status, std::size_t depth,
+                std::optional<std::uint64_t> parent_mount) {
     object.kind = KindOf(status.mode);
     object.has_status = true;
     object.mode = status.mode & 07777;
@@ -177,81 +183,104 @@ class Scan {
     object.gid = status.gid;
     object.id = {status.device, status.inode, status.mount};
     if (object.kind == Kind::kDirectory) object.not_entered = WhyNotEntered(status, depth, parent_mount);
-    const WhyNotTried wanted = AskOf(object);
-    object.list = IfWanted(wanted.list, NotTried(Note::kNotAFolder));
-    std::string target;
-    if (object.kind == Kind::kLink) {
-      if (FileSystemError(-calls_.ReadLinkAt(held.get(), "", &target), kDuring) == 0) object.target = target;
-    }
-    if (const Note never = NeverOpened(object.kind); never != Note::kNone) {
-      TryWithoutOpeningEach(held.get(), status, raw, wanted, object);
-      if (object.kind == Kind::kLink) object.list = IfWanted(wanted.list, NotTried(never));
-      Hand(object);
-      return false;
-    }
-    const bool proc = self_fds_.ok();
-    char self[24];
-    std::snprintf(self, sizeof self, "%d", held.get());
-    // A refused right's cause is told from `held` and the statx already made of it.
-    const auto caused = [&](Asked asked, const Trial& trial) { return WithCause(calls_, held.get(), asked, trial, &raw); };
-    if (object.kind == Kind::kFile) {
-      object.read = TriedIfWanted(wanted.read, [&] {
-        return caused(Asked::kRead, proc ? TryOpen(calls_, self_fds_.get(), self, O_RDONLY) : NotTried(Note::kNoProc));
-      });
-      object.write = TriedIfWanted(wanted.write, [&] {
-        return caused(Asked::kWriteFile,
-                      proc ? TryWriteFile(calls_, held.get(), self_fds_.get(), self, FileSystemTypeOf(held.get(), status))
-                           : NotTried(Note::kNoProc));
-      });
-      Hand(object);
-      return false;
-    }
-    // A folder: it is read as it is listed, through /proc (which asks the read right only), or
-    // without /proc as "." of it (which asks the search right too).
-    const bool enter = object.not_entered == NotEntered::kNo;
-    const Descriptor listing(calls_, proc ? OpenFolderToList(calls_, self_fds_.get(), self)
-                                          : ReopenFolderByName(folder, name, depth, status));
-    Frame frame;
-    if (listing.error() == ESTALE) {  // another folder stood at the name when it was opened again
-      object.read = IfWanted(wanted.read, NotTried(Note::kReplaced));
-      object.list = IfWanted(wanted.list, NotTried(Note::kReplaced));
-      object.write =
-          TriedIfWanted(wanted.write, [&] { return caused(Asked::kWriteFolder, TryWriteDirectory(calls_, held.get())); });
-      ++end_.unlisted;
-      Hand(object);
-      return false;
-    }
-    int list_error = listing.ok() ? 0 : FileSystemError(listing.error(), kDuring);
-    // Reading and listing ask the same access check, so a refused open's cause is told once.
-    Trial opened = Allowed();
-    if (!listing.ok()) {
-      opened = FailedTrial(list_error);
-      if (wanted.read == Note::kNone || wanted.list == Note::kNone) opened = caused(Asked::kRead, opened);
-    }
-    object.read = IfWanted(wanted.read, opened);
-    if (listing.ok()) {
-      list_error = FileSystemError(
-          ReadEntries(
-              calls_, listing.get(), [&](const char* name, unsigned char) { if (enter) frame.names.emplace_back(name); },
-              !enter),
-          kDuring);
-    }
-    if (list_error != 0) {
-      ++end_.unlisted;
-      if (enter) {
-        object.unlisted = list_error;
-        // Looking "." up in it asks the folder's search right, and nothing of anything in it.
-        const Descriptor inside(calls_, calls_.OpenAt(held.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        object.searchable = FileSystemError(inside.error(), kDuring) == 0;
+  }
+
+  // The target of the link open at `fd`, read into `target`; empty when it cannot be read.
+  std::string_view ReadTarget(int fd, std::string& target) {
+    if (FileSystemError(-calls_.ReadLinkAt(fd, "", &target), kDuring) != 0) return {};
+    return target;
+  }
+
+  // Where a folder stands, for reading it again by its name without /proc.
+  struct Place {
+    int folder;        // the folder holding it (AT_FDCWD for the top)
+    const char* name;  // its name there (the path for the top)
+    bool below_top;    // below the top, a link at the name is not followed
+  };
+
+  // A folder of the scan: one open, through /proc or without it by its name (ReopenFolderByName),
+  // answers its read and list rights, and its entries are read for its walk when it is entered.
+  class ScannedFolder final : public FolderReading {
+   public:
+    ScannedFolder(Scan& scan, const OpenedObject& opened, const Status& status, Place place, ScannedObject& object)
+        : scan_(scan), opened_(opened), status_(status), place_(place), object_(object) {}
+
+    void ReadAndList(const WhyNotTried& why_not, RightsTried& rights) override {
+      enter_ = object_.not_entered == NotEntered::kNo;
+      const Descriptor listing(scan_.calls_, Open());
+      if (listing.error() == ESTALE) {  // another folder stood at the name when it was opened again
+        rights.read = IfAsked(why_not.read, NotTried(Note::kReplaced));
+        rights.list = IfAsked(why_not.list, NotTried(Note::kReplaced));
+        Unlisted(ESTALE, false);
+        return;
       }
+      list_error_ = listing.ok() ? 0 : FileSystemError(listing.error(), kDuring);
+      // Reading and listing ask the same access check, so a refused open's cause is told once.
+      Trial opened = Allowed();
+      if (!listing.ok()) {
+        opened = FailedTrial(list_error_);
+        if (why_not.read == Note::kNone || why_not.list == Note::kNone) opened = Caused(Asked::kRead, opened);
+      }
+      rights.read = IfAsked(why_not.read, opened);
+      if (listing.ok()) list_error_ = ReadNames(listing.get());
+      if (list_error_ != 0) Unlisted(list_error_, enter_);
+      rights.list = NotTried(why_not.list);
+      if (why_not.list != Note::kNone) return;
+      rights.list = list_error_ == 0 ? Allowed() : listing.ok() ? Caused(Asked::kList, FailedTrial(list_error_)) : opened;
     }
-    object.list = TriedIfWanted(wanted.list, [&] {
-      return list_error == 0 ? Allowed() : listing.ok() ? caused(Asked::kList, FailedTrial(list_error)) : opened;
-    });
-    object.write =
-        TriedIfWanted(wanted.write, [&] { return caused(Asked::kWriteFolder, TryWriteDirectory(calls_, held.get())); });
-    Hand(object);
-    if (!enter || list_error != 0) return false;
+
+    // Whether the folder is to be entered: it is one, to be entered, and its entries were read.
+    bool ToEnter() const { return enter_ && list_error_ == 0; }
+
+    Frame frame;  // with the names of its entries when it is entered
+
+   private:
+    // The folder opened for reading: through /proc (which asks the read right only), or without
+    // /proc by its name (which asks the same, where "." of it would ask the search right too).
+    int Open() {
+      if (opened_.self) return OpenFolderToList(scan_.calls_, opened_.self_directory, opened_.self);
+      return ReopenFolderByName(scan_.calls_, place_.folder, place_.name, !place_.below_top, status_.device,
+                                status_.inode);
+    }
+
+    // The errno of reading the entries of the folder open at `listing`: all of them, kept, for
+    // a folder to enter; one batch, enough to tell it can be read, for any other.
+    int ReadNames(int listing) {
+      const auto keep = [&](const char* name, unsigned char) {
+        if (enter_) frame.names.emplace_back(name);
+      };
+      return FileSystemError(ReadEntries(scan_.calls_, listing, keep, !enter_), kDuring);
+    }
+
+    // A folder whose entries could not be read with `error`; for one to be entered, whether names
+    // in it can still be opened: looking "." up in it asks its search right, and nothing of
+    // anything in it.
+    void Unlisted(int error, bool to_enter) {
+      list_error_ = error;
+      ++scan_.end_.unlisted;
+      if (!to_enter) return;
+      object_.unlisted = error;
+      const Descriptor inside(scan_.calls_, scan_.calls_.OpenAt(opened_.fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      object_.searchable = FileSystemError(inside.error(), kDuring) == 0;
+    }
+
+    // `trial` of the right `asked` with its cause, told from the folder held and its statx.
+    Trial Caused(Asked asked, const Trial& trial) {
+      return WithCause(scan_.calls_, opened_.fd, asked, trial, opened_.status);
+    }
+
+    Scan& scan_;
+    const OpenedObject& opened_;
+    const Status& status_;
+    const Place place_;
+    ScannedObject& object_;
+    bool enter_ = false;
+    int list_error_ = 0;
+  };
+
+  // Holds the folder just handed over, open at `held`, as the deepest folder, with `frame`'s
+  // entries in name-byte order.
+  void Enter(Descriptor& held, const Status& status, Frame&& frame) {
     std::sort(frame.names.begin(), frame.names.end());
     frame.device = status.device;
     frame.inode = status.inode;
@@ -260,48 +289,6 @@ class Scan {
     frame.fd = held.get();
     held.Release();
     Push(std::move(frame));
-    return true;
-  }
-
-  // The read and write `wanted` of `object`, never opened (a FIFO, a socket, a device, a link),
-  // open O_PATH at `fd`, of which `raw` is the statx: decided by the access check where it may
-  // decide them (TryWithoutOpening).
-  void TryWithoutOpeningEach(int fd, const Status& status, const struct statx& raw, const WhyNotTried& wanted,
-                             ScannedObject& object) {
-    const auto tried = [&](Asked asked) {
-      const long type = FileSystemTypeOf(fd, status).value_or(-1L);
-      return TryWithoutOpening(calls_, fd, object.kind, asked, type, &raw);
-    };
-    object.read = TriedIfWanted(wanted.read, [&] { return tried(Asked::kRead); });
-    object.write = TriedIfWanted(wanted.write, [&] { return tried(Asked::kWriteFile); });
-  }
-
-  // Without /proc, the folder `status` describes opened again for reading by its name in
-  // `folder` (links not followed below the top): that asks its read right alone, as the kernel's
-  // /proc reopen would, where "." of it would ask the search right too. Only a folder can open
-  // (a FIFO put there never is); one that is not the folder tried gives -ESTALE.
-  int ReopenFolderByName(int folder, const char* name, std::size_t depth, const Status& status) {
-    const int flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (depth > 0 ? O_NOFOLLOW : 0);
-    Descriptor opened(calls_, calls_.OpenAt(folder, name, flags));
-    if (!opened.ok()) return -opened.error();
-    struct statx raw;
-    if (const int failed = calls_.Statx(opened.get(), "", kStatxFlags, kStatxMask, &raw)) return failed;
-    if (makedev(raw.stx_dev_major, raw.stx_dev_minor) != status.device || raw.stx_ino != status.inode) return -ESTALE;
-    const int fd = opened.get();
-    opened.Release();
-    return fd;
-  }
-
-  // The file system type of the object open at `fd`: the same for every object of a mount, so
-  // asked once per mount (6.4 % of a scan's CPU time on a tree of 200,000 files); none when it
-  // cannot be told, so that the try asks it itself.
-  std::optional<long> FileSystemTypeOf(int fd, const Status& status) {
-    const auto known = fs_types_.find(status.mount);
-    if (known != fs_types_.end()) return known->second;
-    const long type = FileSystemType(calls_, fd);
-    if (type < 0) return std::nullopt;
-    fs_types_.emplace(status.mount, type);
-    return type;
   }
 
   NotEntered WhyNotEntered(const Status& status, std::size_t depth, std::optional<std::uint64_t> parent_mount) {
@@ -426,7 +413,7 @@ class Scan {
   ScanSink& sink_;
   ScanEnd& end_;  // how the scan stands, kept up to date for a caller that catches a shortage
   const Descriptor self_fds_;  // /proc/self/fd, where each object is reopened by its number
-  std::unordered_map<std::uint64_t, long> fs_types_;  // by mount id
+  MountTypes fs_types_;
   MountTable mounts_;
   std::string path_;
   std::vector<Frame> frames_;

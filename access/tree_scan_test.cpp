@@ -399,26 +399,8 @@ TEST(ScanTree, NamesTheFolderThatChangedAtAnyDepth) {
   }
 }
 
-// Without the kernel's /proc a folder is read again by its name in the folder holding it, which
-// asks its read right alone ("." of it would ask the search right too), and only as the same
-// folder: another one put there gives no answer.
-TEST(ScanTree, WithoutProcReadsAFolderAgainByItsNameAsTheSameFolder) {
-  for (const bool replaced : {false, true}) {
-    SCOPED_TRACE(replaced);
-    ScriptedHostCalls host;
-    SmallTree(host);
-    Object elsewhere_proc = Folder({});
-    host.Put("/proc/self/fd", elsewhere_proc);  // an ext4 folder mounted over /proc
-    host.Put("/elsewhere", Folder({}));
-    if (replaced) host.Redirect("openat /t/b RDONLY DIR NOFOLLOW", "/elsewhere");
-    Recorder recorder;
-    engine::ScanTree(host, "/t", Request(), recorder);
-    EXPECT_TRUE(host.Asked("openat /t/b RDONLY DIR NOFOLLOW"));
-    EXPECT_FALSE(host.Asked("openat /t/b/. RDONLY"));
-    EXPECT_EQ(recorder.lines[2], replaced ? "/t/b 1 ~~w" : "/t/b 1 rlw");
-    EXPECT_EQ(host.OpenNow(), 0u);
-  }
-}
+// Without the kernel's /proc a folder is read again by its name in the folder holding it, only as
+// the same folder: object_rights_trial_test.cpp tries that rule on a scan and a path given alike.
 
 // A scan asked to stop ends before its next object, incomplete; a top not reached is one object
 // with the error its open met.

@@ -18,34 +18,11 @@ void SetUsageError(CommandLine& line, CommandLine::UsageError error, std::wstrin
 
 // Keeps `file` as the next expectations file; standard input, read to its end by the first "-",
 // has nothing left for a second one, so that is a usage error rather than an empty file.
-void AddExpectFile(CommandLine& line, std::wstring_view file, std::wstring_view option) {
+void AddExpectFile(CommandLine& line, std::wstring_view file) {
   if (file == L"-" && std::find(line.expectFiles.begin(), line.expectFiles.end(), L"-") != line.expectFiles.end()) {
-    SetUsageError(line, CommandLine::UsageError::kStandardInputTwice, option);
+    SetUsageError(line, CommandLine::UsageError::kStandardInputTwice, L"--expect");
   }
   line.expectFiles.emplace_back(file);
-}
-
-// The argument of option `name` when `argument` is it: the next argument, whatever it is, or what
-// follows "=". False when `argument` is another option; a missing or empty argument is a usage
-// error, and then the value is empty.
-bool TakeArgument(CommandLine& line, std::wstring_view name, std::wstring_view argument, int& i, int argc,
-                  const wchar_t* const* argv, std::wstring_view* value) {
-  if (argument == name) {
-    if (i + 1 < argc && argv[i + 1]) {
-      *value = argv[++i];
-      // An empty argument names nothing: left unset, the option would be as if never given.
-      if (value->empty()) SetUsageError(line, CommandLine::UsageError::kBadArgument, name, L"");
-      return true;
-    }
-  } else if (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == L'=') {
-    *value = argument.substr(name.size() + 1);
-    if (!value->empty()) return true;
-  } else {
-    return false;
-  }
-  SetUsageError(line, CommandLine::UsageError::kMissingArgument, name);
-  *value = {};
-  return true;
 }
 
 // Reads --max-depth's argument: a whole number, nothing else.
@@ -74,14 +51,21 @@ void SetOnly(CommandLine& line, std::wstring_view value) {
   }
 }
 
-// Reads --as's argument: USER or USER:GROUP, neither empty. A name holds no ':' (the account and
-// group databases separate their fields by it), so a second one is wrong too.
+// Reads --as's argument, given once: USER or USER:GROUP, neither empty. A name holds no ':' (the
+// account and group databases separate their fields by it), so a second one is wrong too.
 void SetAs(CommandLine& line, std::wstring_view value) {
+  if (!line.as.empty()) SetUsageError(line, CommandLine::UsageError::kGivenTwice, L"--as");
   const std::size_t colon = value.find(L':');
   const bool valid = colon == std::wstring_view::npos ||
                      (colon > 0 && colon + 1 < value.size() && value.find(L':', colon + 1) == std::wstring_view::npos);
   if (!valid) return SetUsageError(line, CommandLine::UsageError::kBadArgument, L"--as", value);
   line.as = value;
+}
+
+// Reads --compare's argument, given once: the baseline's file.
+void SetCompare(CommandLine& line, std::wstring_view file) {
+  if (!line.compareFile.empty()) SetUsageError(line, CommandLine::UsageError::kGivenTwice, L"--compare");
+  line.compareFile = file;
 }
 
 // Refuses with --compare every path and every option its baseline records or that makes another
@@ -109,106 +93,141 @@ void CheckCompare(CommandLine& line) {
   if (!line.paths.empty()) SetUsageError(line, CommandLine::UsageError::kTakesNoPaths, L"--compare", line.paths[0]);
 }
 
+// What an option takes after its name.
+enum class Argument {
+  kNone,
+  kNonEmpty,  // an empty one names nothing, and is refused
+  kAny,       // the next argument, even an empty one
+};
+
+// One option of the command line: its names, what it takes, and what it sets in the command line
+// (`set` is given the argument, and is not called when it is missing or refused).
+struct Option {
+  std::wstring_view name;
+  std::wstring_view shortName;  // empty when it has none
+  Argument argument;
+  bool scanOnly;  // only a scan takes it: it needs --recursive
+  void (*set)(CommandLine& line, std::wstring_view value);
+};
+
+using Action = CommandLine::Action;
+
+constexpr Option kOptions[] = {
+    {L"--help", L"-h", Argument::kNone, false,
+     [](CommandLine& line, std::wstring_view) { line.action = Action::kHelp; }},
+    {L"--version", L"-V", Argument::kNone, false,
+     [](CommandLine& line, std::wstring_view) {
+       if (line.action != Action::kHelp) line.action = Action::kVersion;  // --help wins
+     }},
+    {L"--json", L"", Argument::kNone, false, [](CommandLine& line, std::wstring_view) { line.json = true; }},
+    {L"--summary", L"", Argument::kNone, false, [](CommandLine& line, std::wstring_view) { line.summary = true; }},
+    {L"--recursive", L"-r", Argument::kNone, false,
+     [](CommandLine& line, std::wstring_view) { line.recursive = true; }},
+    {L"--one-file-system", L"-x", Argument::kNone, true,
+     [](CommandLine& line, std::wstring_view) { line.oneFileSystem = true; }},
+    {L"--quiet", L"-q", Argument::kNone, false, [](CommandLine& line, std::wstring_view) { line.quiet = true; }},
+    {L"--given-only", L"", Argument::kNone, false, [](CommandLine& line, std::wstring_view) { line.givenOnly = true; }},
+    {L"--as", L"", Argument::kNonEmpty, false, SetAs},
+    {L"--files0-from", L"", Argument::kNonEmpty, false,
+     [](CommandLine& line, std::wstring_view value) { line.files0From = value; }},
+    {L"--max-depth", L"", Argument::kNonEmpty, true, SetMaxDepth},
+    {L"--exclude", L"", Argument::kNonEmpty, true,
+     [](CommandLine& line, std::wstring_view value) { line.excluded.emplace_back(value); }},
+    {L"--only", L"", Argument::kNonEmpty, true, SetOnly},
+    {L"--compare", L"", Argument::kNonEmpty, false, SetCompare},
+    {L"--expect", L"", Argument::kAny, false, AddExpectFile},
+};
+
+// The argument of `option`, named by argv[i]: what follows "=" when `attached`, else the next
+// argument (`i` then moves past it). False, with a usage error, when it is missing or refused.
+bool TakeArgument(CommandLine& line, const Option& option, bool attached, int& i, int argc,
+                  const wchar_t* const* argv, std::wstring_view* value) {
+  if (attached) {
+    *value = std::wstring_view(argv[i]).substr(option.name.size() + 1);
+    if (!value->empty()) return true;
+  } else if (i + 1 < argc && argv[i + 1]) {
+    *value = argv[++i];
+    // An empty argument names nothing: left unset, the option would be as if never given.
+    if (value->empty() && option.argument == Argument::kNonEmpty) {
+      SetUsageError(line, CommandLine::UsageError::kBadArgument, option.name, L"");
+      return false;
+    }
+    return true;
+  }
+  SetUsageError(line, CommandLine::UsageError::kMissingArgument, option.name);
+  return false;
+}
+
+// Reads the option argv[i], and its argument (moving `i` past one taken from the next argument);
+// the first option met that only a scan takes is kept in `scanOnly`. False when no option has
+// that name.
+bool ReadOption(CommandLine& line, int& i, int argc, const wchar_t* const* argv, std::wstring_view& scanOnly) {
+  const std::wstring_view argument = argv[i];
+  for (const Option& option : kOptions) {
+    const bool named = argument == option.name || (!option.shortName.empty() && argument == option.shortName);
+    const bool attached = option.argument != Argument::kNone && argument.size() > option.name.size() &&
+                          argument.starts_with(option.name) && argument[option.name.size()] == L'=';
+    if (!named && !attached) continue;
+    if (option.scanOnly && scanOnly.empty()) scanOnly = option.name;
+    std::wstring_view value;
+    if (option.argument == Argument::kNone || TakeArgument(line, option, attached, i, argc, argv, &value)) {
+      option.set(line, value);
+    }
+    return true;
+  }
+  return false;
+}
+
+// Refuses the options that need another, or exclude one another; `scanOnly` is the first option
+// given that only a scan takes. The first rule broken is the one named.
+void CheckCombinations(CommandLine& line, std::wstring_view scanOnly) {
+  using enum CommandLine::UsageError;
+  if (!line.compareFile.empty()) CheckCompare(line);
+  const bool expect = !line.expectFiles.empty();
+  const bool scriptMode = line.json || line.summary || expect;
+  constexpr std::wstring_view kScriptModes = L"'--json', '--summary' or '--expect'";
+  const struct {
+    bool broken;
+    CommandLine::UsageError error;
+    std::wstring_view culprit, other;
+  } rules[] = {
+      {line.summary && expect, kConflict, L"--expect", L"--summary"},
+      {line.summary && line.json, kConflict, L"--json", L"--summary"},
+      {line.recursive && expect, kConflict, L"--recursive", L"--expect"},
+      {line.recursive && !line.json && !line.summary, kNeedsOption, L"--recursive", L"'--json' or '--summary'"},
+      {!line.recursive && !scanOnly.empty(), kNeedsOption, scanOnly, L"'--recursive'"},
+      {line.quiet && !expect, kNeedsOption, L"--quiet", L"'--expect'"},
+      {line.quiet && line.json, kConflict, L"--quiet", L"--json"},
+      {line.givenOnly && !scriptMode, kNeedsOption, L"--given-only", kScriptModes},
+      {!line.files0From.empty() && !scriptMode, kNeedsOption, L"--files0-from", kScriptModes},
+      {line.files0From == L"-" && std::ranges::find(line.expectFiles, L"-") != line.expectFiles.end(),
+       kStandardInputTwice, L"--files0-from", L""},
+  };
+  for (const auto& rule : rules) {
+    if (rule.broken) SetUsageError(line, rule.error, rule.culprit, rule.other);
+  }
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const wchar_t* const* argv) {
   CommandLine line;
-  bool options_ended = false;
-  bool help = false, version = false;
-  constexpr std::wstring_view kExpect = L"--expect";
+  bool optionsEnded = false;
   std::wstring_view scanOnly;  // the first option that only a scan takes
   for (int i = 1; i < argc && argv && argv[i]; ++i) {
     const std::wstring_view argument = argv[i];
-    std::wstring_view value;
-    if (options_ended || argument.size() < 2 || argument[0] != L'-') {
+    if (optionsEnded || argument.size() < 2 || argument[0] != L'-') {
       line.paths.emplace_back(argument);
     } else if (argument == L"--") {
-      options_ended = true;
-    } else if (argument == L"--help" || argument == L"-h") {
-      help = true;
-    } else if (argument == L"--version" || argument == L"-V") {
-      version = true;
-    } else if (argument == L"--json") {
-      line.json = true;
-    } else if (argument == L"--summary") {
-      line.summary = true;
-    } else if (argument == L"--recursive" || argument == L"-r") {
-      line.recursive = true;
-    } else if (argument == L"--one-file-system" || argument == L"-x") {
-      line.oneFileSystem = true;
-      if (scanOnly.empty()) scanOnly = L"--one-file-system";
-    } else if (argument == L"--quiet" || argument == L"-q") {
-      line.quiet = true;
-    } else if (argument == L"--given-only") {
-      line.givenOnly = true;
-    } else if (TakeArgument(line, L"--as", argument, i, argc, argv, &value)) {
-      if (!line.as.empty()) SetUsageError(line, CommandLine::UsageError::kGivenTwice, L"--as");
-      if (!value.empty()) SetAs(line, value);
-    } else if (TakeArgument(line, L"--files0-from", argument, i, argc, argv, &value)) {
-      if (!value.empty()) line.files0From = value;
-    } else if (TakeArgument(line, L"--max-depth", argument, i, argc, argv, &value)) {
-      if (!value.empty()) SetMaxDepth(line, value);
-      if (scanOnly.empty()) scanOnly = L"--max-depth";
-    } else if (TakeArgument(line, L"--exclude", argument, i, argc, argv, &value)) {
-      if (!value.empty()) line.excluded.emplace_back(value);
-      if (scanOnly.empty()) scanOnly = L"--exclude";
-    } else if (TakeArgument(line, L"--only", argument, i, argc, argv, &value)) {
-      if (!value.empty()) SetOnly(line, value);
-      if (scanOnly.empty()) scanOnly = L"--only";
-    } else if (TakeArgument(line, L"--compare", argument, i, argc, argv, &value)) {
-      if (!line.compareFile.empty()) SetUsageError(line, CommandLine::UsageError::kGivenTwice, L"--compare");
-      if (!value.empty()) line.compareFile = value;
-    } else if (argument == kExpect) {
-      if (i + 1 < argc && argv[i + 1]) {
-        AddExpectFile(line, argv[++i], kExpect);
-      } else {
-        SetUsageError(line, CommandLine::UsageError::kMissingArgument, kExpect);
-      }
-    } else if (argument.starts_with(L"--expect=")) {
-      if (argument.size() > kExpect.size() + 1) {
-        AddExpectFile(line, argument.substr(kExpect.size() + 1), kExpect);
-      } else {
-        SetUsageError(line, CommandLine::UsageError::kMissingArgument, kExpect);
-      }
-    } else {
+      optionsEnded = true;
+    } else if (!ReadOption(line, i, argc, argv, scanOnly)) {
       SetUsageError(line, CommandLine::UsageError::kUnknownOption, argument);
     }
   }
-  if (!line.compareFile.empty()) CheckCompare(line);
-  if (line.summary && !line.expectFiles.empty()) {
-    SetUsageError(line, CommandLine::UsageError::kConflict, kExpect, L"--summary");
-  }
-  if (line.summary && line.json) SetUsageError(line, CommandLine::UsageError::kConflict, L"--json", L"--summary");
-  if (line.recursive && !line.expectFiles.empty()) {
-    SetUsageError(line, CommandLine::UsageError::kConflict, L"--recursive", kExpect);
-  }
-  if (line.recursive && !line.json && !line.summary) {
-    SetUsageError(line, CommandLine::UsageError::kNeedsOption, L"--recursive", L"'--json' or '--summary'");
-  }
-  if (!line.recursive && !scanOnly.empty()) {
-    SetUsageError(line, CommandLine::UsageError::kNeedsOption, scanOnly, L"'--recursive'");
-  }
-  if (line.quiet && line.expectFiles.empty()) {
-    SetUsageError(line, CommandLine::UsageError::kNeedsOption, L"--quiet", L"'--expect'");
-  }
-  if (line.quiet && line.json) SetUsageError(line, CommandLine::UsageError::kConflict, L"--quiet", L"--json");
-  const bool scriptMode = line.json || line.summary || !line.expectFiles.empty();
-  if (line.givenOnly && !scriptMode) {
-    SetUsageError(line, CommandLine::UsageError::kNeedsOption, L"--given-only", L"'--json', '--summary' or '--expect'");
-  }
-  if (!line.files0From.empty() && !scriptMode) {
-    SetUsageError(line, CommandLine::UsageError::kNeedsOption, L"--files0-from", L"'--json', '--summary' or '--expect'");
-  }
-  if (line.files0From == L"-" &&
-      std::find(line.expectFiles.begin(), line.expectFiles.end(), L"-") != line.expectFiles.end()) {
-    SetUsageError(line, CommandLine::UsageError::kStandardInputTwice, L"--files0-from");
-  }
-  if (help) {
-    line.action = CommandLine::Action::kHelp;
-  } else if (version) {
-    line.action = CommandLine::Action::kVersion;
-  } else if (line.usage != CommandLine::UsageError::kNone) {
-    line.action = CommandLine::Action::kUsageError;
+  CheckCombinations(line, scanOnly);
+  // --help and --version win over a usage error, which wins over a probe.
+  if (line.action == Action::kProbe && line.usage != CommandLine::UsageError::kNone) {
+    line.action = Action::kUsageError;
   }
   return line;
 }

@@ -178,6 +178,71 @@ TEST(CommandLine, ComparesWithABaselineAloneAndRefusesWhatItRecords) {
   }
 }
 
+// --max-depth takes a whole number of at most nine digits and nothing else: the characters just
+// before '0' and just after '9' are no digits, nor is a sign; a scan's options need --recursive.
+TEST(CommandLine, TakesADepthOfDigitsAlone) {
+  const struct {
+    std::vector<const wchar_t*> arguments;
+    bool hasMaxDepth;
+    std::size_t maxDepth;
+    Usage usage;
+    std::wstring culprit, other;
+  } cases[] = {
+      {{L"-r", L"--json", L"--max-depth", L"0"}, true, 0, Usage::kNone, L"", L""},
+      {{L"-r", L"--json", L"--max-depth=907"}, true, 907, Usage::kNone, L"", L""},
+      {{L"-r", L"--json", L"--max-depth", L"999999999"}, true, 999999999, Usage::kNone, L"", L""},
+      {{L"-r", L"--json", L"--max-depth", L"1a"}, false, 0, Usage::kBadArgument, L"--max-depth", L"1a"},
+      {{L"-r", L"--json", L"--max-depth=:"}, false, 0, Usage::kBadArgument, L"--max-depth", L":"},
+      {{L"-r", L"--json", L"--max-depth", L"1/"}, false, 0, Usage::kBadArgument, L"--max-depth", L"1/"},
+      {{L"-r", L"--json", L"--max-depth", L"-1"}, false, 0, Usage::kBadArgument, L"--max-depth", L"-1"},
+      {{L"-r", L"--json", L"--max-depth", L"+1"}, false, 0, Usage::kBadArgument, L"--max-depth", L"+1"},
+      {{L"-r", L"--json", L"--max-depth", L" 1"}, false, 0, Usage::kBadArgument, L"--max-depth", L" 1"},
+      {{L"-r", L"--json", L"--max-depth", L"1234567890"}, false, 0, Usage::kBadArgument, L"--max-depth",
+       L"1234567890"},
+      {{L"-r", L"--json", L"--max-depth", L""}, false, 0, Usage::kBadArgument, L"--max-depth", L""},
+      {{L"-r", L"--json", L"--max-depth="}, false, 0, Usage::kMissingArgument, L"--max-depth", L""},
+      {{L"--json", L"--max-depth", L"2"}, true, 2, Usage::kNeedsOption, L"--max-depth", L"'--recursive'"},
+      {{L"--json", L"--exclude=/x", L"-x"}, false, 0, Usage::kNeedsOption, L"--exclude", L"'--recursive'"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = Parsed(c.arguments);
+    SCOPED_TRACE(testing::PrintToString(c.arguments.size()) + " arguments, last " +
+                 testing::PrintToString(std::wstring(c.arguments.back())));
+    EXPECT_EQ(line.action, c.usage == Usage::kNone ? Action::kProbe : Action::kUsageError);
+    EXPECT_EQ(line.hasMaxDepth, c.hasMaxDepth);
+    EXPECT_EQ(line.maxDepth, c.maxDepth);
+    EXPECT_EQ(line.usage, c.usage);
+    EXPECT_EQ(line.culprit, c.culprit);
+    EXPECT_EQ(line.other, c.other);
+  }
+}
+
+// --quiet is the verdict's alone: it needs --expect, and --json, which would write a report to
+// the same output, excludes it whether --expect is given or not.
+TEST(CommandLine, QuietIsTheVerdictsAlone) {
+  const struct {
+    std::vector<const wchar_t*> arguments;
+    Usage usage;
+    std::wstring culprit, other;
+  } cases[] = {
+      {{L"-q", L"--expect", L"p"}, Usage::kNone, L"", L""},
+      {{L"--quiet", L"--expect=p", L"--json"}, Usage::kConflict, L"--quiet", L"--json"},
+      {{L"--json", L"-q", L"--expect", L"p"}, Usage::kConflict, L"--quiet", L"--json"},
+      {{L"--quiet", L"--json"}, Usage::kNeedsOption, L"--quiet", L"'--expect'"},
+      {{L"-q"}, Usage::kNeedsOption, L"--quiet", L"'--expect'"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = Parsed(c.arguments);
+    SCOPED_TRACE(testing::PrintToString(c.arguments.size()) + " arguments, first " +
+                 testing::PrintToString(std::wstring(c.arguments.front())));
+    EXPECT_EQ(line.action, c.usage == Usage::kNone ? Action::kProbe : Action::kUsageError);
+    EXPECT_TRUE(line.quiet);
+    EXPECT_EQ(line.usage, c.usage);
+    EXPECT_EQ(line.culprit, c.culprit);
+    EXPECT_EQ(line.other, c.other);
+  }
+}
+
 TEST(CommandLine, NoArgumentVectorIsTheProbe) {
   EXPECT_EQ(ParseCommandLine(0, nullptr).action, Action::kProbe);
 }

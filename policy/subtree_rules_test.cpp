@@ -283,6 +283,34 @@ TEST(SubtreeRules, ADenyCannotHoldInAFolderThatHidesOnlyItsNames) {
                 "/t/shut read 1 held: EACCES"}));
 }
 
+// A root not reached is hidden only when the walk to where access stops met the error its own
+// open met: a root that vanished (ENOENT) while a folder above it was shut (EACCES) shows neither,
+// and a "deny" cannot hold on it.
+TEST(SubtreeRules, AnUnreachedRootIsHiddenOnlyByTheErrorTheWalkMetToo) {
+  const struct {
+    const char* what;
+    int open;  // the error of the root's own open
+    int walk;  // the error of the walk's open of the folder above it, 0 for none
+    std::string judgement;
+  } cases[] = {
+      {"missing, and the walk finds it missing", ENOENT, 0, "/t/shut/x read 1 held: hidden: ENOENT"},
+      {"missing, but the walk stops at a shut folder", ENOENT, EACCES,
+       "/t/shut/x read 1 broken: unknown: ENOENT: No such file or directory"},
+      {"behind a shut folder, and the walk stops there", EACCES, EACCES, "/t/shut/x read 1 held: hidden: EACCES"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHostCalls host;
+    host.Put("/", Folder({{"t", DT_DIR}}));
+    host.Put("/t", Folder({{"shut", DT_DIR}}));
+    host.Put("/t/shut", Folder({{"x", DT_DIR}}));
+    host.Fail("openat /t/shut/x PATH", c.open);
+    if (c.walk != 0) host.Fail("openat /t/shut PATH", c.walk);
+    EXPECT_EQ(Judgements(host, Policy(L"deny read /t/shut/x/**")), std::vector<std::string>{c.judgement});
+    EXPECT_EQ(host.OpenNow(), 0u);
+  }
+}
+
 // The same folder under two names, or in two files, is one tree: a right given it twice is
 // refused before anything is tried.
 TEST(SubtreeRules, ARightGivenTwiceToOneTreeIsRefusedBeforeAnythingIsTried) {

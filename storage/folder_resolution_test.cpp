@@ -10,14 +10,20 @@
 #include "tests/doubles/scoped_environment.h"
 #include "tests/doubles/scratch_dir.h"
 #include "tests/doubles/scripted_storage.h"
+#include "tests/doubles/worker_idle.h"
 
 namespace {
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
+// Every test leaves no live object behind, counted once the layer's worker has released all it
+// held: a lookup's caller may go on while the worker still drops its references.
 class FolderResolutionTest : public testing::Test {
  protected:
-  void TearDown() override { EXPECT_EQ(LiveObjectCount(), live_before_); }
+  void TearDown() override {
+    ASSERT_TRUE(WaitForWorkerIdle()) << "the worker did not finish its work";
+    EXPECT_EQ(LiveObjectCount(), live_before_);
+  }
   std::size_t live_before_ = LiveObjectCount();
 };
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,10 +115,22 @@ unsigned FreeId(unsigned from = 4242) {
   }
 }
 
-// The report's "process" ids, as the report writes them.
-std::string ProcessIds(unsigned uid, unsigned gid, const std::string& groups) {
-  return "  \"process\": {\n    \"uid\": " + std::to_string(uid) + ",\n    \"gid\": " + std::to_string(gid) +
-         ",\n    \"groups\": [" + groups + "],\n    \"capabilities\": [],\n    \"no_new_privs\": true,\n";
+// The ids a switched process has: `uid`, `gid` and `groups`, no capability, no_new_privs set.
+nlohmann::json ProcessIds(unsigned uid, unsigned gid, const std::vector<unsigned>& groups) {
+  return {{"uid", uid}, {"gid", gid}, {"groups", groups}, {"capabilities", nlohmann::json::array()},
+          {"no_new_privs", true}};
+}
+
+// The members of ProcessIds in the "process" member of `report`, read by parsing it; null when
+// the report is no JSON or has no such member.
+nlohmann::json ReportedIds(const std::string& report) {
+  const nlohmann::json parsed = nlohmann::json::parse(report, nullptr, /*allow_exceptions=*/false);
+  if (!parsed.is_object() || !parsed.contains("process") || !parsed["process"].is_object()) return nullptr;
+  nlohmann::json ids = nlohmann::json::object();
+  for (const char* name : {"uid", "gid", "groups", "capabilities", "no_new_privs"}) {
+    ids[name] = parsed["process"].value(name, nlohmann::json());
+  }
+  return ids;
 }
 
 // A uid with no entry is taken as given: the gid of the same number unless a group is named (a
@@ -141,7 +156,7 @@ TEST_F(AccountE2eTest, AUidWithNoEntryIsTakenAsGiven) {
     options.arguments = {"--as", row.as, "--json", "--given-only"};
     const RunResult report = RunProgram(BinaryForAnyUser(), options);
     EXPECT_EQ(report.exit_status, 0) << report.errors;
-    EXPECT_NE(report.output.find(ProcessIds(uid, row.gid, "")), std::string::npos) << report.output;
+    EXPECT_EQ(ReportedIds(report.output), ProcessIds(uid, row.gid, {})) << report.output;
   }
   RunOptions options;
   options.environment = Environment();
@@ -174,12 +189,65 @@ TEST_F(AccountE2eTest, AnAccountNamedByDigitsIsTakenByItsName) {
   const RunResult by_name = run(std::to_string(named));
   if (by_name.errors.find("unshare") != std::string::npos) SKIP_FOR(Precondition::kNamespaces, by_name.errors);
   EXPECT_EQ(by_name.exit_status, 0) << by_name.errors;
-  EXPECT_NE(by_name.output.find(ProcessIds(uid, uid, std::to_string(uid))), std::string::npos) << by_name.output;
+  EXPECT_EQ(ReportedIds(by_name.output), ProcessIds(uid, uid, {uid})) << by_name.output;
   const RunResult by_uid = run(std::to_string(uid));
   EXPECT_EQ(by_uid.exit_status, 0) << by_uid.errors;
   EXPECT_EQ(by_uid.output, by_name.output);
   EXPECT_EQ(ScratchDir::ReadFile("/etc/passwd").find(std::to_string(named) + ":x:"), std::string::npos)
       << "the machine's own /etc/passwd is left as it was";
+}
+
+// The account's own groups replace those of the process that switches: a file that a group
+// may read (root's, of group G, mode 640) is refused as nobody, who is not in G, even when the run
+// as root holds G, as nobody holding G would read it. The report says nobody's own groups, and
+// no_new_privs set: the switched process can gain nothing back by running a program.
+TEST_F(AccountE2eTest, TheAccountsGroupsReplaceThoseOfTheProcessThatSwitches) {
+  const unsigned group = FreeId();  // a gid no entry names: no account is in it
+  const std::string shared = scratch_.MakeFile("shared", "for the group alone");
+  ASSERT_EQ(chown(shared.c_str(), 0, group), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0640), 0);
+  const std::string policy = scratch_.MakeFile("policy.txt", "deny read " + shared + "\n");
+  chmod(policy.c_str(), 0644);
+  chmod(scratch_.path().c_str(), 0755);
+  const std::string holding = "--groups=" + std::to_string(group);
+  const struct {
+    const char* what;
+    std::vector<std::string> wrapper;
+    std::vector<std::string> as;
+    int status;
+    std::string output;
+  } rows[] = {
+      {"root holding the group, as nobody", {"/usr/bin/setpriv", holding}, {"--as", "nobody"}, 0, "1 held\n"},
+      {"nobody holding the group", {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", holding}, {}, 1,
+       "broken: deny read " + shared + ": it was read\n0 held, 1 broken\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    RunOptions options;
+    options.environment = Environment();
+    options.wrapper = row.wrapper;
+    options.arguments = row.as;
+    options.arguments.insert(options.arguments.end(), {"--expect", policy});
+    const RunResult result = RunProgram(BinaryForAnyUser(), options);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.output, row.output);
+    EXPECT_EQ(result.exit_status, row.status);
+  }
+
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  std::vector<gid_t> groups(64);
+  int count = static_cast<int>(groups.size());
+  ASSERT_GE(getgrouplist("nobody", nobody->pw_gid, groups.data(), &count), 0);
+  std::vector<unsigned> own(groups.begin(), groups.begin() + count);
+  std::sort(own.begin(), own.end());
+  RunOptions options;
+  options.environment = Environment();
+  options.wrapper = {"/usr/bin/setpriv", holding};
+  options.arguments = {"--as", "nobody", "--json", "--given-only"};
+  const RunResult report = RunProgram(BinaryForAnyUser(), options);
+  EXPECT_EQ(report.exit_status, 0) << report.errors;
+  EXPECT_EQ(ReportedIds(report.output), ProcessIds(nobody->pw_uid, nobody->pw_gid, own)) << report.output;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -22,15 +24,19 @@ constexpr char kProcWrite[] =
     "unknown: EOPNOTSUPP: the access check allows it; not tried: this file system makes no unnamed files "
     "(O_TMPFILE), and a named one would be seen";
 
+// Runs as any user: a run that switches to nobody needs root, and is left out otherwise (a whole
+// test by SKIP_FOR, a row of a table by RowRuns).
 class ExpectE2eTest : public ProbeFixture {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "some rows run as another user, and /proc is root's to try");
     dir_ = scratch_.MakeDir("open dir");  // a space in the name, as a path in a line may hold
     file_ = scratch_.MakeFile("open dir/file", "shared");
     secret_ = scratch_.MakeFile("secret", "key");
-    chmod(secret_.c_str(), 0600);  // root's own: nobody may not read it
+    chmod(secret_.c_str(), 0600);  // the runner's own: nobody may not read it
   }
+
+  // Whether a row that runs as nobody when `as_nobody` can run here: only root can switch.
+  static bool RowRuns(bool as_nobody) { return !as_nobody || geteuid() == 0; }
 
   // Runs with `arguments`, the expectations written to a file named in them as FILE (or
   // --expect=FILE) and given on standard input too, for "-".
@@ -55,6 +61,7 @@ class ExpectE2eTest : public ProbeFixture {
 };
 
 TEST_F(ExpectE2eTest, EachExpectationsFileGivesItsVerdict) {
+  const bool root = geteuid() == 0;
   const std::string policy = scratch_ / "policy.txt";
   const std::string notes = scratch_.MakeFile("home/notes", "mine");  // under HOME
   const struct {
@@ -76,10 +83,11 @@ TEST_F(ExpectE2eTest, EachExpectationsFileGivesItsVerdict) {
        "broken: deny read " + secret_ + ": it was read\n1 held, 1 broken\n", ""},
       {"refused where allowed", {"--expect", "FILE"}, "allow read " + secret_ + "\n", true, 1,
        "broken: allow read " + secret_ + ": EACCES\n0 held, 1 broken\n", ""},
-      {"allow write /proc as root", {"--expect", "FILE"}, "allow write /proc\n", false, 1,
-       std::string("broken: allow write /proc: ") + kProcWrite + "\n0 held, 1 broken\n", ""},
-      {"deny write /proc as root", {"--expect", "FILE"}, "deny write /proc\n", false, 1,
-       std::string("broken: deny write /proc: ") + kProcWrite + "\n0 held, 1 broken\n", ""},
+      // Root may write /proc by the access check, yet it makes no unnamed file; any other user may not.
+      {"allow write /proc", {"--expect", "FILE"}, "allow write /proc\n", false, 1,
+       "broken: allow write /proc: " + (root ? std::string(kProcWrite) : "EACCES") + "\n0 held, 1 broken\n", ""},
+      {"deny write /proc", {"--expect", "FILE"}, "deny write /proc\n", false, root ? 1 : 0,
+       root ? std::string("broken: deny write /proc: ") + kProcWrite + "\n0 held, 1 broken\n" : "1 held\n", ""},
       {"a path hidden behind a missing folder or a file is denied", {"--expect", "FILE"},
        "deny read " + dir_ + "/missing/x\ndeny list " + dir_ + "/missing/x\ndeny write " + dir_ +
            "/missing/x\ndeny write " + file_ + "/x\n",
@@ -128,6 +136,7 @@ TEST_F(ExpectE2eTest, EachExpectationsFileGivesItsVerdict) {
       {"a folder for a file", {"--expect", dir_}, "", false, 2, "", "storage-probe: " + dir_ + ": Is a directory\n"},
   };
   for (const auto& row : rows) {
+    if (!RowRuns(row.as_nobody)) continue;
     SCOPED_TRACE(row.what);
     const RunResult result = Run(row.arguments, row.expectations, row.as_nobody);
     EXPECT_EQ(result.exit_status, row.status);
@@ -141,6 +150,7 @@ TEST_F(ExpectE2eTest, EachExpectationsFileGivesItsVerdict) {
 // it, exact or as a tree's root, is broken; in a root-owned 0755 one it holds for nobody. A file
 // in the way cannot become a folder, and a refused folder hides what is below it.
 TEST_F(ExpectE2eTest, APathMissingThroughFoldersCouldBeCreatedWhereItsFirstFolderTakesNewFiles) {
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "it runs as nobody");
   const std::string open = scratch_.MakeDir("open home");
   ASSERT_EQ(chmod(open.c_str(), 0777), 0);
   const std::string closed = scratch_.MakeDir("closed home");
@@ -172,6 +182,7 @@ TEST_F(ExpectE2eTest, APathMissingThroughFoldersCouldBeCreatedWhereItsFirstFolde
 // tree's; a hidden tree holds under deny; a FIFO is judged, never opened: root's, mode 600, the
 // kernel's access check refuses it to nobody. With the leak mended, all hold.
 TEST_F(ExpectE2eTest, RulesOverTreesJudgeEveryObjectOnce) {
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "it runs as nobody");
   const std::string tree = scratch_.MakeDir("tree");
   scratch_.MakeFile("tree/ws/ro", "kept");
   scratch_.MakeDir("tree/ws/sub");
@@ -227,6 +238,7 @@ TEST_F(ExpectE2eTest, RulesOverTreesJudgeEveryObjectOnce) {
 // kernel's access check refuses to nobody (root's, mode 600) holds under "deny write", one it
 // allows (mode 666) cannot be told, and breaks.
 TEST_F(ExpectE2eTest, DevicesFifosAndSocketsBelowARootAreJudged) {
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "it runs as nobody");
   const std::string kinds = scratch_.MakeDir("kinds");
   ASSERT_EQ(chmod(kinds.c_str(), 0755), 0);
   for (const char* access : {"closed", "open"}) {
@@ -270,6 +282,7 @@ TEST_F(ExpectE2eTest, DevicesFifosAndSocketsBelowARootAreJudged) {
 // mount point; the pseudo file system's inside is unknown, named at its mount point. Left out on
 // purpose, both are counted, and the rule holds.
 TEST_F(ExpectE2eTest, AMountBelowAPseudoFileSystemIsJudgedAndItsInsideIsUnknown) {
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "it runs as nobody");
   const std::string tree = scratch_.MakeDir("mounted");
   scratch_.MakeDir("mounted/pseudo");
   ASSERT_EQ(chmod(tree.c_str(), 0755), 0);
@@ -303,8 +316,8 @@ TEST_F(ExpectE2eTest, AMountBelowAPseudoFileSystemIsJudgedAndItsInsideIsUnknown)
         options.arguments = {"--json", "--given-only", "--expect", file};
         const RunResult report = RunProgram(BinaryForAnyUser(), options);
         EXPECT_EQ(report.exit_status, 0);
-        EXPECT_NE(report.output.find("\"left_out\": [\n    \"" + pseudo + "\"\n  ]"), std::string::npos)
-            << report.output;
+        const nlohmann::json parsed = nlohmann::json::parse(report.output, nullptr, /*allow_exceptions=*/false);
+        EXPECT_EQ(parsed.value("left_out", nlohmann::json()), nlohmann::json::array({pseudo})) << report.output;
         const RunResult checked = SummariseReport(report.output);  // checked against the report's schema
         EXPECT_EQ(checked.exit_status, 0) << checked.errors;
         continue;
@@ -323,6 +336,7 @@ TEST_F(ExpectE2eTest, AMountBelowAPseudoFileSystemIsJudgedAndItsInsideIsUnknown)
 // enter. As root with it and the devices every program needs left out, "deny write /dev/**"
 // holds; as nobody without that exclusion, the rule is broken once, at /dev/pts.
 TEST_F(ExpectE2eTest, BubblewrapsDevHoldsWithItsDevptsLeftOut) {
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "it runs as root, and as nobody");
   if (access("/usr/bin/bwrap", X_OK) != 0) SKIP_FOR(Precondition::kBubblewrap, "bubblewrap is not installed");
   const std::string devices = "exclude /dev/null\nexclude /dev/zero\nexclude /dev/full\nexclude /dev/random\n"
                               "exclude /dev/urandom\nexclude /dev/tty\n";
@@ -390,18 +404,20 @@ TEST_F(ExpectE2eTest, WithTheReportTheVerdictIsPartOfIt) {
                                        "expectation 2: deny write " + file_ + ": broken it could be written\n"
                                        "expectation 3: allow list /usr: held it was listed\n"))
       << summary.output;
-  // A "deny" held only because its path does not exist is marked, exact or over a tree.
+  // A "deny" held only because its path does not exist is marked, exact or over a tree: as nobody,
+  // for whom the secret is refused and the folder takes no new file.
+  if (geteuid() != 0) SKIP_FOR(Precondition::kRoot, "its second half runs as nobody");
   const RunResult missing = Run({"--json", "--given-only", "--expect", "FILE"},
                                 "deny read " + dir_ + "/typo\ndeny read " + dir_ + "/typo/**\ndeny read " + secret_ +
                                     "\ndeny write " + dir_ + "/**\n",
                                 /*as_nobody=*/true);
   EXPECT_EQ(missing.exit_status, 0) << missing.output;
-  std::size_t marks = 0;
-  for (std::size_t at = missing.output.find("\"missing\": true"); at != std::string::npos;
-       at = missing.output.find("\"missing\": true", at + 1)) {
-    ++marks;
+  const nlohmann::json report = nlohmann::json::parse(missing.output, nullptr, /*allow_exceptions=*/false);
+  std::vector<bool> marked;
+  for (const nlohmann::json& line : report.value("expectations", nlohmann::json::array())) {
+    marked.push_back(line.value("missing", false));
   }
-  EXPECT_EQ(marks, 2u) << missing.output;
+  EXPECT_EQ(marked, (std::vector<bool>{true, true, false, false})) << missing.output;
   const RunResult checked = SummariseReport(missing.output);  // checked against the report's schema
   EXPECT_EQ(checked.exit_status, 0) << checked.errors;
 }

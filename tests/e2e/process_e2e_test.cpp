@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -77,42 +79,29 @@ std::string InheritedMembers() {
   return members + "\"" + label + "\"";
 }
 
-// The report's "process" member, one member a line, from the scan's one-line form.
-std::string AsReportLines(const std::string& one_line) {
-  std::string lines = "  \"process\": {\n    ";
-  std::size_t depth = 0;
-  for (std::size_t i = 1; i + 1 < one_line.size(); ++i) {
-    const char c = one_line[i];
-    if (c == '[') ++depth;
-    if (c == ']') --depth;
-    if (c == ',' && depth == 0) {
-      lines += ",\n   ";
-      ++i;  // the space after it
-      lines += ' ';
-      continue;
-    }
-    lines += c;
-  }
-  return lines + "\n  },\n";
+// The "process" member of the JSON text `json` (a report, or a scan's first line), read by
+// parsing it with its members in order; null when it is no JSON or has no such member.
+nlohmann::ordered_json ProcessOf(const std::string& json) {
+  const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(json, nullptr, /*allow_exceptions=*/false);
+  return parsed.is_object() ? parsed.value("process", nlohmann::ordered_json()) : nullptr;
 }
 
 class ProcessE2eTest : public ProbeFixture {
  protected:
   // Expects the report and a scan's begin line of a run with `options` of `program` to say
-  // `process`, the member's one-line form.
+  // `process`, the member as JSON text, its members in that order.
   void ExpectProcess(RunOptions options, const std::string& program, const std::string& process) const {
+    const nlohmann::ordered_json expected = nlohmann::ordered_json::parse(process);
     options.environment = Environment();
     options.arguments = {"--json", "--given-only"};
     const RunResult report = RunProgram(program, options);
     EXPECT_EQ(report.exit_status, 0) << report.errors;
-    EXPECT_NE(report.output.find("  \"version\": \"4.0.0\",\n" + AsReportLines(process) + "  \"request\": {"),
-              std::string::npos)
-        << report.output.substr(0, 1500);
+    EXPECT_EQ(ProcessOf(report.output), expected) << report.output.substr(0, 1500);
     options.arguments = {"--json", "-r", "--given-only", "--max-depth=0", "/"};
     const RunResult scan = RunProgram(program, options);
     EXPECT_EQ(scan.exit_status, 0) << scan.errors;
-    EXPECT_NE(scan.output.find(", \"process\": " + process + ", \"options\": "), std::string::npos)
-        << scan.output.substr(0, scan.output.find('\n'));
+    const std::string begin = scan.output.substr(0, scan.output.find('\n'));
+    EXPECT_EQ(ProcessOf(begin), expected) << begin;
   }
 };
 
