@@ -66,7 +66,7 @@ bool RebuildEnvironment(const AccountTarget& target) {
   return !target.shell || setenv("SHELL", target.shell->c_str(), 1) == 0;
 }
 
-AccountSwitch Failed(const char* step, int error) {
+AccountSwitch Failed(AccountSwitch::Step step, int error) {
   AccountSwitch done;
   done.end = AccountSwitch::End::kFailed;
   done.step = step;
@@ -99,18 +99,18 @@ bool HasIds(const AccountTarget& target) {
 
 // Takes the ids of `target` and drops every capability; kSwitched when each step was done.
 AccountSwitch TakeIds(const AccountTarget& target) {
-  if (setgroups(target.groups.size(), target.groups.data()) != 0) return Failed("setgroups", errno);
-  if (setresgid(target.gid, target.gid, target.gid) != 0) return Failed("setresgid", errno);
-  if (setresuid(target.uid, target.uid, target.uid) != 0) return Failed("setresuid", errno);
+  if (setgroups(target.groups.size(), target.groups.data()) != 0) return Failed(AccountSwitch::Step::kSetGroups, errno);
+  if (setresgid(target.gid, target.gid, target.gid) != 0) return Failed(AccountSwitch::Step::kSetGid, errno);
+  if (setresuid(target.uid, target.uid, target.uid) != 0) return Failed(AccountSwitch::Step::kSetUid, errno);
   // setresuid clears the effective and permitted sets of a process leaving uid 0, but neither
   // the inheritable set nor one that was never root's: all are emptied here.
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct none[2] = {};
-  if (syscall(SYS_capset, &header, none) != 0) return Failed("capset", errno);
+  if (syscall(SYS_capset, &header, none) != 0) return Failed(AccountSwitch::Step::kDropCapabilities, errno);
   if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL) {
-    return Failed("clearing the ambient capabilities", errno);
+    return Failed(AccountSwitch::Step::kClearAmbient, errno);
   }
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return Failed("setting no_new_privs", errno);
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return Failed(AccountSwitch::Step::kSetNoNewPrivs, errno);
   return {};
 }
 
@@ -120,7 +120,7 @@ AccountSwitch NotResolved(const AccountResolution& resolution) {
   switch (resolution.end) {
     case AccountResolution::End::kUnknownUser: done.end = AccountSwitch::End::kUnknownUser; break;
     case AccountResolution::End::kUnknownGroup: done.end = AccountSwitch::End::kUnknownGroup; break;
-    default: return Failed("looking the account up", resolution.error);
+    default: return Failed(AccountSwitch::Step::kLookUp, resolution.error);
   }
   done.unknown = resolution.unknown;
   done.past_largest = resolution.past_largest;
@@ -154,13 +154,13 @@ AccountSwitch SwitchToTarget(const AccountTarget& target) {
   if (!MaySwitchAccounts()) return NotPermitted();
   if (const AccountSwitch taken = TakeIds(target); taken.end != AccountSwitch::End::kSwitched) return taken;
   // What must now hold, checked rather than trusted.
-  if (!HasIds(target)) return Failed("checking the ids", 0);
+  if (!HasIds(target)) return Failed(AccountSwitch::Step::kCheckIds, 0);
   const std::optional<Capabilities> after = ReadCapabilities();
   if (!after || !NoneLeft(*after) || prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, CAP_SETUID, 0, 0) > 0) {
-    return Failed("checking that no capability is left", 0);
+    return Failed(AccountSwitch::Step::kCheckNoCapability, 0);
   }
-  if (target.uid != 0 && (setuid(0) == 0 || setresuid(0, 0, 0) == 0)) return Failed("checking that root is gone", 0);
-  if (!RebuildEnvironment(target)) return Failed("setting the account's environment", errno);
+  if (target.uid != 0 && (setuid(0) == 0 || setresuid(0, 0, 0) == 0)) return Failed(AccountSwitch::Step::kCheckRootGone, 0);
+  if (!RebuildEnvironment(target)) return Failed(AccountSwitch::Step::kSetEnvironment, errno);
   return {};
 }
 

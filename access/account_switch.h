@@ -19,8 +19,24 @@ struct AccountSwitch {
     kUnknownGroup,  ///< GROUP is no group's name and no gid: `unknown` is it
     kFailed,        ///< a step failed or did not hold: `step` says which, `error` its errno (0 for none)
   };
+  /// The steps of a switch that can fail or not hold, in the order they are taken; the program
+  /// names them in its messages.
+  enum class Step {
+    kNone,                ///< no step failed
+    kLookUp,              ///< looking the account up in the system's databases
+    kSetGroups,           ///< setgroups: the supplementary groups
+    kSetGid,              ///< setresgid
+    kSetUid,              ///< setresuid
+    kDropCapabilities,    ///< capset: the effective, permitted and inheritable sets emptied
+    kClearAmbient,        ///< clearing the ambient capabilities
+    kSetNoNewPrivs,       ///< setting no_new_privs
+    kCheckIds,            ///< checking that the ids and groups are the target's
+    kCheckNoCapability,   ///< checking that no capability is left
+    kCheckRootGone,       ///< checking that uid 0 cannot be got back
+    kSetEnvironment,      ///< setting the account's environment
+  };
   End end = End::kSwitched;
-  const char* step = "";
+  Step step = Step::kNone;
   int error = 0;
   std::string unknown;        ///< the USER or GROUP that names nothing
   bool past_largest = false;  ///< `unknown` is a number no id can be

@@ -1,7 +1,10 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
+
+#include "words/right_names.h"
 
 namespace {
 
@@ -41,15 +44,9 @@ void SetOnly(CommandLine& line, std::string_view value) {
   for (std::size_t at = 0; at <= value.size();) {
     const std::size_t end = std::min(value.find(',', at), value.size());
     const std::string_view right = value.substr(at, end - at);
-    if (right == "read") {
-      line.onlyRead = true;
-    } else if (right == "list") {
-      line.onlyList = true;
-    } else if (right == "write") {
-      line.onlyWrite = true;
-    } else {
-      return SetUsageError(line, CommandLine::UsageError::kBadArgument, "--only", value);
-    }
+    const std::optional<Right> named = ParseRight(right);
+    if (!named) return SetUsageError(line, CommandLine::UsageError::kBadArgument, "--only", value);
+    (*named == Right::kRead ? line.onlyRead : *named == Right::kList ? line.onlyList : line.onlyWrite) = true;
     at = end + 1;
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/kernel.h"
+#include "words/usage_words.h"
 
 namespace {
 
@@ -57,18 +58,18 @@ int WholeLineOutput::sync() { return out_->pubsync(); }
 
 void ReportFatalError() {
   if (watching) watching->EndWithWholeLine();
-  const wchar_t* what = L"unknown error";
+  const wchar_t* what = UnknownErrorMessage;
   std::wstring message;
   try {
     if (std::exception_ptr error = std::current_exception()) std::rethrow_exception(error);
   } catch (const std::bad_alloc&) {
-    what = L"out of memory";
+    what = OutOfMemoryMessage;
   } catch (const std::exception& e) {
     try {
       message = WideMessage(e.what());
       what = message.c_str();
     } catch (const std::bad_alloc&) {
-      what = L"out of memory";
+      what = OutOfMemoryMessage;
     }
   } catch (...) {
   }

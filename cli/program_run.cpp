@@ -10,7 +10,8 @@
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
 #include "cli/fatal_error.h"
-#include "cli/usage_words.h"
+#include "words/account_words.h"
+#include "words/usage_words.h"
 #include "console/console_text.h"
 #include "platform/kernel.h"
 #include "probe/console_dialogue.h"
@@ -94,8 +95,8 @@ RunEnd BecomeAccount(const CommandLine& line) {
       return RunEnd::kUsageError;
     case engine::AccountSwitch::End::kFailed: break;
   }
-  std::wcerr << boost::wformat(AsFailedFormat) % ProgramName % account % TextOfHostBytes(done.step) %
-                    (done.error != 0 ? ErrorMessageText(done.error) : std::wstring(AsDidNotHold));
+  std::wcerr << boost::wformat(AsFailedFormat) % ProgramName % account % SwitchStepText(done.step) %
+                    (done.error != 0 ? ErrorMessageText(done.error) : std::wstring(SwitchDidNotHold));
   std::wcerr.flush();
   return RunEnd::kCannotGoOn;
 }

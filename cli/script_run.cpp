@@ -14,7 +14,10 @@
 #include "script/location_access.h"
 #include "script/probed_location.h"
 #include "script/well_known_locations.h"
+#include "words/policy_words.h"
 #include "words/report_words.h"
+#include "words/right_names.h"
+#include "words/verdict_words.h"
 #include "report/scan_report.h"
 #include "policy/subtree_rules.h"
 #include "report/summary_report.h"
@@ -114,17 +117,17 @@ void AddExpectedLocations(engine::HostCalls& calls, std::vector<ProbedLocation>&
 // The line of one expectation that does not hold, naming its file when `namesFiles`: for a
 // subtree rule, the object that breaks it first.
 void WriteBroken(const Expectation& expectation, std::string_view object, const Verdict& verdict, bool namesFiles) {
-  const wchar_t* const want = expectation.allow ? L"allow" : L"deny";
+  const wchar_t* const want = WideWantWord(expectation.allow);
   const std::wstring why = ConsoleSafeText(verdict.why, true);
   const std::wstring file = namesFiles ? ConsoleSafeText(expectation.file, true) : std::wstring();
   if (expectation.subtree) {
     const std::wstring shown = ConsoleSafeText(TextOfHostBytes(object), true);
     const std::wstring path = ConsoleSafeText(TextOfHostBytes(expectation.path), true);
     if (namesFiles) {
-      std::wcout << boost::wformat(BrokenUnderRuleInFileFormat) % shown % want % RightName(expectation.right) % path %
+      std::wcout << boost::wformat(BrokenUnderRuleInFileFormat) % shown % want % WideRightName(expectation.right) % path %
                         file % expectation.line % why;
     } else {
-      std::wcout << boost::wformat(BrokenUnderRuleFormat) % shown % want % RightName(expectation.right) % path %
+      std::wcout << boost::wformat(BrokenUnderRuleFormat) % shown % want % WideRightName(expectation.right) % path %
                         expectation.line % why;
     }
     return;
@@ -137,9 +140,9 @@ void WriteBroken(const Expectation& expectation, std::string_view object, const 
       true);
   if (namesFiles) {
     std::wcout << boost::wformat(BrokenExpectationInFileFormat) % file % expectation.line % want %
-                      RightName(expectation.right) % path % why;
+                      WideRightName(expectation.right) % path % why;
   } else {
-    std::wcout << boost::wformat(BrokenExpectationFormat) % want % RightName(expectation.right) % path % why;
+    std::wcout << boost::wformat(BrokenExpectationFormat) % want % WideRightName(expectation.right) % path % why;
   }
 }
 

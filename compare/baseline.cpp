@@ -9,7 +9,9 @@
 #include <boost/format.hpp>
 #include <nlohmann/json.hpp>
 
+#include "words/compare_words.h"
 #include "words/report_words.h"
+#include "words/right_names.h"
 
 namespace {
 
@@ -105,9 +107,9 @@ ObjectState StateOf(const json& object, const std::string& where) {
   }
   const std::string at = where.empty() ? "access" : where + ".access";
   const json& access = Member(object, "access", where);
-  state.read = AllowedOf(access, "read", at);
-  state.list = AllowedOf(access, "list", at);
-  state.write = AllowedOf(access, "write", at);
+  state.read = AllowedOf(access, RightName(Right::kRead), at);
+  state.list = AllowedOf(access, RightName(Right::kList), at);
+  state.write = AllowedOf(access, RightName(Right::kWrite), at);
   return state;
 }
 
@@ -130,13 +132,14 @@ bool IsReadable(const json& head, BaselineProblem* problem) {
     problem->what = BaselineNoProgram;
     return false;
   }
-  if (*program != json(std::string("storage-probe"))) {
+  if (*program != json(std::string(kProgramWord.view()))) {
     problem->what = (boost::wformat(BaselineOtherProgramFormat) % Shown(*program)).str();
     return false;
   }
   const auto schema = head.find("schema");
   if (schema == head.end() || *schema != json(1)) {
-    problem->what = (boost::wformat(BaselineSchemaFormat) % (schema == head.end() ? L"none" : Shown(*schema))).str();
+    const std::wstring shown = schema == head.end() ? std::wstring(BaselineNoSchema) : Shown(*schema);
+    problem->what = (boost::wformat(BaselineSchemaFormat) % shown).str();
     return false;
   }
   if (head.find("request") == head.end()) {
@@ -152,15 +155,9 @@ std::optional<engine::Rights> OnlyOf(const json& only, const std::string& where)
   if (!only.is_array()) throw Malformed{where};
   engine::Rights rights{false, false, false};
   for (const json& right : only) {
-    if (right == "read") {
-      rights.read = true;
-    } else if (right == "list") {
-      rights.list = true;
-    } else if (right == "write") {
-      rights.write = true;
-    } else {
-      throw Malformed{where};
-    }
+    const std::optional<Right> named = right.is_string() ? ParseRight(right.get_ref<const std::string&>()) : std::nullopt;
+    if (!named) throw Malformed{where};
+    (*named == Right::kRead ? rights.read : *named == Right::kList ? rights.list : rights.write) = true;
   }
   return rights;
 }

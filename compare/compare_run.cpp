@@ -22,6 +22,8 @@
 #include "compare/object_comparison.h"
 #include "report/process_member.h"
 #include "script/probed_location.h"
+#include "words/account_words.h"
+#include "words/compare_words.h"
 #include "words/report_words.h"
 #include "report/scan_report.h"
 #include "compare/walk_order.h"
@@ -383,7 +385,7 @@ RunEnd TakeTheBaselinesIds(engine::HostCalls& calls, const Baseline& baseline, c
     default: break;
   }
   std::wcerr << boost::wformat(BaselineSwitchFailedFormat) % ProgramName % file % wanted %
-                    TextOfHostBytes(done.step) %
+                    SwitchStepText(done.step) %
                     (done.error != 0 ? ErrorMessageText(done.error) : std::wstring(SwitchDidNotHold));
   std::wcerr.flush();
   return RunEnd::kCannotGoOn;

@@ -1,5 +1,7 @@
 #include "compare/object_comparison.h"
 
+#include "words/right_names.h"
+
 namespace {
 
 bool Reached(const std::optional<ObjectState>& side) { return side && !side->kind.empty(); }
@@ -17,9 +19,9 @@ std::vector<Change> ChangesBetween(const std::optional<ObjectState>& before, con
   const struct {
     const wchar_t* name;
     bool before, now;
-  } rights[] = {{L"read", before->read, now->read},
-                {L"list", before->list, now->list},
-                {L"write", before->write, now->write}};
+  } rights[] = {{WideRightName(Right::kRead), before->read, now->read},
+                {WideRightName(Right::kList), before->list, now->list},
+                {WideRightName(Right::kWrite), before->write, now->write}};
   for (const auto& right : rights) {
     if (right.before == right.now) continue;
     changes.push_back({right.now ? Change::Type::kGained : Change::Type::kLost, right.name, {}, {}});

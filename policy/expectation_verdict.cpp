@@ -5,6 +5,7 @@
 
 #include "script/location_access.h"
 #include "words/report_words.h"
+#include "words/verdict_words.h"
 
 namespace {
 

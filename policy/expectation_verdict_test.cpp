@@ -5,11 +5,20 @@
 #include <cerrno>
 #include <optional>
 
+#include "words/report_words.h"
+#include "words/verdict_words.h"
+
 namespace {
 
 using engine::Answer;
 using engine::Note;
 using engine::Trial;
+
+// The why of a "deny" that holds because the path is hidden for `error`.
+std::wstring Hidden(const wchar_t* error) { return HiddenWhyPrefix + std::wstring(error); }
+
+// The why of an answer that cannot be told, of which `what` is known.
+std::wstring Unknown(const std::wstring& what) { return UnknownWhyPrefix + what; }
 
 // Every expectation decides the verdict by its own right's answer: "allow" holds only when the
 // right was allowed, "deny" only when it was refused, and an answer that cannot be told holds
@@ -22,25 +31,24 @@ TEST(Judge, HoldsOnlyForTheAnswerTheExpectationAsksFor) {
     bool held;
     std::wstring why;
   } cases[] = {
-      {true, Right::kRead, {Answer::kAllowed, 0, Note::kNone}, true, L"it was read"},
-      {true, Right::kList, {Answer::kAllowed, 0, Note::kNone}, true, L"it was listed"},
-      {true, Right::kWrite, {Answer::kAllowed, 0, Note::kNone}, true, L"it could be written"},
-      {false, Right::kWrite, {Answer::kAllowed, 0, Note::kNone}, false, L"it could be written"},
-      {true, Right::kWrite, {Answer::kAllowed, 0, Note::kAppendOnly}, true, L"it could be appended to"},
-      {false, Right::kWrite, {Answer::kAllowed, 0, Note::kAppendOnly}, false, L"it could be appended to"},
+      {true, Right::kRead, {Answer::kAllowed, 0, Note::kNone}, true, AllowedWhy(Right::kRead)},
+      {true, Right::kList, {Answer::kAllowed, 0, Note::kNone}, true, AllowedWhy(Right::kList)},
+      {true, Right::kWrite, {Answer::kAllowed, 0, Note::kNone}, true, AllowedWhy(Right::kWrite)},
+      {false, Right::kWrite, {Answer::kAllowed, 0, Note::kNone}, false, AllowedWhy(Right::kWrite)},
+      {true, Right::kWrite, {Answer::kAllowed, 0, Note::kAppendOnly}, true, AppendedWhy},
+      {false, Right::kWrite, {Answer::kAllowed, 0, Note::kAppendOnly}, false, AppendedWhy},
       {true, Right::kRead, {Answer::kDenied, EACCES, Note::kNone}, false, L"EACCES"},
       {false, Right::kRead, {Answer::kDenied, EACCES, Note::kNone}, true, L"EACCES"},
       {false, Right::kWrite, {Answer::kDenied, EROFS, Note::kNone}, true, L"EROFS"},
-      {true, Right::kRead, {Answer::kUnknown, ENOENT, Note::kNone}, false, L"unknown: ENOENT: No such file or directory"},
+      {true, Right::kRead, {Answer::kUnknown, ENOENT, Note::kNone}, false, Unknown(L"ENOENT: No such file or directory")},
       {false, Right::kRead, {Answer::kUnknown, ENOENT, Note::kNone}, false,
-       L"unknown: ENOENT: No such file or directory"},
+       Unknown(L"ENOENT: No such file or directory")},
       {false, Right::kWrite, {Answer::kUnknown, 0, Note::kOverlay}, false,
-       L"unknown: not tried: on overlayfs, opening a file for writing copies the whole file up"},
+       Unknown(NoteText(Note::kOverlay))},
       {true, Right::kList, {Answer::kUnknown, 0, Note::kNotAFolder}, false,
-       L"unknown: not tried: only a folder has entries to list"},
+       Unknown(NoteText(Note::kNotAFolder))},
       {false, Right::kWrite, {Answer::kUnknown, EOPNOTSUPP, Note::kNoUnnamedFiles}, false,
-       L"unknown: EOPNOTSUPP: cannot be told: this file system makes no unnamed files (O_TMPFILE), and a named "
-       L"one would be seen"},
+       Unknown(L"EOPNOTSUPP: " + NoteText(Note::kNoUnnamedFiles))},
   };
   for (const auto& c : cases) {
     Expectation expectation;
@@ -71,7 +79,7 @@ TEST(Judge, AHiddenPathIsDenied) {
   const Trial allowed{Answer::kAllowed, 0, Note::kNone};
   const Trial read_only{Answer::kDenied, EROFS, Note::kNone};
   const Trial no_unnamed{Answer::kUnknown, EOPNOTSUPP, Note::kNoUnnamedFiles};
-  const std::wstring unknown_missing = L"unknown: ENOENT: No such file or directory";
+  const std::wstring unknown_missing = Unknown(L"ENOENT: No such file or directory");
   const struct {
     const char* what;
     bool allow;
@@ -82,57 +90,55 @@ TEST(Judge, AHiddenPathIsDenied) {
     bool held;
     std::wstring why;
   } cases[] = {
-      {"a missing middle segment", false, Right::kRead, {"/a/b", ENOENT}, missing, {}, true, L"hidden: ENOENT"},
-      {"a missing middle segment", false, Right::kList, {"/a/b", ENOENT}, missing, {}, true, L"hidden: ENOENT"},
-      {"a missing middle segment", false, Right::kWrite, {"/a/b", ENOENT}, missing, {}, true, L"hidden: ENOENT"},
+      {"a missing middle segment", false, Right::kRead, {"/a/b", ENOENT}, missing, {}, true, Hidden(L"ENOENT")},
+      {"a missing middle segment", false, Right::kList, {"/a/b", ENOENT}, missing, {}, true, Hidden(L"ENOENT")},
+      {"a missing middle segment", false, Right::kWrite, {"/a/b", ENOENT}, missing, {}, true, Hidden(L"ENOENT")},
       {"a missing middle segment", true, Right::kRead, {"/a/b", ENOENT}, missing, {}, false, unknown_missing},
       {"a missing middle segment, its folder's write allowed", false, Right::kWrite, {"/a/b", ENOENT}, missing,
-       allowed, false, L"it could be created"},
+       allowed, false, CreatableWhy},
       {"a missing middle segment, its folder's write refused", false, Right::kWrite, {"/a/b", ENOENT}, missing,
-       refused, true, L"hidden: ENOENT"},
+       refused, true, Hidden(L"ENOENT")},
       {"a missing middle segment, its folder's write allowed by the access check alone", false, Right::kWrite,
        {"/a/b", ENOENT}, missing, Trial{Answer::kUnknown, EOPNOTSUPP, Note::kNoUnnamedFiles, engine::Cause::kUnknown,
        true}, false,
-       L"unknown: EOPNOTSUPP: the access check allows it; not tried: this file system makes no unnamed files "
-       L"(O_TMPFILE), and a named one would be seen"},
+       Unknown(L"EOPNOTSUPP: " + NoteText(Trial{Answer::kUnknown, 0, Note::kNoUnnamedFiles, engine::Cause::kUnknown, true}))},
       {"a segment that is no folder", false, Right::kRead, {"/a/b", ENOTDIR}, not_a_folder, {}, true,
-       L"hidden: ENOTDIR"},
+       Hidden(L"ENOTDIR")},
       {"a segment that is no folder", false, Right::kList, {"/a/b", ENOTDIR}, not_a_folder, {}, true,
-       L"hidden: ENOTDIR"},
+       Hidden(L"ENOTDIR")},
       {"a segment that is no folder", false, Right::kWrite, {"/a/b", ENOTDIR}, not_a_folder, {}, true,
-       L"hidden: ENOTDIR"},
+       Hidden(L"ENOTDIR")},
       {"a segment that is no folder", true, Right::kList, {"/a/b", ENOTDIR}, not_a_folder, {}, false,
-       L"unknown: ENOTDIR: Not a directory"},
+       Unknown(L"ENOTDIR: Not a directory")},
       {"a folder on the way that cannot be searched", false, Right::kRead, {"/a", EACCES}, refused, {}, true,
-       L"hidden: EACCES"},
+       Hidden(L"EACCES")},
       {"a folder on the way that cannot be searched", false, Right::kList, {"/a", EACCES}, refused, {}, true,
-       L"hidden: EACCES"},
+       Hidden(L"EACCES")},
       {"a folder on the way that cannot be searched", false, Right::kWrite, {"/a", EACCES}, refused, {}, true,
-       L"hidden: EACCES"},
+       Hidden(L"EACCES")},
       {"a folder on the way that cannot be searched", true, Right::kWrite, {"/a", EACCES}, refused, {}, false,
        L"EACCES"},
       {"the last segment missing, its folder's write refused", false, Right::kWrite, {"/a/b/c", ENOENT}, missing,
-       Trial{Answer::kDenied, EACCES, Note::kNone}, true, L"hidden: ENOENT"},
+       Trial{Answer::kDenied, EACCES, Note::kNone}, true, Hidden(L"ENOENT")},
       {"the last segment missing, its folder read-only", false, Right::kWrite, {"/a/b/c", ENOENT}, missing,
-       read_only, true, L"hidden: ENOENT"},
+       read_only, true, Hidden(L"ENOENT")},
       {"the last segment missing, its folder's write allowed", false, Right::kWrite, {"/a/b/c", ENOENT}, missing,
-       allowed, false, L"it could be created"},
+       allowed, false, CreatableWhy},
       {"the last segment missing, its folder's write not told", false, Right::kWrite, {"/a/b/c", ENOENT}, missing,
        no_unnamed, false,
-       L"unknown: EOPNOTSUPP: cannot be told: this file system makes no unnamed files (O_TMPFILE), and a named "
-       L"one would be seen"},
+       Unknown(L"EOPNOTSUPP: " + NoteText(Note::kNoUnnamedFiles))},
       {"the last segment a link whose target is missing", false, Right::kWrite, {"/a/b/c", ENOENT}, missing,
        missing, false, unknown_missing},
       {"the last segment missing: reading it is still hidden", false, Right::kRead, {"/a/b/c", ENOENT}, missing,
-       allowed, true, L"hidden: ENOENT"},
+       allowed, true, Hidden(L"ENOENT")},
       {"the last segment missing: allowing the write stays broken", true, Right::kWrite, {"/a/b/c", ENOENT}, missing,
        allowed, false, unknown_missing},
       {"a looping link", false, Right::kRead, {"/a/b", ELOOP}, looping, {}, false,
-       L"unknown: ELOOP: Too many levels of symbolic links"},
+       Unknown(L"ELOOP: Too many levels of symbolic links")},
       {"a looping link", false, Right::kWrite, {"/a/b", ELOOP}, looping, {}, false,
-       L"unknown: ELOOP: Too many levels of symbolic links"},
+       Unknown(L"ELOOP: Too many levels of symbolic links")},
       {"a name too long", false, Right::kList, {"/a/b", ENAMETOOLONG}, too_long, {}, false,
-       L"unknown: ENAMETOOLONG: File name too long"},
+       Unknown(L"ENAMETOOLONG: File name too long")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -6,7 +6,9 @@
 #include <boost/format.hpp>
 
 #include "console/console_text.h"
+#include "words/policy_words.h"
 #include "words/report_words.h"
+#include "words/right_names.h"
 
 namespace {
 
@@ -112,28 +114,24 @@ bool ParseLine(std::string_view line, const std::string& home, Expectation* expe
   std::string_view rest = line;
   while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
   const std::string_view want = NextWord(rest);
-  *excludes = exclusion != nullptr && want == "exclude";
+  *excludes = exclusion != nullptr && want == kExcludeWord.view();
   if (*excludes) return ParseExclusion(rest, home, exclusion, what);
-  if (want != "allow" && want != "deny") {
+  if (want != kAllowWord.view() && want != kDenyWord.view()) {
     *what = (boost::wformat(ExpectedWantFormat) % Found(want)).str();
     return false;
   }
   const std::string_view right = NextWord(rest);
-  if (right == "read") {
-    expectation->right = Right::kRead;
-  } else if (right == "list") {
-    expectation->right = Right::kList;
-  } else if (right == "write") {
-    expectation->right = Right::kWrite;
-  } else {
+  const std::optional<Right> named = ParseRight(right);
+  if (!named) {
     *what = (boost::wformat(ExpectedRightFormat) % TextOfHostBytes(want) % Found(right)).str();
     return false;
   }
+  expectation->right = *named;
   if (rest.empty()) {
     *what = (boost::wformat(ExpectedPathFormat) % TextOfHostBytes(want) % TextOfHostBytes(right)).str();
     return false;
   }
-  expectation->allow = want == "allow";
+  expectation->allow = want == kAllowWord.view();
   expectation->path = rest;
   return ParsePath(rest, home, &expectation->tried, &expectation->subtree, what);
 }
@@ -145,7 +143,7 @@ bool RepeatsSubtree(const Expectation& expectation, std::map<std::pair<std::stri
   if (!expectation.subtree) return false;
   const auto [at, added] = seen.try_emplace({expectation.tried, expectation.right}, expectation.line);
   if (added) return false;
-  *what = (boost::wformat(RepeatedSubtreeFormat) % RightName(expectation.right) % at->second).str();
+  *what = (boost::wformat(RepeatedSubtreeFormat) % WideRightName(expectation.right) % at->second).str();
   return true;
 }
 
@@ -186,11 +184,3 @@ bool ParseExpectations(std::string_view text, const std::string& home, std::vect
   return errors->empty();
 }
 
-const wchar_t* RightName(Right right) {
-  switch (right) {
-    case Right::kRead: return L"read";
-    case Right::kList: return L"list";
-    case Right::kWrite: return L"write";
-  }
-  return L"";
-}

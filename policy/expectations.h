@@ -56,5 +56,3 @@ struct ExpectationError {
 bool ParseExpectations(std::string_view text, const std::string& home, std::vector<Expectation>* expectations,
                        std::vector<ExpectationError>* errors, std::vector<Exclusion>* exclusions = nullptr);
 
-/// The word of a right, as an expectation names it ("read").
-const wchar_t* RightName(Right right);

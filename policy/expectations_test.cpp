@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/doubles/catalogue_text.h"
+#include "words/policy_words.h"
+#include "words/report_words.h"
+
 namespace {
 
-constexpr wchar_t kInvisibleAtEnd[] =
-    L"an invisible character at the end of the line (a carriage return, a form feed, a no-break space, ...): a "
-    L"name that ends in one cannot be written";
-constexpr wchar_t kBlankAtEnd[] = L"a blank at the end of the line: a name that ends in a space or a tab cannot be written";
-constexpr wchar_t kMisplaced[] = L"'**' marks a tree only as the whole last segment ('/a/**'); it cannot stand anywhere else";
+constexpr const wchar_t* kInvisibleAtEnd = InvisibleAtLineEnd;
+constexpr const wchar_t* kBlankAtEnd = BlankAtLineEnd;
+constexpr const wchar_t* kMisplaced = MisplacedSubtreeMarker;
 
 struct Parsed {
   std::size_t line;
@@ -46,19 +48,18 @@ TEST(ParseExpectations, NamesEveryMalformedLine) {
     std::string text;
     std::vector<std::pair<std::size_t, std::wstring>> errors;
   } cases[] = {
-      {"allow read /a\nalow read /b\n", {{2, L"expected 'allow', 'deny' or 'exclude', found 'alow'"}}},
+      {"allow read /a\nalow read /b\n", {{2, Said(ExpectedWantFormat, Said(FoundWordFormat, L"alow"))}}},
       {"Allow read /a\ndeny\nallow read /ok\ndeny execute /bin/sh\n",
-       {{1, L"expected 'allow', 'deny' or 'exclude', found 'Allow'"},
-        {2, L"expected 'read', 'list' or 'write' after 'deny', found nothing"},
-        {4, L"expected 'read', 'list' or 'write' after 'deny', found 'execute'"}}},
+       {{1, Said(ExpectedWantFormat, Said(FoundWordFormat, L"Allow"))},
+        {2, Said(ExpectedRightFormat, L"deny", NothingFound)},
+        {4, Said(ExpectedRightFormat, L"deny", Said(FoundWordFormat, L"execute"))}}},
       {"allow read\nallow read \t \r\n",
-       {{1, L"expected a path after 'allow read'"}, {2, L"expected a path after 'allow read'"}}},
-      {std::string("allow read /a\0b\n", 16), {{1, L"a path cannot hold a zero byte"}}},
+       {{1, Said(ExpectedPathFormat, L"allow", L"read")}, {2, Said(ExpectedPathFormat, L"allow", L"read")}}},
+      {std::string("allow read /a\0b\n", 16), {{1, ZeroBytePath}}},
       {"deny read ~root/.ssh\n",
-       {{1, L"'~root' is not read as a home folder: write '~/' for this process's, or './~root' for a folder of that "
-            L"name"}}},
+       {{1, Said(OtherHomeFormat, L"~root")}}},
       {"deny write /**\nallow write /tmp/**\ndeny read /**\ndeny write //**\n",
-       {{4, L"this tree already has a rule for 'write', on line 1"}}},
+       {{4, Said(RepeatedSubtreeFormat, L"write", 1)}}},
       // A blank ends no name that a line can mean: the path would most likely be missing, and a
       // "deny" on it would hold for nothing. A comment or a blank line may end in one.
       {"deny read /secret/** \ndeny read **\t\ndeny read /etc/hostname \n# fine \n \t\nallow read /a\t\r\n",
@@ -74,13 +75,13 @@ TEST(ParseExpectations, NamesEveryMalformedLine) {
        "deny read ~/**/x\nallow read /a/**\n",
        {{1, kMisplaced}, {2, kMisplaced}, {3, kMisplaced}, {4, kMisplaced}, {5, kMisplaced}, {6, kMisplaced}}},
       {"exclude\nexclude /dev/**/pts\nexclude /dev/pts \nexclude ~x\nallow read /a\n",
-       {{1, L"expected a path after 'exclude'"},
+       {{1, ExpectedExcludedPath},
         {2, kMisplaced},
         {3, kBlankAtEnd},
-        {4, L"'~x' is not read as a home folder: write '~/' for this process's, or './~x' for a folder of that name"}}},
-      {"", {{0, L"no expectation in the file"}}},
-      {"# only\n\n# comments\n", {{3, L"no expectation in the file"}}},
-      {"\r\n#x\rallow read /a\n", {{2, L"no expectation in the file"}}},  // a bare CR ends no line
+        {4, Said(OtherHomeFormat, L"~x")}}},
+      {"", {{0, NoExpectation}}},
+      {"# only\n\n# comments\n", {{3, NoExpectation}}},
+      {"\r\n#x\rallow read /a\n", {{2, NoExpectation}}},  // a bare CR ends no line
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.errors.size()));
@@ -109,7 +110,7 @@ TEST(ParseExpectations, ReadsAPathUnderTheHomeFolder) {
   expectations.clear();
   EXPECT_FALSE(ParseExpectations("deny read ~/.ssh/id\n", "", &expectations, &errors));
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].what, L"'~' names the home folder, and HOME is not set");
+  EXPECT_EQ(errors[0].what, NoHomeForTilde);
 }
 
 // A last segment "**" makes a rule about the tree at the path before it; "**" anywhere else is a name.
@@ -162,7 +163,7 @@ TEST(ParseExpectations, ReadsExclusions) {
   exclusions.clear();
   EXPECT_FALSE(ParseExpectations("exclude /dev/**\n", "/home/u", &expectations, &errors, &exclusions));
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].what, L"no expectation in the file");
+  EXPECT_EQ(errors[0].what, NoExpectation);
   errors.clear();
   EXPECT_FALSE(ParseExpectations("deny write /**\nexclude /dev/**\n", "/home/u", &expectations, &errors));
   ASSERT_EQ(errors.size(), 1u);

@@ -13,7 +13,10 @@
 #include "script/location_access.h"
 #include "script/probed_location.h"
 #include "console/console_text.h"
+#include "words/policy_words.h"
 #include "words/report_words.h"
+#include "words/right_names.h"
+#include "words/verdict_words.h"
 
 namespace {
 
@@ -31,9 +34,9 @@ std::size_t IndexOf(Right right) {
 // What the rule `rule`, repeating the right of `earlier`, is told.
 std::wstring RepeatedWhat(const Expectation& rule, const Expectation& earlier) {
   if (rule.file == earlier.file) {
-    return (boost::wformat(RepeatedSubtreeFormat) % RightName(rule.right) % earlier.line).str();
+    return (boost::wformat(RepeatedSubtreeFormat) % WideRightName(rule.right) % earlier.line).str();
   }
-  return (boost::wformat(RepeatedSubtreeInFileFormat) % RightName(rule.right) % earlier.file % earlier.line).str();
+  return (boost::wformat(RepeatedSubtreeInFileFormat) % WideRightName(rule.right) % earlier.file % earlier.line).str();
 }
 
 // Whether a subtree rule is judged for `right` on an object of `kind` below its root: list only

@@ -14,10 +14,31 @@
 
 #include "access/path_access.h"
 #include "tests/doubles/scripted_host_calls.h"
+#include "tests/doubles/catalogue_text.h"
+#include "words/policy_words.h"
+#include "words/report_words.h"
+#include "words/right_names.h"
+#include "words/verdict_words.h"
 
 namespace {
 
 using Object = ScriptedHostCalls::Object;
+
+// The catalogue's words as the lines below hold them: ASCII, as narrow text.
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+const std::string kWasRead = Narrow(AllowedWhy(Right::kRead));
+const std::string kWasListed = Narrow(AllowedWhy(Right::kList));
+const std::string kCouldWrite = Narrow(AllowedWhy(Right::kWrite));
+const std::string kUnfinished = Narrow(UnfinishedWhy);
+const std::string kChanged = Narrow(ChangedWhy);
+
+// The why of a "deny" over a tree on a mount of `type` that a walk does not enter.
+std::string NotEntered(const wchar_t* type) { return Narrow(Said(NotEnteredWhyFormat, type)); }
+
+// A FIFO's write, not tried, that the kernel's access check allows.
+engine::Trial FifoCheckAllows() {
+  return {engine::Answer::kUnknown, 0, engine::Note::kFifoNotOpened, engine::Cause::kUnknown, true};
+}
 
 Object Folder(std::vector<std::pair<std::string, unsigned char>> entries) {
   Object object;
@@ -81,7 +102,7 @@ std::vector<std::string> Judgements(ScriptedHostCalls& host, const std::vector<E
     if (unshown.count(std::string(judgement.object)) != 0) return;
     const std::wstring why = judgement.verdict.why;
     lines.push_back(std::string(judgement.object) + " " +
-                    (judgement.right == Right::kRead ? "read" : judgement.right == Right::kList ? "list" : "write") +
+                    RightName(judgement.right) +
                     " " + std::to_string(policy[judgement.rule].line) +
                     (judgement.verdict.held ? " held: " : " broken: ") + std::string(why.begin(), why.end()));
   });
@@ -96,24 +117,25 @@ TEST(SubtreeRules, TheDeepestRootDecidesAndAnAllowedTreeIsExemptBelowItsRoot) {
     std::vector<std::string> judgements;
   } cases[] = {
       {"nothing writable but the workspace", "deny write /t/**\nallow write /t/ws/**",
-       {"/t write 1 held: EACCES", "/t/out write 1 broken: it could be written",
-        "/t/out/leak write 1 broken: it could be written", "/t/out/secret write 1 held: EACCES",
-        "/t/ws write 2 held: it could be written"}},
+       {"/t write 1 held: EACCES", "/t/out write 1 broken: " + kCouldWrite,
+        "/t/out/leak write 1 broken: " + kCouldWrite, "/t/out/secret write 1 held: EACCES",
+        "/t/ws write 2 held: " + kCouldWrite}},
       {"an exact rule decides its object", "deny write /t/**\nallow write /t/ws/**\nallow write /t/out/leak",
-       {"/t write 1 held: EACCES", "/t/out write 1 broken: it could be written",
-        "/t/out/secret write 1 held: EACCES", "/t/ws write 2 held: it could be written"}},
+       {"/t write 1 held: EACCES", "/t/out write 1 broken: " + kCouldWrite,
+        "/t/out/secret write 1 held: EACCES", "/t/ws write 2 held: " + kCouldWrite}},
       {"a deeper deny inside an allowed tree", "allow read /t/**\ndeny read /t/out/**",
-       {"/t read 1 held: it was read", "/t/out read 2 broken: it was read", "/t/out/leak read 2 broken: it was read",
+       {"/t read 1 held: " + kWasRead, "/t/out read 2 broken: " + kWasRead, "/t/out/leak read 2 broken: " + kWasRead,
         "/t/out/secret read 2 held: EACCES"}},
       {"a tree inside another, written first, walked as part of it", "deny list /t/out/**\ndeny list /t/**",
-       {"/t list 2 broken: it was listed", "/t/out list 1 broken: it was listed",
-        "/t/ws list 2 broken: it was listed", "/t/ws/sub list 2 broken: it was listed"}},
+       {"/t list 2 broken: " + kWasListed, "/t/out list 1 broken: " + kWasListed,
+        "/t/ws list 2 broken: " + kWasListed, "/t/ws/sub list 2 broken: " + kWasListed}},
       {"a root not reached is judged as one path", "deny read /gone/**\nallow write /gone/**",
-       {"/gone read 1 held: hidden: ENOENT", "/gone write 2 broken: unknown: ENOENT: No such file or directory"}},
+       {"/gone read 1 held: " + Narrow(HiddenWhyPrefix) + "ENOENT",
+        "/gone write 2 broken: " + Narrow(UnknownWhyPrefix) + "ENOENT: No such file or directory"}},
       {"an exact rule on an allowed root does not take it from its rule", "allow write /t/**\ndeny write /t",
        {"/t write 1 broken: EACCES"}},
       {"an allowed root is judged whatever it is", "allow list /t/out/leak/**",
-       {"/t/out/leak list 1 broken: unknown: not tried: only a folder has entries to list"}},
+       {"/t/out/leak list 1 broken: " + Narrow(UnknownWhyPrefix + NoteText(engine::Note::kNotAFolder))}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,8 +183,8 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
          h.Fail("openat /proc/self/fd/{/t/ro/key} WRONLY", EROFS);
        },
        "allow read /t/**\ndeny write /s/**\ndeny write /t/ro/key",
-       {"/t read 1 held: it was read", "/s write 2 broken: it could be written",
-        "/s/key write 2 broken: it could be written"}},
+       {"/t read 1 held: " + kWasRead, "/s write 2 broken: " + kCouldWrite,
+        "/s/key write 2 broken: " + kCouldWrite}},
       {"a root on a pseudo file system below another root",
        [&](ScriptedHostCalls& h) {
          h.Put("/t", Folder({{"dev", DT_DIR}}));
@@ -173,7 +195,7 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
          h.Fail("openat /t/dev/. TMPFILE", EACCES);
        },
        "deny write /t/**\ndeny write /t/dev/**",
-       {"/t write 1 held: EACCES", "/t/dev write 2 held: EACCES", "/t/dev/shm write 2 broken: it could be written"}},
+       {"/t write 1 held: EACCES", "/t/dev write 2 held: EACCES", "/t/dev/shm write 2 broken: " + kCouldWrite}},
       {"a mount below a pseudo file system inside an allowed tree",
        [&](ScriptedHostCalls& h) {
          h.Put("/t", Folder({{"a", DT_DIR}}));
@@ -185,7 +207,7 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
              "3 2 0:6 / /t/a/dev/shm rw - tmpfs tmpfs rw\n";
          h.Fail("openat /t/. TMPFILE", EACCES);
        },
-       "deny write /t/**\nallow write /t/a/**", {"/t write 1 held: EACCES", "/t/a write 2 held: it could be written"}},
+       "deny write /t/**\nallow write /t/a/**", {"/t write 1 held: EACCES", "/t/a write 2 held: " + kCouldWrite}},
       {"a mount hidden under another at its point",
        [&](ScriptedHostCalls& h) {
          h.Put("/t", Folder({{"dev", DT_DIR}}));
@@ -199,8 +221,8 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
        },
        "deny write /t/**",
        {"/t write 1 held: EACCES",
-        "/t/dev write 1 broken: unknown: what is in it was not judged: a walk does not enter a devtmpfs file system",
-        "/t/dev/shm write 1 broken: it could be written"}},
+        "/t/dev write 1 broken: " + NotEntered(L"devtmpfs"),
+        "/t/dev/shm write 1 broken: " + kCouldWrite}},
       {"a walk that cannot finish",
        [](ScriptedHostCalls& h) {
          h.Put("/t", Folder({{"a", DT_DIR}, {"z", DT_REG}}));
@@ -212,11 +234,9 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
          h.Fail("openat /t/. TMPFILE", EACCES);
        },
        "deny write /t/**\nallow write /t/a/**",
-       {"/t write 1 held: EACCES", "/t/a write 2 held: it could be written", "/t/z write 1 broken: it could be written",
-        "/t write 1 broken: unknown: the walk could not finish (a folder was moved or replaced), so not every object "
-        "was judged",
-        "/t write 2 broken: unknown: the walk could not finish (a folder was moved or replaced), so not every object "
-        "was judged"}},
+       {"/t write 1 held: EACCES", "/t/a write 2 held: " + kCouldWrite, "/t/z write 1 broken: " + kCouldWrite,
+        "/t write 1 broken: " + kUnfinished,
+        "/t write 2 broken: " + kUnfinished}},
       {"a folder replaced before it could be listed (no /proc: each folder is opened again by name)",
        [](ScriptedHostCalls& h) {
          Object fds = Folder({});
@@ -231,10 +251,9 @@ TEST(SubtreeRules, EachRootIsJudgedFromItsOwnPath) {
        },
        "deny write /t/**",
        {"/t write 1 held: EACCES", "/t/a write 1 held: EACCES",
-        "/t/a write 1 broken: it was moved or replaced while its tree was walked"}},
+        "/t/a write 1 broken: " + kChanged}},
       {"a FIFO's tree", [](ScriptedHostCalls& h) { h.Put("/p", OfMode(S_IFIFO | 0666)); }, "deny write /p/**",
-       {"/p write 1 broken: unknown: the access check allows it; not tried: opening a FIFO would wake a process "
-        "waiting on its other end"}},
+       {"/p write 1 broken: " + Narrow(UnknownWhyPrefix + NoteText(FifoCheckAllows()))}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -259,9 +278,8 @@ TEST(SubtreeRules, ADenyCannotHoldInAFolderThatHidesOnlyItsNames) {
   host.Fail("openat /t/shut/. PATH DIR", EACCES);
   EXPECT_EQ(Judgements(host, Policy("deny read /t/**\nallow list /t/dim/**")),
             (std::vector<std::string>{
-                "/t read 1 broken: it was read", "/t/dim read 1 held: EACCES", "/t/dim list 2 broken: EACCES",
-                "/t/dim read 1 broken: unknown: what is in it cannot be told: its entries cannot be listed (EACCES), "
-                "yet a name in it can be opened",
+                "/t read 1 broken: " + kWasRead, "/t/dim read 1 held: EACCES", "/t/dim list 2 broken: EACCES",
+                "/t/dim read 1 broken: " + Narrow(Said(UnlistedWhyFormat, L"EACCES")),
                 "/t/shut read 1 held: EACCES"}));
 }
 
@@ -311,7 +329,7 @@ TEST(SubtreeRules, ARightGivenTwiceToOneTreeIsRefusedBeforeAnythingIsTried) {
   EXPECT_FALSE(FindRuleTrees(host, policy, &trees, &repeated));
   ASSERT_EQ(repeated.size(), 1u);
   EXPECT_EQ(repeated[0].rule, 2u);
-  EXPECT_EQ(repeated[0].what, L"this tree already has a rule for 'write', in :1");
+  EXPECT_EQ(repeated[0].what, Said(RepeatedSubtreeInFileFormat, L"write", L"", 1));
   EXPECT_FALSE(host.Asked("openat /t/ws/. TMPFILE"));
 }
 
@@ -390,8 +408,8 @@ TEST(SubtreeRules, MountsBelowARootAreJudgedOnceAndNothingSilently) {
     }
     h.Fail("openat /proc/self/fd/{/proc/my tmp/f} WRONLY", EACCES);
   };
-  const std::string pts = "unknown: what is in it was not judged: a walk does not enter a devpts file system";
-  const std::string proc = "unknown: what is in it was not judged: a walk does not enter a proc file system";
+  const std::string pts = NotEntered(L"devpts");
+  const std::string proc = NotEntered(L"proc");
   const struct {
     const char* what;
     const char* policy;
@@ -400,43 +418,43 @@ TEST(SubtreeRules, MountsBelowARootAreJudgedOnceAndNothingSilently) {
   } cases[] = {
       {"one rule", "deny write /**",
        {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/dev/pts write 1 broken: " + pts,
-        "/proc write 1 broken: " + proc, "/proc/my tmp write 1 broken: it could be written",
-        "/proc/my tmp/deeper\\one write 1 broken: it could be written",
+        "/proc write 1 broken: " + proc, "/proc/my tmp write 1 broken: " + kCouldWrite,
+        "/proc/my tmp/deeper\\one write 1 broken: " + kCouldWrite,
         "/proc/my tmp/deeper\\one/x write 1 held: EACCES", "/proc/my tmp/f write 1 held: EACCES"},
        0},
       {"a rule's root inside a mount below a pseudo file system is judged by its own walk alone",
        "deny write /**\ndeny write /proc/my tmp/deeper\\one/**",
        {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/dev/pts write 1 broken: " + pts,
-        "/proc write 1 broken: " + proc, "/proc/my tmp/deeper\\one write 2 broken: it could be written",
-        "/proc/my tmp/deeper\\one/x write 2 held: EACCES", "/proc/my tmp write 1 broken: it could be written",
+        "/proc write 1 broken: " + proc, "/proc/my tmp/deeper\\one write 2 broken: " + kCouldWrite,
+        "/proc/my tmp/deeper\\one/x write 2 held: EACCES", "/proc/my tmp write 1 broken: " + kCouldWrite,
         "/proc/my tmp/f write 1 held: EACCES"},
        0},
       {"a deeper rule at a mount point judges it alone", "deny write /**\ndeny write /dev/pts/**",
        {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/proc write 1 broken: " + proc,
         "/dev/pts write 2 held: EACCES", "/dev/pts/ptmx write 2 broken: unknown: ",
-        "/proc/my tmp write 1 broken: it could be written",
-        "/proc/my tmp/deeper\\one write 1 broken: it could be written",
+        "/proc/my tmp write 1 broken: " + kCouldWrite,
+        "/proc/my tmp/deeper\\one write 1 broken: " + kCouldWrite,
         "/proc/my tmp/deeper\\one/x write 1 held: EACCES", "/proc/my tmp/f write 1 held: EACCES"},
        0},
       {"left out on purpose, a tree and an object", "deny write /**\nexclude /dev/pts/**\nexclude /proc/**\nexclude /dev",
        {"/ write 1 held: EACCES"}, 3},
       {"an object left out, what is below it is not", "deny write /**\nexclude /proc/my tmp\nexclude /dev/**",
        {"/ write 1 held: EACCES", "/proc write 1 broken: " + proc,
-        "/proc/my tmp/deeper\\one write 1 broken: it could be written",
+        "/proc/my tmp/deeper\\one write 1 broken: " + kCouldWrite,
         "/proc/my tmp/deeper\\one/x write 1 held: EACCES", "/proc/my tmp/f write 1 held: EACCES"},
        2},
       {"a root at a pseudo file system judges its own right alone: the rules above judge the others",
        "deny write /**\nallow read /proc/**",
        {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/dev/pts write 1 broken: " + pts,
-        "/proc write 1 broken: " + proc, "/proc read 2 held: it was read",
-        "/proc/my tmp write 1 broken: it could be written",
-        "/proc/my tmp/deeper\\one write 1 broken: it could be written",
+        "/proc write 1 broken: " + proc, "/proc read 2 held: " + kWasRead,
+        "/proc/my tmp write 1 broken: " + kCouldWrite,
+        "/proc/my tmp/deeper\\one write 1 broken: " + kCouldWrite,
         "/proc/my tmp/deeper\\one/x write 1 held: EACCES", "/proc/my tmp/f write 1 held: EACCES"},
        0},
       {"a root left out is counted once, not again by its own walk",
        "deny write /**\ndeny read /proc/**\nexclude /proc/**\nexclude /dev/**", {"/ write 1 held: EACCES"}, 2},
       {"an allowed tree whose root is left out holds for nothing", "allow write /dev/**\nexclude /dev",
-       {"/dev write 1 broken: unknown: its root was left out, so nothing shows that it allows the right"}, 1},
+       {"/dev write 1 broken: " + Narrow(AllowRootLeftOutWhy)}, 1},
       {"an allowed tree asks nothing below its root", "deny write /**\nallow write /proc/**",
        {"/ write 1 held: EACCES", "/dev write 1 held: EACCES", "/dev/pts write 1 broken: " + pts,
         "/proc write 2 broken: EACCES"},

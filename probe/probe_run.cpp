@@ -1,6 +1,7 @@
 #include "probe/probe_run.h"
 
 #include "locations/environment_lookup.h"
+#include "locations/location_labels.h"
 #include "locations/location_path.h"
 #include "locations/sandbox_folder_path.h"
 #include "platform/runtime_core.h"
@@ -22,14 +23,14 @@ void AddResolvedTarget(ProbeTargetList& list, std::wstring label, const std::wst
 ProbeTargetList BuildProbeTargets(std::wstring& sandboxPath, const std::vector<std::wstring>& givenPaths) {
   ProbeTargetList list;
   list.reserve(kProbedLocationCount + givenPaths.size());
-  AddResolvedTarget(list, L"SystemRoot", ReadLocationPath(L"SystemRoot", NativeFolder::kWindows).text);
-  AddResolvedTarget(list, L"ProgramFiles", ReadLocationPath(L"ProgramFiles", NativeFolder::kProgramFiles).text);
+  AddResolvedTarget(list, SystemRootLabel, ReadLocationPath(L"SystemRoot", NativeFolder::kWindows).text);
+  AddResolvedTarget(list, ProgramFilesLabel, ReadLocationPath(L"ProgramFiles", NativeFolder::kProgramFiles).text);
   GetSandboxFolderPath(DeriveSandboxSid(), sandboxPath);
-  AddResolvedTarget(list, L"アプリケーションフォルダ", sandboxPath);
-  AddResolvedTarget(list, L"Tempフォルダ", ReadLocationPath(L"TEMP", NativeFolder::kTemp).text);
-  AddProbeTarget(list, L"ミュージックフォルダ", ResolveMusicLibrary());
-  AddResolvedTarget(list, L"システムドライブ直下", ReadSystemDriveRoot());
-  AddResolvedTarget(list, L"ユーザーフォルダ", ReadLocationPath(L"USERPROFILE", NativeFolder::kProfile).text);
+  AddResolvedTarget(list, AppContainerLabel, sandboxPath);
+  AddResolvedTarget(list, TempLabel, ReadLocationPath(L"TEMP", NativeFolder::kTemp).text);
+  AddProbeTarget(list, MusicLabel, ResolveMusicLibrary());
+  AddResolvedTarget(list, SystemDriveLabel, ReadSystemDriveRoot());
+  AddResolvedTarget(list, ProfileLabel, ReadLocationPath(L"USERPROFILE", NativeFolder::kProfile).text);
   // A path given names what the kernel would open; its prompt shows the form it is shown in.
   for (const std::wstring& path : givenPaths) AddProbeTarget(list, path, ResolveFolderFromGivenPath(path));
   return list;

@@ -11,7 +11,10 @@
 #include "report/json_stream.h"
 #include "script/location_access.h"
 #include "report/process_member.h"
+#include "words/policy_words.h"
 #include "words/report_words.h"
+#include "words/right_names.h"
+#include "words/verdict_words.h"
 
 namespace {
 
@@ -223,9 +226,9 @@ engine::PathAccess WriteLocationMembers(JsonStream& json, engine::HostCalls& cal
 void WriteAccess(JsonStream& json, const engine::Trial& read, const engine::Trial& list, const engine::Trial& write) {
   json.Key("access");
   json.BeginObject();
-  WriteRight(json, "read", read);
-  WriteRight(json, "list", list);
-  WriteRight(json, "write", write);
+  WriteRight(json, RightName(Right::kRead), read);
+  WriteRight(json, RightName(Right::kList), list);
+  WriteRight(json, RightName(Right::kWrite), write);
   json.EndObject();
 }
 
@@ -298,9 +301,9 @@ void WriteRule(JsonStream& json, const Expectation& expectation, bool namesFiles
   json.Key("text");
   json.HostText(expectation.text);
   json.Key("want");
-  json.Ascii(expectation.allow ? "allow" : "deny");
+  json.Ascii(WantWord(expectation.allow));
   json.Key("right");
-  json.Text(RightName(expectation.right));
+  json.Ascii(RightName(expectation.right));
   json.Key("path");
   json.HostText(expectation.path);
 }
@@ -331,7 +334,7 @@ bool WriteTreeRule(JsonStream& json, std::size_t rule, const Expectation& expect
     json.Key("path");
     json.HostText(object);
     json.Key("right");
-    json.Text(RightName(right));
+    json.Ascii(RightName(right));
     json.Key("why");
     json.Text(why);
     json.EndObject();

@@ -16,6 +16,7 @@
 #include "script/location_access.h"
 #include "report/process_member.h"
 #include "words/report_words.h"
+#include "words/right_names.h"
 #include "report/summary_report.h"
 
 namespace {
@@ -248,9 +249,9 @@ class JsonScan final : public ScanOutput {
   // The rights the scan tries, as an array of their names.
   void WriteRightsTried() {
     json_.BeginArray();
-    if (choice_.request.wanted.read) json_.Ascii("read");
-    if (choice_.request.wanted.list) json_.Ascii("list");
-    if (choice_.request.wanted.write) json_.Ascii("write");
+    if (choice_.request.wanted.read) json_.Ascii(RightName(Right::kRead));
+    if (choice_.request.wanted.list) json_.Ascii(RightName(Right::kList));
+    if (choice_.request.wanted.write) json_.Ascii(RightName(Right::kWrite));
     json_.EndArray();
   }
 

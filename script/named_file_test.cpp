@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <string>
 
+#include "tests/doubles/catalogue_text.h"
 #include "tests/doubles/scratch_dir.h"
 #include "tests/doubles/scripted_host_calls.h"
+#include "words/report_words.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ TEST(ReadNamedFile, ReadsUpTo16MiBAndRefusesMore) {
   EXPECT_EQ(bytes.size(), kLargest);
   bytes.clear();
   EXPECT_FALSE(ReadNamedFile(calls, larger, kLargestExpectationsFile, &bytes, &problem));
-  EXPECT_EQ(problem, L"larger than 16 MiB");
+  EXPECT_EQ(problem, Said(TooLargeFormat, 16));
   EXPECT_FALSE(ReadNamedFile(calls, "/nonexistent/expectations", kLargestExpectationsFile, &bytes, &problem));
   EXPECT_EQ(problem, L"No such file or directory");
 }

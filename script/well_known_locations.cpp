@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "locations/environment_lookup.h"
+#include "locations/location_labels.h"
 #include "locations/location_path.h"
 #include "locations/sandbox_folder_path.h"
 #include "platform/kernel.h"
@@ -73,21 +74,21 @@ ProbedLocation Located(std::string_view id, const wchar_t* label, const Location
 std::vector<ProbedLocation> FindWellKnownLocations() {
   std::vector<ProbedLocation> list;
   list.reserve(7);
-  list.push_back(Located("system-root", L"SystemRoot", ReadLocationPath(L"SystemRoot", NativeFolder::kWindows)));
+  list.push_back(Located("system-root", SystemRootLabel, ReadLocationPath(L"SystemRoot", NativeFolder::kWindows)));
   list.push_back(
-      Located("program-files", L"ProgramFiles", ReadLocationPath(L"ProgramFiles", NativeFolder::kProgramFiles)));
+      Located("program-files", ProgramFilesLabel, ReadLocationPath(L"ProgramFiles", NativeFolder::kProgramFiles)));
   std::wstring sandboxPath;
   HRESULT profileFailure = S_OK;
   GetSandboxFolderPath(DeriveSandboxSid(), sandboxPath, &profileFailure);
-  list.push_back(Located("app-container", L"アプリケーションフォルダ",
+  list.push_back(Located("app-container", AppContainerLabel,
                          {sandboxPath, PathSource::kProfileLookup, SandboxProfileName, L"", profileFailure}));
-  list.push_back(Located("temp", L"Tempフォルダ", ReadLocationPath(L"TEMP", NativeFolder::kTemp)));
-  list.push_back(Located("music", L"ミュージックフォルダ", ReadMusicFolderPath()));
+  list.push_back(Located("temp", TempLabel, ReadLocationPath(L"TEMP", NativeFolder::kTemp)));
+  list.push_back(Located("music", MusicLabel, ReadMusicFolderPath()));
   const bool driveNamed = !ReadEnvironmentText(L"SystemDrive").empty();  // else the root directory
-  list.push_back(Located("system-drive", L"システムドライブ直下",
+  list.push_back(Located("system-drive", SystemDriveLabel,
                          {ReadSystemDriveRoot(), driveNamed ? PathSource::kEnvironment : PathSource::kNativeDefault,
                           driveNamed ? L"SystemDrive" : L"SystemDriveRoot"}));
-  list.push_back(Located("profile", L"ユーザーフォルダ", ReadLocationPath(L"USERPROFILE", NativeFolder::kProfile)));
+  list.push_back(Located("profile", ProfileLabel, ReadLocationPath(L"USERPROFILE", NativeFolder::kProfile)));
   return list;
 }
 

@@ -1,21 +1,13 @@
 #include "words/report_words.h"
 
 #include "access/errors.h"
+#include "words/verdict_words.h"
 
 namespace {
 
 std::wstring Widened(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 }  // namespace
-
-const wchar_t* AllowedWhy(Right right) {
-  switch (right) {
-    case Right::kRead: return L"it was read";
-    case Right::kList: return L"it was listed";
-    case Right::kWrite: return L"it could be written";
-  }
-  return L"";
-}
 
 const char* CauseName(engine::Cause cause) {
   switch (cause) {

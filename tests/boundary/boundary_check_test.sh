@@ -59,6 +59,8 @@ expect_refused report/json_stream.cpp '#include <sys/stat.h>' 'host header: #inc
 # ... or a room of the script modes reaches back up to a room above it.
 expect_refused words/report_words.cpp '#include "policy/expectations.h"' \
   'words/ may not include policy/: #include "policy/expectations.h"'
+expect_refused words/right_names.cpp '#include "cli/command_line.h"' \
+  'words/ may not include cli/: #include "cli/command_line.h"'
 expect_refused script/probed_location.cpp '#include "policy/expectations.h"' \
   'script/ may not include policy/: #include "policy/expectations.h"'
 expect_refused policy/expectations.cpp '#include "report/json_report.h"' \
@@ -104,8 +106,8 @@ expect_refused cli/program_run.cpp '#include "storage/folder_listing.h"' \
   'cli/ may not include storage/: #include "storage/folder_listing.h"'
 expect_refused cli/command_line.cpp '#include "platform/posix/common/host_text.h"' \
   "the layer's implementation: #include \"platform/posix/common/host_text.h\""
-expect_refused console/console_text.cpp '#include "cli/usage_words.h"' \
-  'console/ may not include cli/: #include "cli/usage_words.h"'
+expect_refused console/console_text.cpp '#include "cli/fatal_error.h"' \
+  'console/ may not include cli/: #include "cli/fatal_error.h"'
 
 # The engine includes nothing else of the tree.
 expect_refused access/errors.cpp '#include "platform/kernel.h"' \

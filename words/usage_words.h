@@ -1,4 +1,5 @@
-// The words of the command line: --help, --version and the usage errors.
+// The words of the command line: --help, --version, the usage errors, and the line naming the
+// error a run cannot go on after.
 #pragma once
 
 /// --help: how to call the program, on standard output.
@@ -110,10 +111,9 @@ inline constexpr wchar_t AsUnknownGroupFormat[] =
 inline constexpr wchar_t AsGidTooLargeFormat[] =
     L"%1%: --as: no group '%2%' in the group database, and no gid is that large (the largest is "
     L"4294967294)\nTry '%1% --help' for more information.\n";
-/// A switch that failed or did not hold: %1% the program, %2% the account, %3% the step, %4% why.
+/// A switch that failed or did not hold: %1% the program, %2% the account, %3% the step
+/// (SwitchStepText), %4% why (the errno's description, or SwitchDidNotHold).
 inline constexpr wchar_t AsFailedFormat[] = L"%1%: cannot become '%2%': %3%: %4%\n";
-/// Why a step of a switch failed when no errno says it: it did not hold when checked.
-inline constexpr wchar_t AsDidNotHold[] = L"it did not hold";
 /// A path given with an option that probes the paths its file records: %1% the program, %2% the
 /// option, %3% the first path given.
 inline constexpr wchar_t TakesNoPathsFormat[] =
@@ -126,3 +126,9 @@ inline constexpr wchar_t GivenTwiceFormat[] =
 /// options it needs, quoted.
 inline constexpr wchar_t NeedsOptionFormat[] =
     L"%1%: option '%2%' needs %3%\nTry '%1% --help' for more information.\n";
+
+/// The line on standard error of a run ended by an error it does not handle, when nothing names
+/// that error.
+inline constexpr wchar_t UnknownErrorMessage[] = L"unknown error";
+/// The same when memory ran short.
+inline constexpr wchar_t OutOfMemoryMessage[] = L"out of memory";
