@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "platform/crt.h"
 #include "platform/invariant.h"
@@ -63,6 +64,25 @@ bool IsScalarValue(wchar_t unit) {
   return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF);
 }
 
+// Checks the wide text in `out->units`, where it stays when it is Unicode.
+void CheckUnits(CheckedText* out) {
+  const std::wstring& text = out->units;
+  for (wchar_t unit : text) {
+    if (IsScalarValue(unit)) continue;
+    CHECK_INVARIANT(text.size() <= INT_MAX / 4);
+    const int length = static_cast<int>(text.size());
+    out->unicode = false;
+    out->steering.clear();
+    out->bytes.assign(static_cast<std::size_t>(length) * 4, '\0');
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), length, out->bytes.data(), length * 4, nullptr, nullptr);
+    out->bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    out->units.clear();
+    return;
+  }
+  MarkSteering(out);
+}
+
 }  // namespace
 
 void CheckHostBytes(std::string_view bytes, CheckedText* out) {
@@ -92,24 +112,12 @@ CheckedText CheckedHostBytes(std::string_view bytes) {
 
 void CheckWideText(std::wstring_view text, CheckedText* out) {
   out->units.assign(text);
-  for (wchar_t unit : text) {
-    if (IsScalarValue(unit)) continue;
-    CHECK_INVARIANT(text.size() <= INT_MAX / 4);
-    const int length = static_cast<int>(text.size());
-    out->unicode = false;
-    out->units.clear();
-    out->steering.clear();
-    out->bytes.assign(static_cast<std::size_t>(length) * 4, '\0');
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), length, out->bytes.data(), length * 4, nullptr, nullptr);
-    out->bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-    return;
-  }
-  MarkSteering(out);
+  CheckUnits(out);
 }
 
-CheckedText CheckedWideText(std::wstring_view text) {
+CheckedText CheckedWideText(std::wstring text) {
   CheckedText checked;
-  CheckWideText(text, &checked);
+  checked.units = std::move(text);
+  CheckUnits(&checked);
   return checked;
 }

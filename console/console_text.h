@@ -46,5 +46,5 @@ CheckedText CheckedHostBytes(std::string_view bytes);
 /// Checks wide text into `*out`, its buffers reused: Unicode when every unit is a scalar value,
 /// else its bytes as the platform's one conversion gives them.
 void CheckWideText(std::wstring_view text, CheckedText* out);
-/// The same as a value.
-CheckedText CheckedWideText(std::wstring_view text);
+/// The same as a value, `text` kept as its units when it is Unicode.
+CheckedText CheckedWideText(std::wstring text);

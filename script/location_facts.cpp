@@ -1,6 +1,7 @@
 #include "script/location_facts.h"
 
 #include <string>
+#include <utility>
 
 #include "words/report_words.h"
 
@@ -48,8 +49,8 @@ void GatherObject(bool backslash_not_reached, const Why& lookup, LocationFacts* 
 
 ErrorTexts ErrorTextsOf(int error, std::wstring_view note, std::wstring_view more) {
   ErrorTexts texts;
-  const std::wstring name = ErrorNameText(error);
-  if (!name.empty()) texts.name = CheckedWideText(name);
+  std::wstring name = ErrorNameText(error);
+  if (!name.empty()) texts.name = CheckedWideText(std::move(name));
   std::wstring message;
   if (!note.empty()) {
     message = note;
@@ -59,7 +60,7 @@ ErrorTexts ErrorTextsOf(int error, std::wstring_view note, std::wstring_view mor
     message = NoHostErrorMessage;
   }
   message += more;
-  texts.message = CheckedWideText(message);
+  texts.message = CheckedWideText(std::move(message));
   return texts;
 }
 
