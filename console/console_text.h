@@ -1,8 +1,10 @@
 // How text from outside (labels, paths) is made safe for a terminal.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// True for a character a terminal must not receive from a name: a control character
 /// (U+0000–U+001F, U+007F–U+009F) or one that reorders or breaks a line (every bidirectional
@@ -23,3 +25,26 @@ std::wstring ConsoleSafeText(std::wstring_view text, bool terminal);
 /// unit that carries it, which the stream writes back as that byte. The script modes hold host
 /// bytes and show them through this one conversion, at their output.
 std::wstring TextOfHostBytes(std::string_view bytes);
+
+/// A text checked once for a writer that escapes what it shows: when it is Unicode (host bytes
+/// that are UTF-8, or wide units that are all scalar values), its units and, in ascending order,
+/// the index of each unit that SteersTerminal, so that the writer need not ask again; otherwise
+/// its bytes (a unit that carries a host byte gives that byte), which no string can hold exactly.
+struct CheckedText {
+  bool unicode = true;
+  std::wstring units;                  ///< when unicode
+  std::vector<std::size_t> steering;   ///< when unicode: the units that steer a terminal
+  std::string bytes;                   ///< when not unicode
+};
+
+/// Checks host bytes into `*out`, its buffers reused: Unicode when they are UTF-8 (decoded by the
+/// platform's one conversion, which refuses any other byte), else the bytes themselves.
+void CheckHostBytes(std::string_view bytes, CheckedText* out);
+/// The same as a value.
+CheckedText CheckedHostBytes(std::string_view bytes);
+
+/// Checks wide text into `*out`, its buffers reused: Unicode when every unit is a scalar value,
+/// else its bytes as the platform's one conversion gives them.
+void CheckWideText(std::wstring_view text, CheckedText* out);
+/// The same as a value, `text` kept as its units when it is Unicode.
+CheckedText CheckedWideText(std::wstring text);

@@ -32,4 +32,41 @@ TEST(ConsoleSafeText, MarksWhatCouldSteerATerminalAndKeepsEverythingForAFile) {
   }
 }
 
+TEST(CheckedText, MarksEachUnitThatSteersATerminalOrKeepsTheBytesThatAreNotUnicode) {
+  const struct {
+    std::string bytes;
+    bool unicode;
+    std::wstring units;
+    std::vector<std::size_t> steering;
+  } cases[] = {
+      {"/tmp/a b", true, L"/tmp/a b", {}},
+      {"a\nb\x7f\"\\", true, L"a\nb\x7f\"\\", {1, 3}},  // a quote and a backslash are JSON's own
+      {"\xe2\x80\xae" "x\xc2\x9b", true, L"\x202Ex\x9B", {0, 2}},
+      {"\xe3\x83\x86", true, L"\x30C6", {}},
+      {"odd\xff", false, L"", {}},
+      {"\xed\xa0\x80", false, L"", {}},  // an encoded surrogate is no UTF-8
+      {"", true, L"", {}},
+  };
+  CheckedText reused;
+  for (const auto& c : cases) {
+    for (const CheckedText& checked : {CheckedHostBytes(c.bytes), (CheckHostBytes(c.bytes, &reused), reused)}) {
+      EXPECT_EQ(checked.unicode, c.unicode) << c.bytes;
+      EXPECT_EQ(checked.units, c.units) << c.bytes;
+      EXPECT_EQ(checked.steering, c.steering) << c.bytes;
+      EXPECT_EQ(checked.bytes, c.unicode ? std::string() : c.bytes) << c.bytes;
+    }
+  }
+}
+
+TEST(CheckedText, WideTextWithAUnitThatCarriesAHostByteIsItsBytes) {
+  const CheckedText plain = CheckedWideText(L"EACCES\t\x2028");
+  EXPECT_TRUE(plain.unicode);
+  EXPECT_EQ(plain.steering, (std::vector<std::size_t>{6, 7}));
+  const CheckedText carried = CheckedWideText(TextOfHostBytes("a\xff"));
+  EXPECT_FALSE(carried.unicode);
+  EXPECT_EQ(carried.bytes, "a\xff");
+  EXPECT_TRUE(carried.units.empty());
+  EXPECT_TRUE(carried.steering.empty());
+}
+
 }  // namespace

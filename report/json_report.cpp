@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "policy/broken_objects.h"
 #include "policy/expectation_verdict.h"
 #include "report/json_stream.h"
-#include "script/location_access.h"
+#include "script/location_facts.h"
 #include "report/process_member.h"
 #include "words/policy_words.h"
 #include "words/report_words.h"
@@ -20,7 +21,7 @@ namespace {
 
 using Layout = JsonStream::Layout;
 
-void WriteSource(JsonStream& json, const LocationSource& source) {
+void WriteSource(JsonStream& json, const SourceFacts& source) {
   json.BeginObject(Layout::kOneLine);
   json.Key("kind");
   switch (source.kind) {
@@ -45,36 +46,33 @@ void WriteSource(JsonStream& json, const LocationSource& source) {
       json.EndObject();
       return;
   }
-  json.HostText(source.origin);
-  if (!source.hostVariable.empty()) {
+  json.Text(source.origin);
+  if (source.variable) {
     json.Key("variable");
-    json.HostText(source.hostVariable);
+    json.Text(*source.variable);
   }
   json.EndObject();
 }
 
-// The members "error" and "message": the host error's name (null for none) and `note` (a note's
-// text), else the error's description, else that no host error is behind it; then `more`.
-void WriteErrorAndMessage(JsonStream& json, int error, const std::wstring& note = {}, const wchar_t* more = L"") {
-  const std::wstring name = ErrorNameText(error);
-  json.Key("error");
-  if (name.empty()) {
+// A checked text as the next value, or null for none.
+void TextOrNull(JsonStream& json, const std::optional<CheckedText>& text) {
+  if (text) {
+    json.Text(*text);
+  } else {
     json.Null();
-  } else {
-    json.Text(name);
-  }
-  json.Key("message");
-  if (!note.empty()) {
-    json.Text(note + more);
-  } else if (error != 0) {
-    json.Text(ErrorMessageText(error) + more);
-  } else {
-    json.Text(NoHostErrorMessage + std::wstring(more));
   }
 }
 
+// The members "error" and "message": the host error's name (null for none) and why.
+void WriteErrorAndMessage(JsonStream& json, const ErrorTexts& texts) {
+  json.Key("error");
+  TextOrNull(json, texts.name);
+  json.Key("message");
+  json.Text(texts.message);
+}
+
 // The members that say why: "error", "message" and "result", into the open object.
-void WriteWhy(JsonStream& json, const Why& why) {
+void WriteWhy(JsonStream& json, const WhyTexts& why) {
   WriteErrorAndMessage(json, why.error);
   char code[16];
   std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(why.result));
@@ -83,10 +81,10 @@ void WriteWhy(JsonStream& json, const Why& why) {
 }
 
 // One kind of a folder's entries as an array of full paths: the folder's path, "/", the name.
-void WriteEntries(JsonStream& json, const char* key, const std::string& folder, const engine::EntryNames& names) {
+void WriteEntries(JsonStream& json, const char* key, std::string_view folder, const engine::EntryNames& names) {
   json.Key(key);
   json.BeginArray();
-  std::string line = folder;
+  std::string line(folder);
   if (line != "/") line.push_back('/');
   const std::size_t prefix = line.size();
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -113,20 +111,20 @@ const char* KindName(engine::Kind kind) {
   return nullptr;
 }
 
-void WriteRight(JsonStream& json, const char* key, const engine::Trial& trial) {
+void WriteRight(JsonStream& json, const char* key, const RightFacts& right) {
   json.Key(key);
   json.BeginObject(Layout::kOneLine);
   json.Key("allowed");
-  switch (trial.answer) {
+  switch (right.answer) {
     case engine::Answer::kAllowed: json.Bool(true); break;
     case engine::Answer::kDenied: json.Bool(false); break;
     case engine::Answer::kUnknown: json.Null(); break;
   }
-  if (trial.answer != engine::Answer::kAllowed) WriteErrorAndMessage(json, trial.error, NoteText(trial));
-  if (trial.answer == engine::Answer::kDenied) {
+  if (right.answer != engine::Answer::kAllowed) WriteErrorAndMessage(json, right.error);
+  if (right.answer == engine::Answer::kDenied) {
     json.Key("cause");
-    if (const char* cause = CauseName(trial.cause)) {
-      json.Ascii(cause);
+    if (right.cause) {
+      json.Ascii(right.cause);
     } else {
       json.Null();
     }
@@ -137,98 +135,79 @@ void WriteRight(JsonStream& json, const char* key, const engine::Trial& trial) {
 namespace {
 
 // The members that say what a location is: its id, label, source and path texts.
-void WriteIdentity(JsonStream& json, const ProbedLocation& location) {
+void WriteIdentity(JsonStream& json, const LocationFacts& location) {
   json.Key("id");
   json.Ascii(location.id);
   json.Key("label");
-  json.HostText(location.label);
+  json.Text(location.label);
   json.Key("source");
   WriteSource(json, location.source);
   json.Key("path");
-  if (location.path) {
-    json.HostText(*location.path);
-  } else {
-    json.Null();  // no path was found
-  }
+  TextOrNull(json, location.path);  // null: no path was found
   json.Key("normalised");
-  if (location.normalised.empty()) {
-    json.Null();
-  } else {
-    json.HostText(location.normalised);
-  }
+  TextOrNull(json, location.normalised);
 }
 
 // The members that say what the object is and where access to it stops.
-void WriteObject(JsonStream& json, const ProbedLocation& location, const engine::PathAccess& access) {
+void WriteObject(JsonStream& json, const LocationFacts& location) {
   json.Key("kind");
-  if (const char* kind = KindName(access.kind)) {
+  if (const char* kind = KindName(location.access.kind)) {
     json.Ascii(kind);
   } else {
     json.Null();
   }
   json.Key("resolved");
-  if (access.resolved) {
-    json.HostText(*access.resolved);
-  } else {
-    json.Null();
-  }
-  if (access.stop) {
+  TextOrNull(json, location.resolved);
+  if (location.stop) {
     json.Key("stops_at");
     json.BeginObject(Layout::kOneLine);
     json.Key("path");
-    json.HostText(access.stop->path);
-    WriteErrorAndMessage(json, access.stop->error, {},
-                         BackslashNamesNotReached(location, access) ? BackslashInNameNote : L"");
+    json.Text(location.stop->path);
+    WriteErrorAndMessage(json, location.stop->error);
     json.EndObject();
   }
 }
 
 // Whether the location was obtained, then its listing when `listings`, or why it was not obtained.
-void WriteListingOrReason(JsonStream& json, const ProbedLocation& location, const engine::FolderListing& listing,
-                          bool listings) {
-  const bool obtained = WasObtained(location, listing);
+void WriteListingOrReason(JsonStream& json, const LocationFacts& location, bool listings) {
   json.Key("obtained");
-  json.Bool(obtained);
-  if (!obtained) {
+  json.Bool(location.obtained);
+  if (location.reason) {
     json.Key("reason");
     json.BeginObject(Layout::kOneLine);
-    WriteWhy(json, LookupFailure(location, listing));
+    WriteWhy(json, *location.reason);
     json.EndObject();
     return;
   }
   if (!listings) return;
   // Entries are shown under the folder's normalised form (a given path's as it is shown).
-  WriteEntries(json, "subfolders", location.normalised, listing.entries.subfolders);
-  WriteEntries(json, "files", location.normalised, listing.entries.files);
-  if (listing.read_error != 0) {
+  WriteEntries(json, "subfolders", location.folder, location.listing.entries.subfolders);
+  WriteEntries(json, "files", location.folder, location.listing.entries.files);
+  if (location.listing_failure) {
     json.Key("listing_failure");
     json.BeginObject(Layout::kOneLine);
     json.Key("listing");
     json.Ascii("subfolders");
-    WriteWhy(json, WhyOfError(listing.read_error));
+    WriteWhy(json, *location.listing_failure);
     json.EndObject();
   }
 }
 
 }  // namespace
 
-engine::PathAccess WriteLocationMembers(JsonStream& json, engine::HostCalls& calls, const ProbedLocation& location,
-                                        engine::Rights wanted, bool listings) {
+void WriteLocationMembers(JsonStream& json, const LocationFacts& location, bool listings) {
   WriteIdentity(json, location);
-  engine::FolderListing listing;
-  const engine::PathAccess access = TryLocation(calls, location, wanted, &listing);
-  WriteObject(json, location, access);
-  WriteListingOrReason(json, location, listing, listings);
-  WriteAccess(json, access.read, access.list, access.write);
-  return access;
+  WriteObject(json, location);
+  WriteListingOrReason(json, location, listings);
+  WriteAccess(json, location.rights);
 }
 
-void WriteAccess(JsonStream& json, const engine::Trial& read, const engine::Trial& list, const engine::Trial& write) {
+void WriteAccess(JsonStream& json, const AccessFacts& rights) {
   json.Key("access");
   json.BeginObject();
-  WriteRight(json, RightName(Right::kRead), read);
-  WriteRight(json, RightName(Right::kList), list);
-  WriteRight(json, RightName(Right::kWrite), write);
+  WriteRight(json, RightName(Right::kRead), rights.read);
+  WriteRight(json, RightName(Right::kList), rights.list);
+  WriteRight(json, RightName(Right::kWrite), rights.write);
   json.EndObject();
 }
 
@@ -236,10 +215,11 @@ namespace {
 
 engine::PathAccess WriteLocation(JsonStream& json, engine::HostCalls& calls, const ProbedLocation& location,
                                  engine::Rights wanted) {
+  LocationFacts facts = GatherLocation(calls, location, wanted);
   json.BeginObject();
-  const engine::PathAccess access = WriteLocationMembers(json, calls, location, wanted, true);
+  WriteLocationMembers(json, facts, true);
   json.EndObject();
-  return access;
+  return std::move(facts.access);
 }
 
 // The member "request": what --compare needs to probe the same again. The paths given are the

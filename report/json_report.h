@@ -8,6 +8,7 @@
 #include "report/json_stream.h"
 #include "policy/expectations.h"
 #include "policy/subtree_rules.h"
+#include "script/location_facts.h"
 #include "script/probed_location.h"
 
 /// Writes one JSON document of every location to standard output as it is made: each location,
@@ -56,14 +57,12 @@ bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>
 const char* KindName(engine::Kind kind);
 
 /// One right as member `key`: {"allowed": true}, or false or null with the "error" met (or null)
-/// and a "message" saying why; a refused one (false) also has its "cause" (CauseName, or null).
-void WriteRight(JsonStream& json, const char* key, const engine::Trial& trial);
+/// and a "message" saying why; a refused one (false) also has its "cause" (or null).
+void WriteRight(JsonStream& json, const char* key, const RightFacts& right);
 
 /// The member "access": {"read": R, "list": R, "write": R}.
-void WriteAccess(JsonStream& json, const engine::Trial& read, const engine::Trial& list, const engine::Trial& write);
+void WriteAccess(JsonStream& json, const AccessFacts& rights);
 
-/// Tries `location` for the rights `wanted` and writes its members into the object open in
-/// `json`, as a report location has them (its listings only when `listings`); returns what was
-/// found.
-engine::PathAccess WriteLocationMembers(JsonStream& json, engine::HostCalls& calls, const ProbedLocation& location,
-                                        engine::Rights wanted, bool listings);
+/// Writes the members of `location`, gathered by GatherLocation, into the object open in `json`,
+/// as a report location has them (its listings only when `listings`).
+void WriteLocationMembers(JsonStream& json, const LocationFacts& location, bool listings);

@@ -1,23 +1,11 @@
 #include "report/json_stream.h"
 
-#include <climits>
 #include <cstdio>
 #include <string>
 
 #include "platform/invariant.h"
-#include "platform/kernel.h"
-#include "console/console_text.h"
 
 namespace {
-
-// A unit that UTF-8 cannot carry: a surrogate (a host byte that is not UTF-8 arrives as one) or
-// a value past the last code point.
-bool IsScalarValue(wchar_t unit) {
-  const auto c = static_cast<std::uint32_t>(unit);
-  return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF);
-}
-
-bool NeedsEscape(wchar_t unit) { return unit == L'"' || unit == L'\\' || SteersTerminal(unit); }
 
 // The short escape JSON has for `unit`, or none.
 const wchar_t* ShortEscape(wchar_t unit) {
@@ -79,12 +67,20 @@ void JsonStream::NewLine() {
   for (std::size_t i = 0; i < levels_.size(); ++i) Put(L"  ");
 }
 
-void JsonStream::Text(std::wstring_view text) {
+void JsonStream::Text(const CheckedText& text) {
   BeforeValue();
-  for (wchar_t unit : text) {
-    if (!IsScalarValue(unit)) return PutBytes(text);
-  }
+  if (!text.unicode) return PutByteValues(text.bytes);
   PutString(text);
+}
+
+void JsonStream::Text(std::wstring_view text) {
+  CheckWideText(text, &checked_);
+  Text(checked_);
+}
+
+void JsonStream::HostText(std::string_view bytes) {
+  CheckHostBytes(bytes, &checked_);
+  Text(checked_);
 }
 
 void JsonStream::Ascii(std::string_view text) {
@@ -95,46 +91,29 @@ void JsonStream::Ascii(std::string_view text) {
   Put(wide);
 }
 
-void JsonStream::PutString(std::wstring_view text) {
+void JsonStream::PutString(const CheckedText& text) {
   Put(L"\"");
-  std::size_t plain_from = 0;  // the start of the run of units written as they are
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const wchar_t unit = text[i];
-    const bool plain_ascii = unit >= 0x20 && unit < 0x7F && unit != L'"' && unit != L'\\';  // most of a path
-    if (plain_ascii || !NeedsEscape(unit)) continue;
-    Put(text.substr(plain_from, i - plain_from));
+  const std::wstring_view units = text.units;
+  auto steering = text.steering.begin();  // the next unit that steers a terminal
+  std::size_t plain_from = 0;             // the start of the run of units written as they are
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const wchar_t unit = units[i];
+    const bool steers = steering != text.steering.end() && *steering == i;
+    if (steers) ++steering;
+    if (!steers && unit != L'"' && unit != L'\\') continue;
+    Put(units.substr(plain_from, i - plain_from));
     plain_from = i + 1;
-    if (const wchar_t* escape = ShortEscape(unit)) {
-      Put(escape);
-    } else {
-      wchar_t escaped[8];
-      std::swprintf(escaped, 8, L"\\u%04x", static_cast<unsigned>(unit));
-      Put(escaped);
-    }
+    PutEscape(unit);
   }
-  Put(text.substr(plain_from));
+  Put(units.substr(plain_from));
   Put(L"\"");
 }
 
-void JsonStream::HostText(std::string_view bytes) {
-  BeforeValue();
-  CHECK_INVARIANT(bytes.size() <= INT_MAX);
-  const int length = static_cast<int>(bytes.size());
-  // Each byte decodes to one unit at most.
-  decoded_.resize(bytes.size());
-  const int units =
-      length == 0 ? 0 : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, decoded_.data(), length);
-  if (length != 0 && units == 0) return PutByteValues(bytes);
-  PutString(std::wstring_view(decoded_.data(), static_cast<std::size_t>(units)));
-}
-
-void JsonStream::PutBytes(std::wstring_view text) {
-  CHECK_INVARIANT(text.size() <= INT_MAX / 4);
-  const int length = static_cast<int>(text.size());
-  std::string bytes(static_cast<std::size_t>(length) * 4, '\0');
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, bytes.data(), length * 4, nullptr, nullptr);
-  bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-  PutByteValues(bytes);
+void JsonStream::PutEscape(wchar_t unit) {
+  if (const wchar_t* escape = ShortEscape(unit)) return Put(escape);
+  wchar_t escaped[8];
+  std::swprintf(escaped, 8, L"\\u%04x", static_cast<unsigned>(unit));
+  Put(escaped);
 }
 
 void JsonStream::PutByteValues(std::string_view bytes) {

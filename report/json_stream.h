@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console_text.h"
+
 /// Writes one JSON document to a wide stream buffer value by value, as the caller makes it, so
 /// that a document of any size needs no more memory than its deepest nesting. Output is
 /// indented by two spaces a level; a container begun `OneLine` keeps itself and everything in
@@ -30,15 +32,18 @@ class JsonStream {
   /// Starts the next member of the innermost object: `name` must be ASCII that needs no escape.
   void Key(std::string_view name);
 
-  /// A text as the next value: a JSON string when every unit is a Unicode scalar value (its
-  /// bytes are UTF-8), else the array of its bytes as the platform converts them (a unit that
-  /// carries a host byte gives that byte), so that every host name comes back byte for byte.
-  /// Inside a string, '"', '\', every control character (U+0000–U+001F, U+007F–U+009F) and every
-  /// character that reorders or breaks a line (U+061C, U+200E, U+200F, U+202A–U+202E, U+2066–U+2069, U+2028, U+2029) is
-  /// escaped: exact for a reader, and harmless when the document is shown on a terminal.
+  /// A checked text as the next value: a JSON string when it is Unicode, else the array of its
+  /// byte values, so that every host name comes back byte for byte. Inside a string, '"', '\',
+  /// and every unit the check found to steer a terminal (every control character U+0000–U+001F,
+  /// U+007F–U+009F, and every character that reorders or breaks a line) is escaped: exact for a
+  /// reader, and harmless when the document is shown on a terminal. Nothing is asked of any
+  /// other part here: the text comes checked.
+  void Text(const CheckedText& text);
+  /// Wide text as the next value, checked first (CheckWideText): a unit that carries a host byte
+  /// makes it the array of its bytes.
   void Text(std::wstring_view text);
-  /// Host bytes (a path) as the next value: a JSON string, escaped as Text escapes it, when they
-  /// are UTF-8, else the array of the byte values.
+  /// Host bytes (a path) as the next value, checked first (CheckHostBytes): a JSON string when
+  /// they are UTF-8, else the array of the byte values.
   void HostText(std::string_view bytes);
   /// A string value of ASCII text that needs no escape.
   void Ascii(std::string_view text);
@@ -64,13 +69,13 @@ class JsonStream {
     Put(text);
   }
   void Put(std::wstring_view text) { out_.sputn(text.data(), static_cast<std::streamsize>(text.size())); }
-  void PutString(std::wstring_view text);
-  void PutBytes(std::wstring_view text);
+  void PutString(const CheckedText& text);
+  void PutEscape(wchar_t unit);
   void PutByteValues(std::string_view bytes);
   void NewLine();
 
   std::wstreambuf& out_;
   std::vector<Level> levels_;
   bool after_key_ = false;
-  std::wstring decoded_;  // HostText's decoding, kept for its capacity
+  CheckedText checked_;  // the check of the last unchecked text, kept for its capacity
 };

@@ -289,7 +289,7 @@ class JsonScan final : public ScanOutput {
     json_.BeginObject(Layout::kOneLine);
     json_.Key("type");
     json_.Ascii("location");
-    WriteLocationMembers(json_, calls, location, engine::Rights{}, false);
+    WriteLocationMembers(json_, GatherLocation(calls, location, engine::Rights{}), false);
     End();
   }
 
@@ -331,7 +331,7 @@ class JsonScan final : public ScanOutput {
       json_.Key("not_entered");
       json_.Ascii(why);
     }
-    WriteAccess(json_, object.read, object.list, object.write);
+    WriteAccess(json_, AccessFactsOf(object.read, object.list, object.write));
     End();
   }
 

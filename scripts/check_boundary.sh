@@ -9,8 +9,9 @@
 #   - the script modes stand on the engine (access/) in rooms by job, each including only the
 #     rooms below it, so no arrow runs back up: words/ (every word they show, and the rights
 #     they name) on the engine alone; script/ (what a script run tries: the locations as host
-#     bytes, one location's try, the files options name, how a run ends) on words/ and the
-#     engine, and on locations/ through one file alone, the crossing that brings the seven
+#     bytes, one location's try and what the report says of it, the files options name, how a
+#     run ends) on words/, console/ (the check of the texts it gathers) and the engine, and on
+#     locations/ through one file alone, the crossing that brings the seven
 #     well-known locations over from the dialogue's layer; policy/ (expectations, tree rules,
 #     verdicts, broken objects) on script/ and console/ (the text host bytes are shown as);
 #     report/ (the writers of the report, the scan and the summary) on policy/; compare/ (a
@@ -41,7 +42,7 @@ declare -A may_include=(
   [console]="platform"
   # the script modes, room by room from the bottom
   [words]="access"
-  [script]="words access locations platform"
+  [script]="words access console locations platform"
   [policy]="script words access console platform"
   [report]="policy script words access console platform"
   [compare]="report policy script words access console platform"
