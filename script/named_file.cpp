@@ -16,9 +16,10 @@ struct OpenedNow {
   int error = 0;
 };
 
-// Files opened ahead, by name, until they are read.
-std::map<std::string, OpenedNow>& FilesOpenedNow() {
-  static std::map<std::string, OpenedNow> files;
+// Files opened ahead, by name, each until it is read: a name given for two uses is opened once
+// for each, and its reads take those opens in turn.
+std::multimap<std::string, OpenedNow>& FilesOpenedNow() {
+  static std::multimap<std::string, OpenedNow> files;
   return files;
 }
 
@@ -31,7 +32,7 @@ OpenedNow OpenForReading(engine::HostCalls& calls, const std::string& name) {
 }  // namespace
 
 void OpenNamedFileNow(engine::HostCalls& calls, const std::string& name) {
-  if (name == "-" || FilesOpenedNow().count(name) != 0) return;
+  if (name == "-") return;
   FilesOpenedNow().emplace(name, OpenForReading(calls, name));
 }
 
@@ -42,7 +43,7 @@ namespace {
 int OpenNamed(engine::HostCalls& calls, const std::string& name, std::wstring* problem) {
   if (name == "-") return kStandardInput;
   OpenedNow opened;
-  if (const auto now = FilesOpenedNow().find(name); now != FilesOpenedNow().end()) {
+  if (const auto now = FilesOpenedNow().lower_bound(name); now != FilesOpenedNow().end() && now->first == name) {
     opened = now->second;
     FilesOpenedNow().erase(now);
   } else {

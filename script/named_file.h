@@ -21,7 +21,8 @@ inline constexpr std::size_t kLargestBaselineLine = std::size_t{16} << 20;
 
 /// Opens the file `name` now (not "-"), so that ReadNamedFile reads it later whatever this
 /// process may open by then: it is about to become another account. An error is kept for
-/// ReadNamedFile to give.
+/// ReadNamedFile to give. Called once for each use of the file: a name an option gives twice
+/// (`--expect F --expect F`, `--expect F --files0-from=F`) is opened twice, once for each read.
 void OpenNamedFileNow(engine::HostCalls& calls, const std::string& name);
 
 /// Reads the whole file `name` ("-": standard input) into `*bytes`. Returns false with why in

@@ -71,12 +71,13 @@ TEST(ReadNamedFile, GivesTheBytesOrTheHostsWordsForTheCallThatFailed) {
   }
 }
 
-// A file opened ahead is read from what was opened then, once, even when its path is refused by
-// the time it is read (the process has become another account); an open that failed ahead gives
-// its error then, even when the file is there by the time it is read.
+// A file opened ahead is read from what was opened then, once for each time it was opened, even
+// when its path is refused by the time it is read (the process has become another account); an
+// open that failed ahead gives its error then, even when the file is there by the time it is read.
 TEST(OpenNamedFileNow, TheFileOrTheErrorOfTheOpenAheadIsWhatIsRead) {
   ScriptedHostCalls host = WithFile();
   OpenNamedFileNow(host, "/e");
+  OpenNamedFileNow(host, "/e");  // named by two options: read twice
   OpenNamedFileNow(host, "/missing");
   host.Fail("openat /e RDONLY", EACCES);
   Object file;
@@ -84,8 +85,11 @@ TEST(OpenNamedFileNow, TheFileOrTheErrorOfTheOpenAheadIsWhatIsRead) {
   host.Put("/missing", file);
   std::string bytes;
   std::wstring problem;
-  EXPECT_TRUE(ReadNamedFile(host, "/e", kLargestExpectationsFile, &bytes, &problem)) << problem.size();
-  EXPECT_EQ(bytes, "allow read /f\xff\n");
+  for (int use = 0; use < 2; ++use) {
+    bytes.clear();
+    EXPECT_TRUE(ReadNamedFile(host, "/e", kLargestExpectationsFile, &bytes, &problem)) << use;
+    EXPECT_EQ(bytes, "allow read /f\xff\n");
+  }
   EXPECT_FALSE(ReadNamedFile(host, "/missing", kLargestExpectationsFile, &bytes, &problem));
   EXPECT_EQ(problem, L"No such file or directory");
   // Each was taken once: read again, it is opened again, now.
