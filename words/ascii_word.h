@@ -29,8 +29,6 @@ class AsciiWord {
   constexpr const wchar_t* wide() const { return wide_; }
   /// The word as bytes, for a comparison.
   constexpr std::string_view view() const { return {bytes_, size_}; }
-  /// The word as wide text, for a comparison.
-  constexpr std::wstring_view wide_view() const { return {wide_, size_}; }
 
  private:
   char bytes_[N] = {};

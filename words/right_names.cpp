@@ -6,10 +6,3 @@ std::optional<Right> ParseRight(std::string_view name) {
   }
   return std::nullopt;
 }
-
-std::optional<Right> ParseRight(std::wstring_view name) {
-  for (const Right right : kRights) {
-    if (name == kRightNames[static_cast<std::size_t>(right)].wide_view()) return right;
-  }
-  return std::nullopt;
-}

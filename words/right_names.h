@@ -32,5 +32,3 @@ constexpr const wchar_t* WideRightName(Right right) {
 /// text, the empty one included.
 std::optional<Right> ParseRight(std::string_view name);
 
-/// The same for wide text.
-std::optional<Right> ParseRight(std::wstring_view name);

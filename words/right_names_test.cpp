@@ -12,24 +12,20 @@ const struct {
   std::string name;
 } kNamed[] = {{Right::kRead, "read"}, {Right::kList, "list"}, {Right::kWrite, "write"}};
 
-TEST(RightNames, NameEachRightAndReadItBackInBothForms) {
+TEST(RightNames, NameEachRightInBothFormsAndReadItBack) {
   for (const auto& row : kNamed) {
     const std::wstring wide(row.name.begin(), row.name.end());
     EXPECT_EQ(RightName(row.right), row.name);
     EXPECT_EQ(WideRightName(row.right), wide);
     EXPECT_EQ(ParseRight(std::string_view(row.name)), row.right) << row.name;
-    EXPECT_EQ(ParseRight(std::wstring_view(wide)), row.right) << row.name;
   }
 }
 
 TEST(RightNames, NameNoRightInAnyOtherText) {
   for (const std::string text : {"", "rea", "reads", "Read", "WRITE", " list", "list ", "read,list", "x"}) {
     EXPECT_EQ(ParseRight(std::string_view(text)), std::nullopt) << text;
-    EXPECT_EQ(ParseRight(std::wstring_view(std::wstring(text.begin(), text.end()))), std::nullopt) << text;
   }
   EXPECT_EQ(ParseRight(std::string_view("read\0", 5)), std::nullopt);
-  // A wide unit whose low byte is an ASCII letter is not that letter.
-  EXPECT_EQ(ParseRight(std::wstring_view(L"r\x165" L"ad")), std::nullopt);
 }
 
 TEST(RightNames, ListEveryRightOnceInOrder) {
