@@ -44,29 +44,17 @@ std::wstring TextOfHostBytes(std::string_view bytes) {
 }
 
 void AppendConsoleSafeHostBytes(std::string_view bytes, std::string* out) {
-  for (const char byte : bytes) {
-    if (static_cast<unsigned char>(byte) < 0x80) continue;
-    // Not ASCII: decoded, made safe, and encoded back; what is left is scalar values alone, which
-    // the platform's one encoder writes as UTF-8, four bytes a unit at most.
-    const std::wstring safe = ConsoleSafeText(TextOfHostBytes(bytes), true);
-    CHECK_INVARIANT(safe.size() <= INT_MAX / 4);
-    const int length = static_cast<int>(safe.size());
-    const std::size_t start = out->size();
-    out->resize(start + safe.size() * 4);
-    const int size = length == 0 ? 0
-                                 : WideCharToMultiByte(CP_UTF8, 0, safe.data(), length, out->data() + start,
-                                                       length * 4, nullptr, nullptr);
-    out->resize(start + static_cast<std::size_t>(size > 0 ? size : 0));
-    return;
-  }
-  // ASCII decodes to its own values: a control character or DEL (what SteersTerminal finds
-  // there) becomes "?".
+  // What is left once made safe is scalar values alone, which the platform's one encoder writes
+  // as UTF-8, four bytes a unit at most.
+  const std::wstring safe = ConsoleSafeText(TextOfHostBytes(bytes), true);
+  if (safe.empty()) return;
+  CHECK_INVARIANT(safe.size() <= INT_MAX / 4);
+  const int length = static_cast<int>(safe.size());
   const std::size_t start = out->size();
-  out->append(bytes);
-  for (std::size_t i = start; i < out->size(); ++i) {
-    const char c = (*out)[i];
-    if (c < 0x20 || c == 0x7F) (*out)[i] = '?';
-  }
+  out->resize(start + safe.size() * 4);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, safe.data(), length, out->data() + start, length * 4, nullptr,
+                                       nullptr);
+  out->resize(start + static_cast<std::size_t>(size > 0 ? size : 0));
 }
 
 namespace {

@@ -22,8 +22,7 @@ bool ConsoleIsTerminal();
 std::wstring ConsoleSafeText(std::wstring_view text, bool terminal);
 
 /// Appends host bytes (a path, a name) to `*out` as UTF-8, as a terminal may receive them: the
-/// bytes of ConsoleSafeText(TextOfHostBytes(bytes), true), which are all UTF-8. ASCII bytes, most
-/// of any path, are made safe straight from the bytes, with nothing decoded.
+/// bytes of ConsoleSafeText(TextOfHostBytes(bytes), true), which are all UTF-8.
 void AppendConsoleSafeHostBytes(std::string_view bytes, std::string* out);
 
 /// Host bytes (a path, a name) as text for a wide stream: each byte that is not UTF-8 kept as the

@@ -24,10 +24,6 @@ const char* ShortEscape(wchar_t unit) {
   }
 }
 
-// Whether the ASCII byte `byte` is escaped in a string: '"', '\', and the ASCII units that
-// SteersTerminal finds (the control characters and DEL).
-bool EscapedAscii(unsigned char byte) { return byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\'; }
-
 }  // namespace
 
 void JsonStream::Begin(char bracket, Layout layout) {
@@ -106,26 +102,8 @@ void JsonStream::Text(std::wstring_view text) {
 }
 
 void JsonStream::HostText(std::string_view bytes) {
-  for (const char byte : bytes) {
-    if (static_cast<unsigned char>(byte) >= 0x80) {  // not ASCII: decoded and checked
-      CheckHostBytes(bytes, &checked_);
-      return Text(checked_);
-    }
-  }
-  // ASCII is UTF-8 and decodes to its own values, one unit a byte: the string PutString makes of
-  // its check, made from the bytes.
-  BeforeValue();
-  out_.push_back('"');
-  std::size_t plain_from = 0;  // the start of the run of bytes written as they are
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (!EscapedAscii(static_cast<unsigned char>(bytes[i]))) continue;
-    out_.append(bytes.substr(plain_from, i - plain_from));
-    plain_from = i + 1;
-    PutEscape(static_cast<wchar_t>(bytes[i]));
-  }
-  out_.append(bytes.substr(plain_from));
-  out_.push_back('"');
-  Flow();
+  CheckHostBytes(bytes, &checked_);
+  Text(checked_);
 }
 
 void JsonStream::Ascii(std::string_view text) {

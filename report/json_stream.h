@@ -13,8 +13,7 @@
 /// a byte buffer that its owner hands on, or handing each value on to a wide stream, so that a
 /// document of any size needs no more memory than its deepest nesting and a line. Output
 /// is indented by two spaces a level; a container begun `OneLine` keeps itself and everything in
-/// it on one line. Nothing is allocated but the buffer's growth and, for text that is not ASCII,
-/// the check of it. The calls must make a well-formed document (a key before each member of an
+/// it on one line. Nothing is allocated but the growth of the buffers it keeps. The calls must make a well-formed document (a key before each member of an
 /// object, a value after each key, every container ended); a call out of order is a fault of the
 /// caller.
 class JsonStream {
@@ -47,9 +46,8 @@ class JsonStream {
   /// Wide text as the next value, checked first (CheckWideText): a unit that carries a host byte
   /// makes it the array of its bytes.
   void Text(std::wstring_view text);
-  /// Host bytes (a path) as the next value, written as Text(CheckedHostBytes(bytes)) writes them:
-  /// a JSON string when they are UTF-8, else the array of the byte values. ASCII bytes, most of
-  /// any path, are escaped straight from the bytes, with nothing decoded.
+  /// Host bytes (a path) as the next value, checked first (CheckHostBytes): a JSON string when
+  /// they are UTF-8, else the array of the byte values.
   void HostText(std::string_view bytes);
   /// A string value of ASCII text that needs no escape.
   void Ascii(std::string_view text);
