@@ -90,6 +90,11 @@ const ScriptedHostCalls::Object* ScriptedHostCalls::Find(const std::string& name
 }
 
 int ScriptedHostCalls::Answer(const std::string& key, int result) {
+  for (const auto& [folder, error] : failures_below_) {
+    const std::size_t at = key.find(" " + folder);
+    const std::string_view after = at == std::string::npos ? "" : std::string_view(key).substr(at + 1 + folder.size());
+    if (at != std::string::npos && after != "." && !after.starts_with(". ")) result = -error;
+  }
   const auto failure = failures_.find(key);
   if (failure != failures_.end()) result = -failure->second;
   log_.push_back(key + " = " + (result < 0 ? std::string(strerrorname_np(-result)) : std::to_string(result)));
@@ -103,6 +108,7 @@ int ScriptedHostCalls::OpenAt(int directory, const char* path, int flags, mode_t
   const Object* object = Find(where);
   int result = object ? 0 : -ENOENT;
   if (object && (flags & O_DIRECTORY) && (flags & O_TMPFILE) != O_TMPFILE && !S_ISDIR(object->mode)) result = -ENOTDIR;
+
   if (result == 0) result = next_fd_;
   result = Answer(key, result);
   if (result < 0) return result;

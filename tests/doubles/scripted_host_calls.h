@@ -38,6 +38,9 @@ class ScriptedHostCalls final : public engine::HostCalls {
   Object& Put(const std::string& path, Object object);
   /// Makes every call whose key (as Log shows it, without the result) is `key` fail with `error`.
   void Fail(const std::string& key, int error) { failures_[key] = error; }
+  /// Makes every call that names a path below `folder` by its name, "." of it aside, fail with
+  /// `error`: a folder that cannot be searched (EACCES) refuses every look-up of a name in it.
+  void FailBelow(const std::string& folder, int error) { failures_below_[folder + "/"] = error; }
   /// Makes every open, or statx by name, whose key is `key` reach the object at `other` instead:
   /// a path swapped for another object between two looks at it. A statx by name that does not
   /// follow a link has the key "statx PATH NOFOLLOW".
@@ -90,6 +93,7 @@ class ScriptedHostCalls final : public engine::HostCalls {
   std::optional<Ids> ids_;
   std::map<std::string, Object> objects_;
   std::map<std::string, int> failures_;
+  std::map<std::string, int> failures_below_;
   std::set<std::string> links_;
   std::map<std::string, std::string> redirects_;
   std::map<int, std::string> open_;  // descriptor → the object's name
