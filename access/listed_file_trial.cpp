@@ -29,12 +29,12 @@ bool SameObject(const struct statx& a, const struct statx& b) {
 // The trial of one listed file, step by step.
 class ListedFile {
  public:
-  ListedFile(HostCalls& calls, int folder, const char* name, MountTypes& mounts)
-      : calls_(calls), folder_(folder), name_(name), mounts_(mounts), reader_(calls, -EBADF) {}
+  ListedFile(HostCalls& calls, int folder, const char* name, std::uint64_t folder_mount, MountTypes& mounts)
+      : calls_(calls), folder_(folder), name_(name), folder_mount_(folder_mount), mounts_(mounts), reader_(calls, -EBADF) {}
 
   // Both rights by one open for reading and writing, on the folder's mount `mount`; none when
   // that open is refused or fails, and then each right is tried alone.
-  std::optional<ListedFileTried> TryAtOnce(std::uint64_t mount) {
+  std::optional<ListedFileTried> TryAtOnce() {
     ListedFileTried tried;
     reader_.Reset(calls_.OpenAt(folder_, name_, O_RDWR | kByName));
     if (!reader_.ok()) return std::nullopt;
@@ -43,7 +43,7 @@ class ListedFile {
       tried.error = error;
       return tried;
     }
-    if (!S_ISREG(tried.status.stx_mode) || tried.status.stx_mnt_id != mount) return tried;  // kByPath
+    if (!S_ISREG(tried.status.stx_mode) || tried.status.stx_mnt_id != folder_mount_) return tried;  // kByPath
     tried.rights = {Allowed(), NotTried(Note::kNotAFolder), Allowed()};
     tried.outcome = ListedFileTried::Outcome::kTried;
     return tried;
@@ -84,10 +84,13 @@ class ListedFile {
   }
 
   // The write of the file `status` describes, on what its mount allows; none when it takes an
-  // O_PATH descriptor (a mount met first here and not read) or the name opened another object.
+  // O_PATH descriptor (a mount of its own, met first here and not read) or the name opened
+  // another object.
   std::optional<Trial> Written(const struct statx& status) {
-    std::optional<MountFacts> facts = mounts_.Known(status.stx_mnt_id);
-    if (!facts && reader_.ok()) facts = mounts_.Of(calls_, reader_.get(), status.stx_mnt_id);
+    const std::uint64_t mount = status.stx_mnt_id;
+    std::optional<MountFacts> facts = mounts_.Known(mount);
+    if (!facts && reader_.ok()) facts = mounts_.Of(calls_, reader_.get(), mount);
+    if (!facts && mount == folder_mount_) facts = mounts_.Of(calls_, folder_, mount);
     if (!facts) return std::nullopt;
     if (facts->read_only) return RefusedByReadOnlyMount();
     if (facts->type == OVERLAYFS_SUPER_MAGIC) {
@@ -118,6 +121,7 @@ class ListedFile {
   HostCalls& calls_;
   const int folder_;
   const char* const name_;
+  const std::uint64_t folder_mount_;
   MountTypes& mounts_;
   Descriptor reader_;  // the file open for reading, when its read was tried and allowed
 };
@@ -125,10 +129,10 @@ class ListedFile {
 }  // namespace
 
 ListedFileTried TryListedFile(HostCalls& calls, int folder, const char* name, const WhyNotTried& why_not,
-                              MountTypes& mounts, bool at_once, std::uint64_t mount) {
-  ListedFile file(calls, folder, name, mounts);
+                              std::uint64_t mount, MountTypes& mounts, bool at_once) {
+  ListedFile file(calls, folder, name, mount, mounts);
   if (at_once) {
-    if (std::optional<ListedFileTried> tried = file.TryAtOnce(mount)) return *tried;
+    if (std::optional<ListedFileTried> tried = file.TryAtOnce()) return *tried;
   }
   return file.Try(why_not);
 }

@@ -26,12 +26,14 @@ struct ListedFileTried {
   RightsTried rights;      ///< kTried
 };
 
-/// Tries the regular file `name` in the folder open at `folder` for the rights `why_not` asks,
+/// Tries the regular file `name` in the folder open at `folder`, on mount `mount` (statx's id),
+/// for the rights `why_not` asks,
 /// each by opening the name directly, never following a link and never blocking
 /// (O_NOFOLLOW|O_NONBLOCK|O_NOCTTY): read by opening it for reading, whose descriptor then gives
 /// its status (statx), so the answer and the status are of one object; write by opening it for
 /// writing (for appending after an EPERM, as TryWriteFile does), on a mount whose facts
-/// `mounts` tells: refused without a try on a read-only one (RefusedByReadOnlyMount), and never
+/// `mounts` tells (asked of the file read, or of the folder when the file is on its mount):
+/// refused without a try on a read-only one (RefusedByReadOnlyMount), and never
 /// opened for writing on overlayfs or FUSE. A file opened for writing that is not the one the
 /// status describes (device and inode) gives kByPath. The name can be swapped between the
 /// folder's reading and the open only by a process that may write the folder: what it puts
@@ -41,9 +43,9 @@ struct ListedFileTried {
 /// With `at_once`, which the caller gives only where both rights are asked and the name is on
 /// the folder's own mount, known writable (neither read-only, overlayfs nor FUSE), the name is
 /// first opened for reading and writing together: allowed, it answers both (whatever allows both
-/// allows each); refused, each is tried alone as above. A file on another mount than `mount`,
-/// the folder's, then gives kByPath. Throws ProcessShortage.
+/// allows each); refused, each is tried alone as above. A file on another mount than the
+/// folder's then gives kByPath. Throws ProcessShortage.
 ListedFileTried TryListedFile(HostCalls& calls, int folder, const char* name, const WhyNotTried& why_not,
-                              MountTypes& mounts, bool at_once = false, std::uint64_t mount = 0);
+                              std::uint64_t mount, MountTypes& mounts, bool at_once = false);
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,13 @@ ScriptedHostCalls::ScriptedHostCalls() {
 ScriptedHostCalls::Object& ScriptedHostCalls::Put(const std::string& path, Object object) {
   if (object.inode == 0) object.inode = objects_.size() + 1000;
   return objects_[path] = std::move(object);
+}
+
+std::vector<int> ScriptedHostCalls::FlagsOf(const std::string& key) const {
+  std::vector<int> flags;
+  const auto [first, last] = flags_.equal_range(key);
+  for (auto at = first; at != last; ++at) flags.push_back(at->second);
+  return flags;
 }
 
 bool ScriptedHostCalls::Asked(const std::string& prefix) const {
@@ -104,6 +112,7 @@ int ScriptedHostCalls::Answer(const std::string& key, int result) {
 int ScriptedHostCalls::OpenAt(int directory, const char* path, int flags, mode_t) {
   std::string where = Where(directory, path);
   const std::string key = "openat " + where + " " + FlagsName(flags);
+  flags_.emplace(key, flags);
   if (const auto redirect = redirects_.find(key); redirect != redirects_.end()) where = redirect->second;
   const Object* object = Find(where);
   int result = object ? 0 : -ENOENT;
@@ -168,6 +177,7 @@ int ScriptedHostCalls::Fstatfs(int fd, struct statfs* status) {
   if (result == 0) {
     *status = {};
     status->f_type = object->fs_type;
+    if (object->read_only) status->f_flags = ST_RDONLY;
   }
   return result;
 }
