@@ -34,7 +34,7 @@ class ListedFile {
 
   // Both rights by one open for reading and writing, on the folder's mount `mount`; none when
   // that open is refused or fails, and then each right is tried alone.
-  std::optional<ListedFileTried> TryAtOnce() {
+  std::optional<ListedFileTried> TryAtOnce(const WhyNotTried& why_not) {
     ListedFileTried tried;
     reader_.Reset(calls_.OpenAt(folder_, name_, O_RDWR | kByName));
     if (!reader_.ok()) return std::nullopt;
@@ -44,7 +44,7 @@ class ListedFile {
       return tried;
     }
     if (!S_ISREG(tried.status.stx_mode) || tried.status.stx_mnt_id != folder_mount_) return tried;  // kByPath
-    tried.rights = {Allowed(), NotTried(Note::kNotAFolder), Allowed()};
+    tried.rights = {Allowed(), IfAsked(why_not.list, NotTried(Note::kNotAFolder)), Allowed()};
     tried.outcome = ListedFileTried::Outcome::kTried;
     return tried;
   }
@@ -132,7 +132,7 @@ ListedFileTried TryListedFile(HostCalls& calls, int folder, const char* name, co
                               std::uint64_t mount, MountTypes& mounts, bool at_once) {
   ListedFile file(calls, folder, name, mount, mounts);
   if (at_once) {
-    if (std::optional<ListedFileTried> tried = file.TryAtOnce()) return *tried;
+    if (std::optional<ListedFileTried> tried = file.TryAtOnce(why_not)) return *tried;
   }
   return file.Try(why_not);
 }

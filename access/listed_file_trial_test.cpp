@@ -274,9 +274,12 @@ TEST(ListedFile, IsOpenedForBothAtOnceOnlyWhereNoMountPointIsInItsFolder) {
     const char* what;
     const char* mountinfo;
     int at_once;  // the opens for reading and writing at once
+    engine::Rights wanted = {};
+    const char* list = "unknown note10";  // a file's list right
   } cases[] = {
       // a is the first of its mount, read alone; e follows d, which did not allow both
       {"no mount point in the folder", "1 0 8:1 / / rw - ext4 /dev/root rw\n", 3},
+      {"listing not asked", "1 0 8:1 / / rw - ext4 /dev/root rw\n", 3, {true, false, true}, "unknown note14"},
       {"a mount point in the folder", "1 0 8:1 / / rw - ext4 /dev/root rw\n2 1 8:2 / /t/m rw - ext4 /dev/x rw\n", 0},
       {"no mount table", nullptr, 0},
   };
@@ -294,16 +297,17 @@ TEST(ListedFile, IsOpenedForBothAtOnceOnlyWhereNoMountPointIsInItsFolder) {
     host.Fail("openat /t/d RDWR NOFOLLOW", EACCES);  // then each alone: read allowed, write refused
     host.Fail("openat /t/d WRONLY NOFOLLOW", EACCES);
     host.Fail("faccessat2 /t/d W_OK", EACCES);
-    const std::vector<std::string> lines = Scanned(host, false);
+    const std::vector<std::string> lines = Scanned(host, false, c.wanted);
     int at_once = 0;
     for (const char* name : {"/t/a", "/t/b", "/t/c", "/t/d", "/t/e"}) {
       at_once += static_cast<int>(host.FlagsOf("openat " + std::string(name) + " RDWR NOFOLLOW").size());
     }
     EXPECT_EQ(at_once, c.at_once);
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[3], "/t/c kind2 mode420 | allowed | unknown note10 | allowed");
-    EXPECT_EQ(lines[4], "/t/d kind2 mode420 | allowed | unknown note10 | denied EACCES cause3");
-    EXPECT_EQ(lines[5], "/t/e kind2 mode420 | allowed | unknown note10 | allowed");
+    const std::string list = c.list;
+    EXPECT_EQ(lines[3], "/t/c kind2 mode420 | allowed | " + list + " | allowed");
+    EXPECT_EQ(lines[4], "/t/d kind2 mode420 | allowed | " + list + " | denied EACCES cause3");
+    EXPECT_EQ(lines[5], "/t/e kind2 mode420 | allowed | " + list + " | allowed");
   }
 }
 
