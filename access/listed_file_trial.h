@@ -26,26 +26,35 @@ struct ListedFileTried {
   RightsTried rights;      ///< kTried
 };
 
-/// Tries the regular file `name` in the folder open at `folder`, on mount `mount` (statx's id),
-/// for the rights `why_not` asks,
-/// each by opening the name directly, never following a link and never blocking
-/// (O_NOFOLLOW|O_NONBLOCK|O_NOCTTY): read by opening it for reading, whose descriptor then gives
-/// its status (statx), so the answer and the status are of one object; write by opening it for
-/// writing (for appending after an EPERM, as TryWriteFile does), on a mount whose facts
-/// `mounts` tells (asked of the file read, or of the folder when the file is on its mount):
-/// refused without a try on a read-only one (RefusedByReadOnlyMount), and never
-/// opened for writing on overlayfs or FUSE. A file opened for writing that is not the one the
-/// status describes (device and inode) gives kByPath. The name can be swapped between the
-/// folder's reading and the open only by a process that may write the folder: what it puts
-/// there is opened at most without blocking and closed at once, and anything but a regular file
-/// gives kByPath. A refused right's cause is asked of the descriptor held when there is one, else
-/// of the name (WithCause). A file read by no open has its status looked up by the name.
+/// Where listed files are tried from.
+struct ListingFolder {
+  int fd = -1;             ///< the folder held open (O_PATH) whose reading listed the files
+  std::uint64_t mount = 0;  ///< its mount (statx's id)
+  int self_fds = -1;        ///< the kernel's /proc/self/fd held open, or -1 without it
+};
+
+/// Tries the regular file `name` in `folder` for the rights `why_not` asks, each by opening it
+/// directly, never following a link and never blocking (O_NOFOLLOW|O_NONBLOCK|O_NOCTTY):
+///  - read by opening the name for reading, whose descriptor then gives its status (statx), so
+///    the answer and the status are of one object; a file no open reached has its status
+///    looked up by the name;
+///  - write, on a mount whose facts `mounts` tells (asked of the file read, or of the folder when
+///    the file is on its mount): refused without a try on a read-only one
+///    (RefusedByReadOnlyMount), decided by the access check on overlayfs and not tried on FUSE
+///    (as TryWriteFile does), else by opening for writing (for appending after an EPERM) the
+///    file read, reopened through /proc/self/fd, or, with no file read or no /proc, the name,
+///    and then a file opened that is not the one the status describes (device and inode) gives
+///    kByPath.
+/// The name can be swapped between the folder's reading and the open only by a process that may
+/// write the folder: what it puts there is opened at most without blocking and closed at once,
+/// and anything but a regular file gives kByPath. A refused right's cause is asked of the file
+/// held when there is one, else of the name (WithCause).
 /// With `at_once`, which the caller gives only where both rights are asked and the name is on
 /// the folder's own mount, known writable (neither read-only, overlayfs nor FUSE), the name is
 /// first opened for reading and writing together: allowed, it answers both (whatever allows both
 /// allows each); refused, each is tried alone as above. A file on another mount than the
 /// folder's then gives kByPath. Throws ProcessShortage.
-ListedFileTried TryListedFile(HostCalls& calls, int folder, const char* name, const WhyNotTried& why_not,
-                              std::uint64_t mount, MountTypes& mounts, bool at_once = false);
+ListedFileTried TryListedFile(HostCalls& calls, const ListingFolder& folder, const char* name,
+                              const WhyNotTried& why_not, MountTypes& mounts, bool at_once = false);
 
 }  // namespace engine

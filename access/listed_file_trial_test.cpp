@@ -167,22 +167,27 @@ TEST(ListedFile, GoneOrUnreachableIsAnsweredAsThroughADescriptor) {
 }
 
 // The calls of a file tried by its name: one open per right, the status from the descriptor read,
-// no O_PATH open, nothing through /proc; a refusal's cause asked of what is held, else of the name.
-TEST(ListedFile, CostsOneOpenPerRightAndNothingThroughProc) {
+// no O_PATH open; a write reopens the file read through /proc, or opens the name when none was
+// read (or without /proc) and checks what it opened; a refusal's cause is asked of what is held,
+// else of the name.
+TEST(ListedFile, CostsOneOpenPerRightAndNoOPathOpen) {
   const struct {
     const char* what;
     void (*script)(ScriptedHostCalls&);
     std::vector<std::string> calls;
   } cases[] = {
       {"allowed", [](ScriptedHostCalls&) {},
-       {"openat /t/f RDONLY NOFOLLOW = fd", "statx /t/f = 0", "fstatfs /t/f = 0", "openat /t/f WRONLY NOFOLLOW = fd",
-        "statx /t/f = 0", "close /t/f", "close /t/f"}},
+       {"openat /t/f RDONLY NOFOLLOW = fd", "statx /t/f = 0", "fstatfs /t/f = 0",
+        "openat /proc/self/fd/{/t/f} WRONLY = fd", "close /t/f", "close /t/f"}},
       {"reading refused", [](ScriptedHostCalls& h) { h.Fail("openat /t/f RDONLY NOFOLLOW", EACCES); },
        {"openat /t/f RDONLY NOFOLLOW = EACCES", "statx /t/f NOFOLLOW = 0", "faccessat2 /t/f R_OK = 0",
         "openat /t/f WRONLY NOFOLLOW = fd", "statx /t/f = 0", "close /t/f"}},
-      {"writing refused", [](ScriptedHostCalls& h) { h.Fail("openat /t/f WRONLY NOFOLLOW", EACCES); },
+      {"writing refused", [](ScriptedHostCalls& h) { h.Fail("openat /proc/self/fd/{/t/f} WRONLY", EACCES); },
        {"openat /t/f RDONLY NOFOLLOW = fd", "statx /t/f = 0", "fstatfs /t/f = 0",
-        "openat /t/f WRONLY NOFOLLOW = EACCES", "faccessat2 /t/f W_OK = 0", "close /t/f"}},
+        "openat /proc/self/fd/{/t/f} WRONLY = EACCES", "faccessat2 /t/f W_OK = 0", "close /t/f"}},
+      {"no /proc", [](ScriptedHostCalls& h) { h.Fail("openat /proc/self/fd PATH", ENOENT); },
+       {"openat /t/f RDONLY NOFOLLOW = fd", "statx /t/f = 0", "fstatfs /t/f = 0", "openat /t/f WRONLY NOFOLLOW = fd",
+        "statx /t/f = 0", "close /t/f", "close /t/f"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -196,6 +201,7 @@ TEST(ListedFile, CostsOneOpenPerRightAndNothingThroughProc) {
     for (const std::string& line : host.Log()) {
       if (line.rfind("openat /t/f ", 0) == 0) in_file = true;
       if (!in_file || line.find("/t/f") == std::string::npos) continue;
+      if (line.rfind("openat /proc/self/fd/{/t/f} ", 0) != 0 && line.find("/proc") != std::string::npos) continue;
       const std::size_t result = line.find(" = ");
       const bool descriptor = result != std::string::npos && std::isdigit(line[result + 3]) && line[result + 3] != '0';
       calls.push_back(descriptor ? line.substr(0, result) + " = fd" : line);
@@ -245,12 +251,14 @@ TEST(ListedFile, ANameSwappedIsTriedAsWhatItHoldsNow) {
     host.Put("/t", Folder({{"f", DT_REG}}));
     host.Put("/t/f", OfMode(S_IFREG | 0644));
     host.Put("/t/g", OfMode(S_IFREG | 0666));
+    host.Fail("openat /t/f RDONLY NOFOLLOW", EAGAIN);  // no file read: its name is opened for writing
     host.Redirect("openat /t/f WRONLY NOFOLLOW", "/t/g");
     host.Fail("openat /proc/self/fd/{/t/f} WRONLY", EACCES);
     host.Fail("faccessat2 /t/f W_OK", EACCES);
     const std::vector<std::string> lines = Scanned(host, false);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "/t/f kind2 mode420 | allowed | unknown note10 | denied EACCES cause3");
+    EXPECT_TRUE(host.Asked("openat /t/f PATH NOFOLLOW")) << "tried again through a descriptor";
   }
   {
     SCOPED_TRACE("a read-only mount");
@@ -295,7 +303,7 @@ TEST(ListedFile, IsOpenedForBothAtOnceOnlyWhereNoMountPointIsInItsFolder) {
       host.Put("/", Folder({}));
     }
     host.Fail("openat /t/d RDWR NOFOLLOW", EACCES);  // then each alone: read allowed, write refused
-    host.Fail("openat /t/d WRONLY NOFOLLOW", EACCES);
+    host.Fail("openat /proc/self/fd/{/t/d} WRONLY", EACCES);
     host.Fail("faccessat2 /t/d W_OK", EACCES);
     const std::vector<std::string> lines = Scanned(host, false, c.wanted);
     int at_once = 0;

@@ -198,8 +198,8 @@ TEST(RefusalCause, AScanAsksNoMoreThanTheRefusedRightsNeed) {
   host.Put("/t/frozen", File(STATX_ATTR_IMMUTABLE));
   host.Put("/t/mine", File());
   host.Put("/t/shut", Folder());
-  host.Fail("openat /t/frozen WRONLY NOFOLLOW", EPERM);
-  host.Fail("openat /t/frozen WRONLY APPEND NOFOLLOW", EPERM);
+  host.Fail("openat /proc/self/fd/{/t/frozen} WRONLY", EPERM);
+  host.Fail("openat /proc/self/fd/{/t/frozen} WRONLY APPEND", EPERM);
   host.Fail("openat /proc/self/fd/{/t/shut} RDONLY DIR", EACCES);
   host.Fail("faccessat2 /t/shut R_OK", EACCES);
 

@@ -126,8 +126,8 @@ class Scan {
     const Rights& wanted = request_.wanted;
     const auto why_not = [](bool requested) { return requested ? Note::kNone : Note::kNotAskedByOnly; };
     const ListedFileTried tried =
-        TryListedFile(calls_, frame.fd, name, {why_not(wanted.read), why_not(wanted.list), why_not(wanted.write)},
-                      frame.mount, fs_types_, AtOnce(frame));
+        TryListedFile(calls_, {frame.fd, frame.mount, self_fds_.ok() ? self_fds_.get() : -1}, name,
+                      {why_not(wanted.read), why_not(wanted.list), why_not(wanted.write)}, fs_types_, AtOnce(frame));
     const bool both = tried.outcome == ListedFileTried::Outcome::kTried &&
                       tried.rights.read.answer == Answer::kAllowed && tried.rights.write.answer == Answer::kAllowed;
     both_allowed_in_a_row_ = both ? both_allowed_in_a_row_ + 1 : 0;
