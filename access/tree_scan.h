@@ -63,6 +63,10 @@ class ScanSink {
     (void)object;
     return {};
   }
+  /// Whether Wanted may answer objects differently. When it does not (the default), a file the
+  /// folder's reading lists as regular is opened by its name before Wanted could be asked of it,
+  /// and Wanted is not asked of it.
+  virtual bool NarrowsRights() const { return false; }
   /// One object, in the order of the walk, after Wanted.
   virtual void Found(const ScannedObject& object) = 0;
   /// The folder walked at `path` was no longer at its name when its walk ended (renamed,
@@ -89,8 +93,12 @@ struct ScanEnd {
 /// contents. Below the top no link is followed (a link is an object of kind kLink with its
 /// target, nothing of it tried), so no loop is possible and nothing outside the tree is reached.
 /// Each object is opened O_PATH without following links and tried as TryPath tries one, for the
-/// rights wanted only: no FIFO, socket or device is ever opened, a folder's write is an unnamed
-/// file, a file's write is never tried on overlayfs or FUSE. A folder is entered unless it is at
+/// rights wanted only: an object known to be a FIFO, socket or device is never opened, a folder's
+/// write is an unnamed file, a file's write is never tried on overlayfs or FUSE, nor on a
+/// read-only mount, where it is refused (RefusedByReadOnlyMount). A file the folder's reading
+/// lists as regular is tried by its name instead (TryListedFile) when the sink narrows no right
+/// (NarrowsRights): the same answers in fewer calls, only a FIFO swapped in at that instant
+/// opened, without blocking. A folder is entered unless it is at
 /// the depth limit, or is another mount and the scan stays on one file system, or is a mount of
 /// a pseudo file system below the top; each such folder is still read for its list right. At
 /// most 64 folders on the current path are held open (a few more descriptors during a try),
