@@ -4,10 +4,12 @@
 #include <linux/magic.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "access/descriptor.h"
 #include "access/errors.h"
+#include "access/local_file_systems.h"
 #include "access/object_trials.h"
 #include "access/refusal_cause.h"
 
@@ -37,6 +39,7 @@ class ListedFile {
         name_(name),
         folder_mount_(folder.mount),
         self_fds_(folder.self_fds),
+        ids_(folder.ids),
         mounts_(mounts),
         reader_(calls, -EBADF) {}
 
@@ -105,6 +108,18 @@ class ListedFile {
       return DecideByAccessCheck(calls_, Held(), Asked::kWriteFile, NotTried(Note::kOverlay), facts->type, &status);
     }
     if (facts->type == FUSE_SUPER_MAGIC) return NotTried(Note::kFuse);
+    std::optional<int> checked;
+    if (ids_ && BitsRefuseWrite(status, *ids_) && AccessCheckIsLocal(facts->type)) {
+      checked = AccessCheck(calls_, Held(), Asked::kWriteFile, Use::kCause);
+      if (checked == EACCES) return Trial{Answer::kDenied, EACCES, Note::kNone, Cause::kPermissions};
+    }
+    const auto caused = [&](const Trial& written) {
+      // An open refused with EACCES that the check allowed was refused by a policy on the request.
+      if (checked == 0 && written.answer == Answer::kDenied && written.error == EACCES) {
+        return Trial{Answer::kDenied, EACCES, Note::kNone, Cause::kSecurityPolicy};
+      }
+      return Caused(Asked::kWriteFile, written, status);
+    };
     int opened = -1;
     if (reader_.ok() && self_fds_ >= 0) {
       // Reopened through /proc, the file is the one read: no check of what was opened, which
@@ -113,12 +128,12 @@ class ListedFile {
       std::snprintf(self, sizeof self, "%d", reader_.get());
       const Trial written = OpenForWriting(calls_, self_fds_, self, 0, &opened);
       const Descriptor writer(calls_, opened);
-      return Caused(Asked::kWriteFile, written, status);
+      return caused(written);
     }
     const Trial written = OpenForWriting(calls_, folder_, name_, O_NOFOLLOW, &opened);
     const Descriptor writer(calls_, opened);
     if (writer.ok() && !OpenedIs(writer.get(), status)) return std::nullopt;
-    return Caused(Asked::kWriteFile, written, status);
+    return caused(written);
   }
 
   // Whether the object open at `fd` is the one `status` describes.
@@ -140,11 +155,20 @@ class ListedFile {
   const char* const name_;
   const std::uint64_t folder_mount_;
   const int self_fds_;
+  const ProcessIds* const ids_;
   MountTypes& mounts_;
   Descriptor reader_;  // the file open for reading, when its read was tried and allowed
 };
 
 }  // namespace
+
+bool BitsRefuseWrite(const struct statx& status, const ProcessIds& ids) {
+  if (ids.uid == 0) return false;
+  if (status.stx_uid == ids.uid) return (status.stx_mode & S_IWUSR) == 0;
+  const bool member = status.stx_gid == ids.gid ||
+                      std::find(ids.groups.begin(), ids.groups.end(), status.stx_gid) != ids.groups.end();
+  return (status.stx_mode & (member ? S_IWGRP : S_IWOTH)) == 0;
+}
 
 ListedFileTried TryListedFile(HostCalls& calls, const ListingFolder& folder, const char* name,
                               const WhyNotTried& why_not, MountTypes& mounts, bool at_once) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "access/host_calls.h"
 #include "access/object_rights_trial.h"
@@ -26,11 +27,27 @@ struct ListedFileTried {
   RightsTried rights;      ///< kTried
 };
 
+/// The effective ids of this process and its groups, as the kernel checks permission bits.
+struct ProcessIds {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+};
+
+/// Whether the permission bits of `status` refuse writing to `ids` (the owner's, else a group's,
+/// else the others'); never for uid 0, which may override them. A forecast only, to choose
+/// which call comes first: ACLs, capabilities and security modules may answer otherwise.
+bool BitsRefuseWrite(const struct statx& status, const ProcessIds& ids);
+
 /// Where listed files are tried from.
 struct ListingFolder {
   int fd = -1;             ///< the folder held open (O_PATH) whose reading listed the files
   std::uint64_t mount = 0;  ///< its mount (statx's id)
   int self_fds = -1;        ///< the kernel's /proc/self/fd held open, or -1 without it
+  /// The ids this process is checked by, given where the access check was seen to answer in this
+  /// scan (AccessCheckAnswers): a write the permission bits refuse to them is then first asked of
+  /// the check, so that its refusal costs one call, not an open and a check. Null: none is.
+  const ProcessIds* ids = nullptr;
 };
 
 /// Tries the regular file `name` in `folder` for the rights `why_not` asks, each by opening it
@@ -41,7 +58,11 @@ struct ListingFolder {
 ///  - write, on a mount whose facts `mounts` tells (asked of the file read, or of the folder when
 ///    the file is on its mount): refused without a try on a read-only one
 ///    (RefusedByReadOnlyMount), decided by the access check on overlayfs and not tried on FUSE
-///    (as TryWriteFile does), else by opening for writing (for appending after an EPERM) the
+///    (as TryWriteFile does); where the permission bits refuse it to `ids` (BitsRefuseWrite),
+///    on a local file system, refused with EACCES when the access check refuses it so (every
+///    check it makes, the open makes before anything else could refuse it; a refused open is
+///    then told apart as the security policy's without asking again); else by opening for
+///    writing (for appending after an EPERM) the
 ///    file read, reopened through /proc/self/fd, or, with no file read or no /proc, the name,
 ///    and then a file opened that is not the one the status describes (device and inode) gives
 ///    kByPath.

@@ -133,18 +133,87 @@ TEST(ListedFile, IsAnsweredAsTheTryThroughADescriptorAnswersIt) {
       {"on overlayfs, the check allowing", OfMode(S_IFREG | 0644, OVERLAYFS_SUPER_MAGIC), [](ScriptedHostCalls&) {}},
       {"on FUSE", OfMode(S_IFREG | 0644, FUSE_SUPER_MAGIC), [](ScriptedHostCalls&) {}},
   };
+  // With ids that the permission bits refuse writing to, a write is asked of the access check
+  // first: the same answers either way.
+  for (const bool as_nobody : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (as_nobody ? ", as nobody" : ""));
+      std::vector<std::string> by[2];
+      for (const bool narrowing : {false, true}) {
+        ScriptedHostCalls host;
+        if (as_nobody) host.SetIds(65534, 65534, {});
+        host.Put("/t", Folder({{"f", DT_REG}}));
+        host.Put("/t/f", c.file);
+        c.script(host);
+        by[narrowing] = Scanned(host, narrowing);
+        EXPECT_NE(host.Asked("openat /t/f PATH"), !narrowing) << "tried by its name only when the sink narrows nothing";
+      }
+      EXPECT_EQ(by[false], by[true]);
+    }
+  }
+}
+
+// A write the permission bits refuse is asked of the access check first: refused with EACCES, it
+// is refused without an open; allowed, it is tried, and a refused open is then the policy's.
+// Where the bits allow it, or no ids or no working check are known, the open comes first.
+TEST(ListedFile, AWriteTheBitsRefuseIsAskedOfTheCheckFirst) {
+  const struct {
+    const char* what;
+    mode_t mode;
+    bool ids;      // whether the ids (nobody's) can be read
+    int f_ok;      // what asking whether the folder is there meets
+    int check;     // what the check answers for /t/f's write
+    int open;      // what the open for writing meets
+    const char* write;
+    bool opened;
+    std::size_t checks;  // the checks of /t/f asked
+  } cases[] = {
+      {"refused by the permissions", 0644, true, 0, EACCES, EACCES, "denied EACCES cause3", false, 1},
+      {"refused by a policy", 0644, true, 0, 0, EACCES, "denied EACCES cause4", true, 1},
+      {"allowed by an ACL", 0644, true, 0, 0, 0, "allowed", true, 1},
+      {"bits that allow", 0666, true, 0, 0, 0, "allowed", true, 0},
+      {"no ids", 0644, false, 0, EACCES, EACCES, "denied EACCES cause3", true, 1},
+      {"a check that does not answer here", 0644, true, EPERM, EACCES, EACCES, "denied EACCES cause3", true, 1},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> by[2];
-    for (const bool narrowing : {false, true}) {
-      ScriptedHostCalls host;
-      host.Put("/t", Folder({{"f", DT_REG}}));
-      host.Put("/t/f", c.file);
-      c.script(host);
-      by[narrowing] = Scanned(host, narrowing);
-      EXPECT_NE(host.Asked("openat /t/f PATH"), !narrowing) << "tried by its name only when the sink narrows nothing";
-    }
-    EXPECT_EQ(by[false], by[true]);
+    ScriptedHostCalls host;
+    if (c.ids) host.SetIds(65534, 65534, {100});
+    host.Put("/t", Folder({{"f", DT_REG}}));
+    host.Put("/t/f", OfMode(S_IFREG | c.mode));
+    if (c.f_ok) host.Fail("faccessat2 /t F_OK", c.f_ok);
+    if (c.check) host.Fail("faccessat2 /t/f W_OK", c.check);
+    if (c.open) host.Fail("openat /proc/self/fd/{/t/f} WRONLY", c.open);
+    const std::vector<std::string> lines = Scanned(host, false);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "/t/f kind2 mode" + std::to_string(c.mode) + " | allowed | unknown note10 | " + c.write);
+    EXPECT_EQ(host.Asked("openat /proc/self/fd/{/t/f} WRONLY"), c.opened);
+    std::size_t checks = 0;
+    for (const std::string& line : host.Log()) checks += line.rfind("faccessat2 /t/f", 0) == 0;
+    EXPECT_EQ(checks, c.checks);
+  }
+}
+
+TEST(ListedFile, PermissionBitsForeseeAWriteRefusedByThemOnly) {
+  const engine::ProcessIds nobody{65534, 65534, {100}};
+  const struct {
+    mode_t mode;
+    uid_t uid;
+    gid_t gid;
+    engine::ProcessIds ids;
+    bool refused;
+  } cases[] = {
+      {0644, 0, 0, nobody, true},         {0666, 0, 0, nobody, false},  {0600, 65534, 0, nobody, false},
+      {0466, 65534, 0, nobody, true},     {0446, 0, 100, nobody, true}, {0424, 0, 100, nobody, false},
+      {0424, 0, 65534, nobody, false},    {0442, 0, 100, nobody, true}, {0444, 0, 0, {0, 0, {}}, false},
+  };
+  for (const auto& c : cases) {
+    struct statx status {};
+    status.stx_mode = static_cast<std::uint16_t>(S_IFREG | c.mode);
+    status.stx_uid = c.uid;
+    status.stx_gid = c.gid;
+    EXPECT_EQ(engine::BitsRefuseWrite(status, c.ids), c.refused)
+        << "mode " << std::oct << c.mode << std::dec << " uid " << c.uid << " gid " << c.gid << " as " << c.ids.uid;
   }
 }
 

@@ -61,6 +61,10 @@ std::optional<int> AccessCheck(HostCalls& calls, Reached object, Asked asked, Us
   return std::nullopt;
 }
 
+bool AccessCheckAnswers(HostCalls& calls, int fd) {
+  return FileSystemError(-calls.FaccessAt2(fd, "", F_OK, AT_EMPTY_PATH | AT_EACCESS), kDuring) == 0;
+}
+
 Trial DecideByAccessCheck(HostCalls& calls, Reached object, Asked asked, Trial untried, long fs_type,
                           const struct statx* held) {
   if (object.directory < 0 || !AccessCheckIsLocal(fs_type)) return untried;

@@ -44,6 +44,11 @@ enum class Use {
 /// Throws ProcessShortage for a shortage.
 std::optional<int> AccessCheck(HostCalls& calls, Reached object, Asked asked, Use use);
 
+/// Whether the access check answers at all for the object open at `fd`: asking whether it is
+/// there (F_OK) is allowed. A seccomp filter that refuses the call itself refuses that too.
+/// Throws ProcessShortage.
+bool AccessCheckAnswers(HostCalls& calls, int fd);
+
 /// A right not tried (`untried`, kUnknown with its note) on `object` (open O_PATH, or by name) on a
 /// file system of type `fs_type` (statfs's; negative when unknown), decided where the access
 /// check may decide it: on a local file system (AccessCheckIsLocal) a refusal of the check

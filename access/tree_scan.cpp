@@ -126,11 +126,13 @@ class Scan {
     const Rights& wanted = request_.wanted;
     const auto why_not = [](bool requested) { return requested ? Note::kNone : Note::kNotAskedByOnly; };
     const ListedFileTried tried =
-        TryListedFile(calls_, {frame.fd, frame.mount, self_fds_.ok() ? self_fds_.get() : -1}, name,
-                      {why_not(wanted.read), why_not(wanted.list), why_not(wanted.write)}, fs_types_, AtOnce(frame));
+        TryListedFile(calls_, {frame.fd, frame.mount, self_fds_.ok() ? self_fds_.get() : -1, Ids(frame)},
+                      name, {why_not(wanted.read), why_not(wanted.list), why_not(wanted.write)}, fs_types_,
+                      AtOnce(frame));
     const bool both = tried.outcome == ListedFileTried::Outcome::kTried &&
                       tried.rights.read.answer == Answer::kAllowed && tried.rights.write.answer == Answer::kAllowed;
     both_allowed_in_a_row_ = both ? both_allowed_in_a_row_ + 1 : 0;
+
     ScannedObject object;
     object.path = path_;
     object.depth = frames_.size();
@@ -160,6 +162,18 @@ class Scan {
       return false;
     }
     return mount_points_.HoldsNone(calls_, frame.device, frame.inode);
+  }
+
+  // The ids a listed file's write is foreseen by, read once, where the access check answers in
+  // this scan (asked once, of the folder held); null where either cannot be had.
+  const ProcessIds* Ids(const Frame& frame) {
+    if (!ids_) {
+      ProcessIds ids;
+      const bool known = calls_.GetIds(&ids.uid, &ids.gid, &ids.groups) == 0 && AccessCheckAnswers(calls_, frame.fd);
+      ids_ = known ? std::optional<ProcessIds>(std::move(ids)) : std::optional<ProcessIds>(ProcessIds{});
+      ids_known_ = known;
+    }
+    return ids_known_ ? &*ids_ : nullptr;
   }
 
   // What the request and then the sink say of the rights of `object`.
@@ -469,6 +483,8 @@ class Scan {
   // Files tried by their names in a row that allowed reading and writing, the first ones
   // counted as if they had.
   std::size_t both_allowed_in_a_row_ = 2;
+  std::optional<ProcessIds> ids_;  // once asked (Ids)
+  bool ids_known_ = false;
   std::string path_;
   std::vector<Frame> frames_;
   std::size_t first_open_ = 0;  // frames before it have their descriptor closed
