@@ -10,8 +10,9 @@
 
 /// The JSON value of a right as WriteRightValue writes it for the trial's facts (RightFactsOf),
 /// made the first time a trial with the same fields is met and written as it is after that: the
-/// objects of a tree meet few different trials, and making the texts of an error anew for each
-/// object cost a JSON scan more than a fifth of its CPU.
+/// objects of a tree meet few different trials. Making the texts of each right anew for each
+/// object cost a 200,001-object --json scan as nobody 6-9 % more CPU (least of 5 runs, twice);
+/// as root, where the rights are allowed and have no texts, no difference could be seen.
 class PreparedRights {
  public:
   /// The value for `trial`, one line of UTF-8; valid as long as this.
