@@ -65,6 +65,8 @@ TEST(HostBytesString, OnlyTheNewestLiveStringsOwnTextHasBytes) {
   WindowsDeleteString(older);
   EXPECT_TRUE(HostBytesOfText(text).has_value());  // an older string going leaves the newest
   WindowsDeleteString(newest);
+  // Its place alone, now free, is only compared, never read: what is there is no longer its note.
+  EXPECT_FALSE(HostBytesOfText(text).has_value());
   // Plain strings of every size near its own, one of which the allocator is likely to place
   // where it was.
   for (UINT32 length = 1; length <= 64; ++length) {
