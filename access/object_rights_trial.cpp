@@ -23,7 +23,16 @@ Trial Caused(HostCalls& calls, const OpenedObject& object, Asked asked, const Tr
 // the try is to ask it itself.
 std::optional<long> KeptType(HostCalls& calls, const OpenedObject& object) {
   if (!object.types) return std::nullopt;
-  return object.types->Of(calls, object.fd, object.mount);
+  const std::optional<MountFacts> facts = object.types->Of(calls, object.fd, object.mount);
+  if (!facts) return std::nullopt;
+  return facts->type;
+}
+
+// Whether the object is on a mount the caller knows to be read-only.
+bool OnReadOnlyMount(HostCalls& calls, const OpenedObject& object) {
+  if (!object.types) return false;
+  const std::optional<MountFacts> facts = object.types->Of(calls, object.fd, object.mount);
+  return facts && facts->read_only;
 }
 
 // A link below a scanned tree's top: it is not followed, so nothing of it is tried.
@@ -57,6 +66,7 @@ void TryFile(HostCalls& calls, const OpenedObject& object, const WhyNotTried& wh
                   proc ? TryOpen(calls, object.self_directory, object.self, O_RDONLY) : NotTried(Note::kNoProc));
   });
   rights.write = IfAskedTry(why_not.write, [&] {
+    if (OnReadOnlyMount(calls, object)) return RefusedByReadOnlyMount();
     if (!object.self) return Caused(calls, object, Asked::kWriteFile, NotTried(Note::kNoProc));
     const Trial written = TryWriteFile(calls, object.fd, object.self_directory, object.self, KeptType(calls, object));
     return Caused(calls, object, Asked::kWriteFile, written);
@@ -84,13 +94,17 @@ RightsTried FailedRights(const WhyNotTried& why_not, int error) {
   return {IfAsked(why_not.read, failed), IfAsked(why_not.list, failed), IfAsked(why_not.write, failed)};
 }
 
-std::optional<long> MountTypes::Of(HostCalls& calls, int fd, std::uint64_t mount) {
+std::optional<MountFacts> MountTypes::Of(HostCalls& calls, int fd, std::uint64_t mount) {
+  if (const std::optional<MountFacts> known = Known(mount)) return known;
+  const std::optional<MountFacts> facts = MountFactsOf(calls, fd);
+  if (facts) known_.emplace(mount, *facts);
+  return facts;
+}
+
+std::optional<MountFacts> MountTypes::Known(std::uint64_t mount) const {
   const auto known = known_.find(mount);
-  if (known != known_.end()) return known->second;
-  const long type = FileSystemType(calls, fd);
-  if (type < 0) return std::nullopt;
-  known_.emplace(mount, type);
-  return type;
+  if (known == known_.end()) return std::nullopt;
+  return known->second;
 }
 
 RightsTried TryObjectRights(HostCalls& calls, const OpenedObject& object, const WhyNotTried& why_not,

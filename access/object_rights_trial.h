@@ -38,18 +38,19 @@ inline Trial IfAsked(Note why_not, const Trial& trial) { return why_not == Note:
 /// are not tried. Throws ProcessShortage for a shortage.
 RightsTried FailedRights(const WhyNotTried& why_not, int error);
 
-/// The file system type (statfs's) of each mount met, asked once per mount: it is the same for
-/// every object of a mount (asking it of each object costs 6.4 % of a scan's CPU time on a tree
-/// of 200,000 files).
+/// The facts of each mount met, asked once per mount: they are the same for every object of a
+/// mount (asking them of each object costs 6.4 % of a scan's CPU time on a tree of 200,000 files).
 class MountTypes {
  public:
-  /// The type of the object open at `fd` on the mount of statx's id `mount`, asked of `fd` the
-  /// first time that mount is met; none when it cannot be told (then nothing is remembered, and
-  /// a try that needs it asks it itself). Throws ProcessShortage.
-  std::optional<long> Of(HostCalls& calls, int fd, std::uint64_t mount);
+  /// The facts of the mount of statx's id `mount`, asked of `fd` (an object on it) the first
+  /// time that mount is met; none when they cannot be told (then nothing is remembered, and a
+  /// try that needs them asks them itself). Throws ProcessShortage.
+  std::optional<MountFacts> Of(HostCalls& calls, int fd, std::uint64_t mount);
+  /// The facts of the mount of id `mount` when it was met already; none otherwise.
+  std::optional<MountFacts> Known(std::uint64_t mount) const;
 
  private:
-  std::unordered_map<std::uint64_t, long> known_;
+  std::unordered_map<std::uint64_t, MountFacts> known_;
 };
 
 /// An object open O_PATH and reached, as the trial of its rights needs it.
@@ -87,7 +88,8 @@ class FolderReading {
 ///    either is tried); its list is unknown (kNotAFolder);
 ///  - a link (below a scanned tree's top) is not followed: nothing of it is tried (kLink);
 ///  - a regular file: its read by opening it anew, its write by TryWriteFile, both through
-///    /proc, none without it (kNoProc); its list is unknown (kNotAFolder);
+///    /proc, none without it (kNoProc), except a write on a mount known to be read-only, which is
+///    refused without a try (RefusedByReadOnlyMount); its list is unknown (kNotAFolder);
 ///  - a folder: its read and list as `folder` reads them, then its write by TryWriteDirectory.
 /// Rights are tried in the order read, list, write, except a folder's, whose reading decides.
 /// Throws ProcessShortage.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
 #include <cerrno>
@@ -83,6 +84,15 @@ long FileSystemType(HostCalls& calls, int fd) {
   return static_cast<long>(fs.f_type);
 }
 
+std::optional<MountFacts> MountFactsOf(HostCalls& calls, int fd) {
+  struct statfs fs;
+  if (const int failed = calls.Fstatfs(fd, &fs)) {
+    FileSystemError(-failed, kDuring);
+    return std::nullopt;
+  }
+  return MountFacts{static_cast<long>(fs.f_type), (fs.f_flags & ST_RDONLY) != 0};
+}
+
 Trial TryWriteFile(HostCalls& calls, int fd, int self_directory, const char* self, std::optional<long> fs_type) {
   const long type = fs_type ? *fs_type : FileSystemType(calls, fd);
   if (type < 0) return FailedTrial(static_cast<int>(-type));
@@ -90,12 +100,29 @@ Trial TryWriteFile(HostCalls& calls, int fd, int self_directory, const char* sel
     return DecideByAccessCheck(calls, fd, Asked::kWriteFile, NotTried(Note::kOverlay), type);
   }
   if (type == FUSE_SUPER_MAGIC) return NotTried(Note::kFuse);
-  const Trial written = TryOpen(calls, self_directory, self, O_WRONLY);
-  if (written.answer != Answer::kDenied || written.error != EPERM) return written;
-  const Trial appended = TryOpen(calls, self_directory, self, O_WRONLY | O_APPEND);
+  int opened = -1;
+  const Trial written = OpenForWriting(calls, self_directory, self, 0, &opened);
+  if (opened >= 0) calls.Close(opened);
+  return written;
+}
+
+Trial OpenForWriting(HostCalls& calls, int directory, const char* path, int flags, int* opened) {
+  *opened = -1;
+  Descriptor plain(calls, calls.OpenAt(directory, path, O_WRONLY | flags | kReopen));
+  if (plain.ok() || plain.error() != EPERM) {
+    const Trial written = plain.ok() ? Allowed() : FailedTrial(plain.error());
+    *opened = plain.get();
+    plain.Release();
+    return written;
+  }
+  Descriptor appending(calls, calls.OpenAt(directory, path, O_WRONLY | O_APPEND | flags | kReopen));
   // An append refused too says why itself: the first refusal only asked for appending.
-  if (appended.answer == Answer::kDenied) return appended;
-  if (appended.answer != Answer::kAllowed) return written;
+  if (!appending.ok()) {
+    const Trial appended = FailedTrial(appending.error());
+    return appended.answer == Answer::kDenied ? appended : FailedTrial(EPERM);
+  }
+  *opened = appending.get();
+  appending.Release();
   return {Answer::kAllowed, 0, Note::kAppendOnly};
 }
 

@@ -1,6 +1,7 @@
 // The tries of one object already open O_PATH, shared by a path's try and a tree's scan.
 #pragma once
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,13 @@
 #include "access/trial.h"
 
 namespace engine {
+
+/// What a mount's file system is (statfs's type) and whether it is read-only (ST_RDONLY: the
+/// mount or its file system), the same for every object of the mount.
+struct MountFacts {
+  long type = 0;
+  bool read_only = false;
+};
 
 /// The answer of a right that was allowed.
 inline Trial Allowed() { return {Answer::kAllowed, 0, Note::kNone}; }
@@ -55,6 +63,13 @@ Trial TryWriteDirectory(HostCalls& calls, int fd, std::optional<long> fs_type = 
 /// another file of the same mount), else asked of `fd`.
 Trial TryWriteFile(HostCalls& calls, int fd, int self_directory, const char* self, std::optional<long> fs_type = {});
 
+/// Opens `path` relative to `directory` for writing with `flags` added, never creating,
+/// truncating, blocking or taking a terminal; when that is refused with EPERM, for appending (a
+/// file that may only be appended to), whose own refusal is then the answer. The answer
+/// (kAppendOnly when only appending was allowed), and into `*opened` the descriptor of the open
+/// allowed, which the caller closes (-1 when none was).
+Trial OpenForWriting(HostCalls& calls, int directory, const char* path, int flags, int* opened);
+
 /// Without the kernel's /proc, the folder of `device` and `inode` opened again for reading as
 /// `name` relative to `directory` (links in its last segment followed only when `follow`): that
 /// asks its read right alone, as a reopen through /proc would, where "." of it would ask its
@@ -66,5 +81,14 @@ int ReopenFolderByName(HostCalls& calls, int directory, const char* name, bool f
 /// The file system type (statfs's f_type) of the object open at `fd`, or -errno. Throws
 /// ProcessShortage for a shortage.
 long FileSystemType(HostCalls& calls, int fd);
+
+/// The file system type of the object open at `fd` and whether its mount is read-only (statfs's
+/// ST_RDONLY, set for a read-only mount and for a read-only file system alike); none when statfs
+/// fails. Throws ProcessShortage for a shortage.
+std::optional<MountFacts> MountFactsOf(HostCalls& calls, int fd);
+
+/// A write to a regular file on a read-only mount: refused (EROFS) without a try, as every open
+/// for writing there is, whatever else would refuse it too.
+inline Trial RefusedByReadOnlyMount() { return {Answer::kDenied, EROFS, Note::kNone, Cause::kReadOnlyFileSystem}; }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #include "access/tree_scan.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
@@ -14,11 +16,14 @@
 #include "access/descriptor.h"
 #include "access/directory_reader.h"
 #include "access/errors.h"
+#include "access/listed_file_trial.h"
+#include "access/mount_point_folders.h"
 #include "access/mount_table.h"
 #include "access/object_rights_trial.h"
 #include "access/object_trials.h"
 #include "access/proc_self.h"
 #include "access/refusal_cause.h"
+#include "access/walked_entries.h"
 
 namespace engine {
 namespace {
@@ -37,7 +42,7 @@ struct Frame {
   dev_t device = 0;
   ino_t inode = 0;
   std::uint64_t mount = 0;
-  std::vector<std::string> names;
+  WalkedEntries entries;
   std::size_t next = 0;
   std::size_t path_size = 0;  // the length of the folder's own path
   // The folders walked in it so far, by device, inode and mount: one met again under another name
@@ -65,7 +70,8 @@ class Scan {
         end_(end),
         // Held for the whole scan: each reopen then looks up one name, not the four of
         // "/proc/self/fd/N" (8.7 % of a scan's CPU time on a tree of 200,000 objects).
-        self_fds_(calls, ProcIsTheKernels(calls) ? calls.OpenAt(AT_FDCWD, "/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC) : -EBADF) {}
+        self_fds_(calls, ProcIsTheKernels(calls) ? calls.OpenAt(AT_FDCWD, "/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC) : -EBADF),
+        files_by_name_(!sink.NarrowsRights()) {}
 
   ~Scan() {
     for (const Frame& frame : frames_) {
@@ -86,22 +92,24 @@ class Scan {
     if (!Visit(fd, 0, std::nullopt, AT_FDCWD, top.c_str())) return end_;
     while (!frames_.empty()) {
       Frame& frame = frames_.back();
-      if (frame.next == frame.names.size()) {
+      if (frame.next == frame.entries.size()) {
         if (!Leave()) break;
         continue;
       }
-      const std::string& name = frame.names[frame.next++];
+      const char* name = frame.entries.Name(frame.next);
+      const unsigned char type = frame.entries.Type(frame.next++);
       path_.resize(frame.path_size);
       if (path_.empty() || path_.back() != '/') path_.push_back('/');
       path_.append(name);
-      if (request_.excluded.count(path_) != 0) {
+      if (!request_.excluded.empty() && request_.excluded.count(path_) != 0) {
         sink_.LeftOut(path_);
         continue;
       }
       if (sink_.Interrupted()) return Interrupted();
+      if (type == DT_REG && files_by_name_ && VisitedByName(frame, name)) continue;
       const std::uint64_t mount = frame.mount;
-      const int child = calls_.OpenAt(frame.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-      Visit(child, frames_.size(), mount, frame.fd, name.c_str());
+      const int child = calls_.OpenAt(frame.fd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      Visit(child, frames_.size(), mount, frame.fd, name);
     }
     return end_;
   }
@@ -110,6 +118,48 @@ class Scan {
   ScanEnd Interrupted() {
     end_.complete = false;
     return end_;
+  }
+
+  // Tries `name` in the deepest folder, `frame`, listed as a regular file, by its name
+  // (TryListedFile) and hands it to the sink; false when it is to be tried as any other object.
+  bool VisitedByName(const Frame& frame, const char* name) {
+    const Rights& wanted = request_.wanted;
+    const auto why_not = [](bool requested) { return requested ? Note::kNone : Note::kNotAskedByOnly; };
+    const ListedFileTried tried =
+        TryListedFile(calls_, {frame.fd, frame.mount, self_fds_.ok() ? self_fds_.get() : -1}, name,
+                      {why_not(wanted.read), why_not(wanted.list), why_not(wanted.write)}, fs_types_, AtOnce(frame));
+    const bool both = tried.outcome == ListedFileTried::Outcome::kTried &&
+                      tried.rights.read.answer == Answer::kAllowed && tried.rights.write.answer == Answer::kAllowed;
+    both_allowed_in_a_row_ = both ? both_allowed_in_a_row_ + 1 : 0;
+    ScannedObject object;
+    object.path = path_;
+    object.depth = frames_.size();
+    switch (tried.outcome) {
+      case ListedFileTried::Outcome::kByPath: return false;
+      case ListedFileTried::Outcome::kUnreached: Unreached(object, tried.error); return true;
+      case ListedFileTried::Outcome::kTried: break;
+    }
+    const struct statx& raw = tried.status;
+    Describe(object, {raw.stx_mode, raw.stx_uid, raw.stx_gid, makedev(raw.stx_dev_major, raw.stx_dev_minor),
+                      raw.stx_ino, raw.stx_mnt_id},
+             object.depth, frame.mount);
+    object.read = tried.rights.read;
+    object.list = tried.rights.list;
+    object.write = tried.rights.write;
+    Hand(object);
+    return true;
+  }
+
+  // Whether a file listed in `frame` may be opened for reading and writing at once: both are
+  // asked, the last two files tried allowed both (where they did not, the next one seldom does,
+  // and a refused open is one call more), and the name is on the folder's mount, known writable.
+  bool AtOnce(const Frame& frame) {
+    if (both_allowed_in_a_row_ < 2 || !request_.wanted.read || !request_.wanted.write) return false;
+    const std::optional<MountFacts> facts = fs_types_.Known(frame.mount);
+    if (!facts || facts->read_only || facts->type == OVERLAYFS_SUPER_MAGIC || facts->type == FUSE_SUPER_MAGIC) {
+      return false;
+    }
+    return mount_points_.HoldsNone(calls_, frame.device, frame.inode);
   }
 
   // What the request and then the sink say of the rights of `object`.
@@ -246,8 +296,8 @@ class Scan {
     // The errno of reading the entries of the folder open at `listing`: all of them, kept, for
     // a folder to enter; one batch, enough to tell it can be read, for any other.
     int ReadNames(int listing) {
-      const auto keep = [&](const char* name, unsigned char) {
-        if (enter_) frame.names.emplace_back(name);
+      const auto keep = [&](const char* name, unsigned char type) {
+        if (enter_) frame.entries.Add(name, type);
       };
       return FileSystemError(ReadEntries(scan_.calls_, listing, keep, !enter_), kDuring);
     }
@@ -281,7 +331,7 @@ class Scan {
   // Holds the folder just handed over, open at `held`, as the deepest folder, with `frame`'s
   // entries in name-byte order.
   void Enter(Descriptor& held, const Status& status, Frame&& frame) {
-    std::sort(frame.names.begin(), frame.names.end());
+    frame.entries.Sort();
     frame.device = status.device;
     frame.inode = status.inode;
     frame.mount = status.mount;
@@ -415,9 +465,16 @@ class Scan {
   const Descriptor self_fds_;  // /proc/self/fd, where each object is reopened by its number
   MountTypes fs_types_;
   MountTable mounts_;
+  MountPointFolders mount_points_;
+  // Files tried by their names in a row that allowed reading and writing, the first ones
+  // counted as if they had.
+  std::size_t both_allowed_in_a_row_ = 2;
   std::string path_;
   std::vector<Frame> frames_;
   std::size_t first_open_ = 0;  // frames before it have their descriptor closed
+  // Whether a file listed as regular is tried by its name: only when the sink wants the same
+  // rights of every object, since the name is opened before the sink could be asked.
+  const bool files_by_name_;
 };
 
 }  // namespace

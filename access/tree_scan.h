@@ -63,6 +63,10 @@ class ScanSink {
     (void)object;
     return {};
   }
+  /// Whether Wanted may answer objects differently. When it does not (the default), a file the
+  /// folder's reading lists as regular is opened by its name before Wanted could be asked of it,
+  /// and Wanted is not asked of it.
+  virtual bool NarrowsRights() const { return false; }
   /// One object, in the order of the walk, after Wanted.
   virtual void Found(const ScannedObject& object) = 0;
   /// The folder walked at `path` was no longer at its name when its walk ended (renamed,

@@ -88,7 +88,7 @@ void SmallTree(ScriptedHostCalls& h) {
   h.Put("/t/link", OfMode(S_IFLNK | 0777, "../elsewhere"));
   h.Put("/t/fifo", OfMode(S_IFIFO | 0600));
   h.Put("/t/shut", Folder({{"secret", DT_REG}}));
-  h.Fail("openat /t/shut/secret PATH NOFOLLOW", EACCES);
+  h.FailBelow("/t/shut", EACCES);
 }
 
 TEST(ScanTree, VisitsEachFolderBeforeItsEntriesInNameOrderAndFollowsNoLinkBelowTheTop) {

@@ -144,7 +144,8 @@ void Tree(ScriptedHostCalls& h, bool later) {
     h.Put("/t/b", File());
     h.Put("/t/bb", Folder({{"y", DT_REG}}));
     h.Put("/t/bb/y", File());
-    h.Fail("openat /proc/self/fd/{/t/e} WRONLY", EROFS);
+    h.Fail("openat /t/e WRONLY NOFOLLOW", EROFS);  // as a name listed in /t
+    h.Fail("openat /proc/self/fd/{/t/e} WRONLY", EROFS);  // as a path given
   }
   h.Put("/t/a", File());
   h.Put("/t/b.c", File());  // walked after /t/b/x, though "." is below "/" as a byte

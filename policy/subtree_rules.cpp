@@ -136,6 +136,8 @@ class TreeWalk final : public engine::ScanSink {
     End(point, engine::ScanTree(calls_, point, request_, *this).complete);
   }
 
+  bool NarrowsRights() const override { return true; }
+
   engine::Rights Wanted(const engine::ScannedObject& object) override {
     for (auto& stack : deciding_) {
       while (!stack.empty() && !stack.back().above && stack.back().depth >= object.depth) stack.pop_back();

@@ -52,7 +52,7 @@ TEST(WriteJsonScan, ARunThatRunsShortEndsWithWholeLinesAndTheEndRecord) {
   } cases[] = {
       {"while a location is tried", "openat /loc PATH",
        {L"begin", L"{\"type\": \"end\", \"complete\": false, \"objects\": 0, \"written\": 0, \"unlisted\": 0}"}},
-      {"while an object is tried", "openat /t/b PATH NOFOLLOW",
+      {"while an object is tried", "openat /t/b RDONLY NOFOLLOW",
        {L"begin", L"location", L"entry", L"entry",
         L"{\"type\": \"end\", \"complete\": false, \"objects\": 2, \"written\": 2, \"unlisted\": 0}"}},
   };

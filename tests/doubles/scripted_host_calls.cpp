@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,13 @@ ScriptedHostCalls::ScriptedHostCalls() {
 ScriptedHostCalls::Object& ScriptedHostCalls::Put(const std::string& path, Object object) {
   if (object.inode == 0) object.inode = objects_.size() + 1000;
   return objects_[path] = std::move(object);
+}
+
+std::vector<int> ScriptedHostCalls::FlagsOf(const std::string& key) const {
+  std::vector<int> flags;
+  const auto [first, last] = flags_.equal_range(key);
+  for (auto at = first; at != last; ++at) flags.push_back(at->second);
+  return flags;
 }
 
 bool ScriptedHostCalls::Asked(const std::string& prefix) const {
@@ -90,6 +98,11 @@ const ScriptedHostCalls::Object* ScriptedHostCalls::Find(const std::string& name
 }
 
 int ScriptedHostCalls::Answer(const std::string& key, int result) {
+  for (const auto& [folder, error] : failures_below_) {
+    const std::size_t at = key.find(" " + folder);
+    const std::string_view after = at == std::string::npos ? "" : std::string_view(key).substr(at + 1 + folder.size());
+    if (at != std::string::npos && after != "." && !after.starts_with(". ")) result = -error;
+  }
   const auto failure = failures_.find(key);
   if (failure != failures_.end()) result = -failure->second;
   log_.push_back(key + " = " + (result < 0 ? std::string(strerrorname_np(-result)) : std::to_string(result)));
@@ -99,10 +112,12 @@ int ScriptedHostCalls::Answer(const std::string& key, int result) {
 int ScriptedHostCalls::OpenAt(int directory, const char* path, int flags, mode_t) {
   std::string where = Where(directory, path);
   const std::string key = "openat " + where + " " + FlagsName(flags);
+  flags_.emplace(key, flags);
   if (const auto redirect = redirects_.find(key); redirect != redirects_.end()) where = redirect->second;
   const Object* object = Find(where);
   int result = object ? 0 : -ENOENT;
   if (object && (flags & O_DIRECTORY) && (flags & O_TMPFILE) != O_TMPFILE && !S_ISDIR(object->mode)) result = -ENOTDIR;
+
   if (result == 0) result = next_fd_;
   result = Answer(key, result);
   if (result < 0) return result;
@@ -162,6 +177,7 @@ int ScriptedHostCalls::Fstatfs(int fd, struct statfs* status) {
   if (result == 0) {
     *status = {};
     status->f_type = object->fs_type;
+    if (object->read_only) status->f_flags = ST_RDONLY;
   }
   return result;
 }

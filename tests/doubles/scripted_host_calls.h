@@ -28,6 +28,7 @@ class ScriptedHostCalls final : public engine::HostCalls {
     gid_t gid = 0;
     std::string content;  ///< what read(2) gives; a link's target for readlinkat of the open link
     std::uint64_t attributes = 0;  ///< statx's stx_attributes (STATX_ATTR_IMMUTABLE, …); all of them known
+    bool read_only = false;        ///< statfs's ST_RDONLY: its mount is read-only
   };
 
   /// /proc/self/fd is the kernel's unless the script says otherwise.
@@ -38,6 +39,9 @@ class ScriptedHostCalls final : public engine::HostCalls {
   Object& Put(const std::string& path, Object object);
   /// Makes every call whose key (as Log shows it, without the result) is `key` fail with `error`.
   void Fail(const std::string& key, int error) { failures_[key] = error; }
+  /// Makes every call that names a path below `folder` by its name, "." of it aside, fail with
+  /// `error`: a folder that cannot be searched (EACCES) refuses every look-up of a name in it.
+  void FailBelow(const std::string& folder, int error) { failures_below_[folder + "/"] = error; }
   /// Makes every open, or statx by name, whose key is `key` reach the object at `other` instead:
   /// a path swapped for another object between two looks at it. A statx by name that does not
   /// follow a link has the key "statx PATH NOFOLLOW".
@@ -56,6 +60,8 @@ class ScriptedHostCalls final : public engine::HostCalls {
   const std::vector<std::string>& Log() const { return log_; }
   /// Whether a call whose key starts with `prefix` was made.
   bool Asked(const std::string& prefix) const;
+  /// The flags of every open whose key is `key`, in order.
+  std::vector<int> FlagsOf(const std::string& key) const;
   /// Descriptors open now, and the most open at once.
   std::size_t OpenNow() const { return open_.size(); }
   std::size_t MostOpen() const { return most_open_; }
@@ -90,6 +96,8 @@ class ScriptedHostCalls final : public engine::HostCalls {
   std::optional<Ids> ids_;
   std::map<std::string, Object> objects_;
   std::map<std::string, int> failures_;
+  std::map<std::string, int> failures_below_;
+  std::multimap<std::string, int> flags_;  // the flags of each open, by its key
   std::set<std::string> links_;
   std::map<std::string, std::string> redirects_;
   std::map<int, std::string> open_;  // descriptor → the object's name
