@@ -65,8 +65,9 @@ class TextModeOutput final : public std::wstreambuf {
 
   // A text that is exactly a string made from host bytes is written as those bytes, which are
   // what encoding it gives where every unit carrying a host byte is written as that byte (a file
-  // or a pipe): a listing's line is then copied, not decoded and encoded again. Saves a fifth of
-  // the CPU time of listing 100,000 Japanese names (bench/listing_bench.sh).
+  // or a pipe): a listing's line is then copied, not encoded again. Listing 100,000 Japanese
+  // names takes 19 % fewer instructions (callgrind: 234 M before, 189 M after) and its CPU time
+  // went from 1.08x the floor's to 1.03x (bench/listing_bench.sh 100000, to a pipe).
   std::streamsize xsputn(const wchar_t* text, std::streamsize count) override {
     const std::wstring_view units(text, static_cast<std::size_t>(count));
     const std::optional<std::string_view> bytes =
