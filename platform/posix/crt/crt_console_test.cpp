@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -7,8 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <vector>
 
 #include "platform/crt.h"
+#include "platform/posix/common/host_name_cases.h"
+#include "platform/posix/common/host_text.h"
+#include "platform/posix/runtime/host_bytes_string.h"
 #include "tests/doubles/scratch_dir.h"
 
 namespace {
@@ -102,6 +109,117 @@ TEST(CrtConsoleDeathTest, AUnitPutIntoAnAlmostFullBufferIsWrittenWhole) {
 // A reader of a pipe gets each line in one piece, as line-oriented readers expect.
 TEST(CrtConsoleDeathTest, EachFlushedLineIsOneWrite) {
   EXPECT_EXIT(WriteLinesOneWriteEach(), testing::ExitedWithCode(0), "");
+}
+
+// The path of each name of the table under `prefix`, as a listing makes it.
+HSTRING MadePath(const platform_posix::HostText& prefix, const std::string& name) {
+  HSTRING path = nullptr;
+  if (platform_posix::MakeHostBytesString(prefix, name, &path) != S_OK) std::_Exit(3);
+  return path;
+}
+
+// Puts into standard output in text mode, now on `fd`, the path of each name of the table under
+// `prefix` (all of them, or the first `count`), each a line put as the dialogue puts a listing's
+// line: `exact`, the very text of the string made from the host bytes; otherwise a copy of that
+// text, which the stream can only encode. Exits 0.
+[[noreturn]] void PutListingLines(int fd, const std::string& prefix, bool exact, std::size_t count) {
+  if (dup2(fd, STDOUT_FILENO) < 0 || !std::setlocale(LC_ALL, "C.UTF-8")) std::_Exit(3);
+  _setmode(_fileno(stdout), _O_TEXT);
+  std::wstreambuf* out = std::wcout.rdbuf();
+  const platform_posix::HostText folder(prefix);
+  for (std::size_t i = 0; i < count && i < std::size(platform_posix::kHostNameCases); ++i) {
+    const HSTRING path = MadePath(folder, platform_posix::kHostNameCases[i].bytes);
+    UINT32 length = 0;
+    const wchar_t* text = WindowsGetStringRawBuffer(path, &length);
+    const std::wstring copy(text, length);
+    out->sputn(exact ? text : copy.c_str(), length);
+    out->sputc(L'\n');
+    out->pubsync();
+    WindowsDeleteString(path);
+  }
+  std::_Exit(0);
+}
+
+// What PutListingLines must write: each path encoded as standard output encodes wide text.
+std::string EncodedLines(const std::string& prefix, platform_posix::Unencodable policy, std::size_t count) {
+  std::string lines;
+  for (std::size_t i = 0; i < count && i < std::size(platform_posix::kHostNameCases); ++i) {
+    lines += *platform_posix::HostBytesFromWide(
+                 platform_posix::WideFromHostBytes(prefix + platform_posix::kHostNameCases[i].bytes), policy) +
+             "\n";
+  }
+  return lines;
+}
+
+const std::string kPrefixes[] = {"/tmp/listing/", "/tmp/\xFF\xE3\x83/", std::string(70000, 'p') + "/"};
+constexpr std::size_t kAll = SIZE_MAX;
+
+// A listing's line written as the host bytes it was read as is, byte for byte, what encoding
+// its text gives to a file: for every kind of name, under a folder whose own bytes are not UTF-8
+// too, and on lines longer than the stream's buffer.
+TEST(CrtConsoleDeathTest, AListingLineReachesAFileAsItsTextEncodes) {
+  ScratchDir dir;
+  for (const std::string& prefix : kPrefixes) {
+    std::string written[2];
+    for (const bool exact : {true, false}) {
+      const std::string file = dir / "out";
+      const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ASSERT_GE(fd, 0);
+      EXPECT_EXIT(PutListingLines(fd, prefix, exact, kAll), testing::ExitedWithCode(0), "");
+      close(fd);
+      written[exact] = ScratchDir::ReadFile(file);
+    }
+    const std::string expected = EncodedLines(prefix, platform_posix::Unencodable::kHostByteOrQuestionMark, kAll);
+    EXPECT_EQ(written[true], expected) << prefix.size();
+    EXPECT_EQ(written[false], expected) << prefix.size();
+  }
+}
+
+// Drains what is waiting at `fd` without blocking.
+std::string ReadWaiting(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+  return bytes;
+}
+
+// Through a pipe the same; on a terminal, where a host byte is "?" and never goes out as it is
+// (it could be a C1 control), the bytes a line was read as are not used.
+TEST(CrtConsoleDeathTest, AListingLineReachesAPipeAndATerminalAsItsTextEncodes) {
+  const std::size_t count = std::size(platform_posix::kHostNameCases);
+  for (const std::string& prefix : {kPrefixes[0], kPrefixes[1]}) {
+    for (const bool exact : {true, false}) {
+      int pipe_ends[2];
+      ASSERT_EQ(pipe2(pipe_ends, O_NONBLOCK), 0);
+      EXPECT_EXIT(PutListingLines(pipe_ends[1], prefix, exact, count), testing::ExitedWithCode(0), "");
+      close(pipe_ends[1]);
+      EXPECT_EQ(ReadWaiting(pipe_ends[0]),
+                EncodedLines(prefix, platform_posix::Unencodable::kHostByteOrQuestionMark, count))
+          << "pipe " << exact;
+      close(pipe_ends[0]);
+
+      // A terminal in raw mode, so that what arrives is what was written; a few names, well
+      // within what it holds unread.
+      const std::size_t few = 8;
+      const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_GE(terminal, 0);
+      ASSERT_EQ(grantpt(terminal), 0);
+      ASSERT_EQ(unlockpt(terminal), 0);
+      const int side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+      ASSERT_GE(side, 0);
+      termios raw{};
+      ASSERT_EQ(tcgetattr(side, &raw), 0);
+      cfmakeraw(&raw);
+      ASSERT_EQ(tcsetattr(side, TCSANOW, &raw), 0);
+      EXPECT_EXIT(PutListingLines(side, prefix, exact, few), testing::ExitedWithCode(0), "");
+      fcntl(terminal, F_SETFL, O_NONBLOCK);
+      EXPECT_EQ(ReadWaiting(terminal), EncodedLines(prefix, platform_posix::Unencodable::kQuestionMark, few))
+          << "terminal " << exact;
+      close(side);
+      close(terminal);
+    }
+  }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cwchar>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,10 +13,10 @@
 
 #include "access/directory_reader.h"
 #include "platform/posix/runtime/async_operation.h"
+#include "platform/posix/runtime/host_bytes_string.h"
 #include "platform/posix/storage/directory_scan.h"
 #include "platform/posix/common/errno_table.h"
 #include "platform/posix/common/host_path.h"
-#include "platform/posix/common/host_text.h"
 #include "platform/posix/common/process_end.h"
 #include "platform/posix/common/runtime_object.h"
 #include "platform/posix/common/unique_descriptor.h"
@@ -25,33 +24,10 @@
 namespace platform_posix {
 namespace {
 
-// A string handle holding `prefix` followed by the wide form of `bytes`. A name is decoded on
-// the stack (a heap block only for one longer than any a file system gives) and copied once into
-// the handle, whose length must be known before it is made.
-HRESULT MakePathString(std::wstring_view prefix, std::string_view bytes, HSTRING* path) {
-  if (!path) return E_POINTER;
-  *path = nullptr;
-  constexpr std::size_t kOnStack = 512;
-  wchar_t on_stack[kOnStack];
-  std::unique_ptr<wchar_t[]> on_heap;
-  wchar_t* decoded = on_stack;
-  if (bytes.size() > kOnStack) {
-    on_heap = std::make_unique_for_overwrite<wchar_t[]>(bytes.size());
-    decoded = on_heap.get();
-  }
-  const auto units = static_cast<std::size_t>(DecodeHostBytes(bytes, decoded) - decoded);
-  PWSTR text = nullptr;
-  HSTRING_BUFFER buffer = nullptr;
-  WindowsPreallocateStringBuffer(static_cast<UINT32>(prefix.size() + units), &text, &buffer);
-  std::wmemcpy(text, prefix.data(), prefix.size());
-  std::wmemcpy(text + prefix.size(), decoded, units);
-  return WindowsPromoteStringBuffer(buffer, path);
-}
-
 // One listing's names and the folder they are in, shared by its view and the items it makes.
 struct ListedNames {
-  std::string folder;          // host bytes
-  std::wstring folder_prefix;  // the folder's wide text and one "/", what every item's path starts with
+  std::string folder;  // host bytes
+  HostText folder_prefix{std::string()};  // the folder's shown path and one "/": every item's path starts with it
   EntryNames names;
 };
 
@@ -62,7 +38,7 @@ class ListedEntry : public RuntimeObject<Item, IStorageItem> {
   ListedEntry(std::shared_ptr<const ListedNames> listed, UINT32 index) : listed_(std::move(listed)), index_(index) {}
 
   HRESULT get_Path(HSTRING* path) override {
-    return MakePathString(listed_->folder_prefix, listed_->names[index_], path);
+    return MakeHostBytesString(listed_->folder_prefix, listed_->names[index_], path);
   }
 
  protected:
@@ -159,7 +135,7 @@ class StorageFolder final : public RuntimeObject<IStorageFolder, IStorageItem> {
         directory_(std::move(directory)),
         left_over_(std::make_shared<LeftOverEntries>()) {}
 
-  HRESULT get_Path(HSTRING* path) override { return MakePathString(L"", shown_, path); }
+  HRESULT get_Path(HSTRING* path) override { return MakeHostBytesString(HostText(std::string()), shown_, path); }
   HRESULT GetFoldersAsync(IAsyncOperation<IVectorView<IStorageFolder*>*>** operation) override {
     return StartListing<IStorageFolder>(operation);
   }
@@ -187,8 +163,9 @@ class StorageFolder final : public RuntimeObject<IStorageFolder, IStorageItem> {
             listed->names = std::move(kSubfolders ? entries.subfolders : entries.files);
             left_over->Keep(!kSubfolders, std::move(kSubfolders ? entries.files : entries.subfolders));
           }
-          listed->folder_prefix = WideFromHostBytes(shown);
-          if (listed->folder_prefix.empty() || listed->folder_prefix.back() != L'/') listed->folder_prefix.push_back(L'/');
+          std::string prefix = shown;  // a "/" is one unit of its own, whatever comes before it
+          if (prefix.empty() || prefix.back() != '/') prefix.push_back('/');
+          listed->folder_prefix = HostText(std::move(prefix));
           listed->folder = std::move(path);
           return AsyncOutcome<View>::Success(new EntryView<Item>(std::move(listed)));
         },

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 
 #include "platform/com_ptr.h"
 #include "platform/implements.h"
+#include "platform/posix/common/host_bytes_note.h"
+#include "platform/posix/common/host_name_cases.h"
+#include "platform/posix/common/host_text.h"
 #include "platform/posix/common/live_objects.h"
 #include "platform/posix/common/worker.h"
 #include "tests/doubles/scratch_dir.h"
@@ -159,6 +163,51 @@ TEST_F(SinglePassListing, ASubfolderFoundByAListingListsItsOwnEntries) {
   ASSERT_TRUE(found);
   EXPECT_EQ(Files(found.Get()), (Listed{{dir_ / "one/sub/inner"}}));
   EXPECT_EQ(Subfolders(found.Get()), (Listed{}));
+}
+
+// Each item's path keeps the bytes it was read as, the folder's shown path, one "/" and the
+// name, which are what its text encodes back to: for every kind of name a folder can hold,
+// under a shown path with and without its own "/" and one that is not UTF-8.
+TEST(StorageItemPaths, EachPathKeepsTheBytesItsTextDecodesFrom) {
+  ScratchDir dir;
+  const std::string folder = dir.MakeDir("listed\xE9");
+  std::vector<std::string> names;
+  for (const platform_posix::HostNameCase& c : platform_posix::kHostNameCases) {
+    if (c.bytes.empty() || c.bytes.find_first_of(std::string("/\0", 2)) != std::string::npos) continue;
+    names.push_back(c.bytes);
+    dir.MakeFile("listed\xE9/" + c.bytes);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& shown : {folder, folder + "/"}) {
+    ComPtr<IStorageFolder> opened;
+    ASSERT_EQ(platform_posix::OpenFolder(folder, shown, opened.GetAddressOf()), S_OK);
+    const auto listed = ListOnce<IStorageFile>(opened.Get());
+    ASSERT_TRUE(listed.view);
+    UINT32 size = 0;
+    listed.view->get_Size(&size);
+    ASSERT_EQ(size, names.size());
+    std::vector<std::string> kept;
+    for (UINT32 i = 0; i < size; ++i) {
+      ComPtr<IStorageFile> item;
+      listed.view->GetAt(i, item.GetAddressOf());
+      ComPtr<IStorageItem> storage_item;
+      item.As(&storage_item);
+      HSTRING path = nullptr;
+      storage_item->get_Path(&path);
+      UINT32 length = 0;
+      const wchar_t* text = WindowsGetStringRawBuffer(path, &length);
+      const std::optional<std::string_view> bytes = platform_posix::HostBytesOfText({text, length});
+      ASSERT_TRUE(bytes.has_value()) << i;
+      EXPECT_EQ(std::wstring_view(text, length), platform_posix::WideFromHostBytes(*bytes));
+      kept.emplace_back(*bytes);
+      WindowsDeleteString(path);
+    }
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> expected;
+    for (const std::string& name : names) expected.push_back(folder + "/" + name);
+    EXPECT_EQ(kept, expected) << shown;
+  }
+  platform_posix::StopWorker();
 }
 
 }  // namespace
