@@ -35,16 +35,6 @@ std::wstring FileText(const std::string& name) {
   return name == "-" ? std::wstring(StandardInputName) : TextOfHostBytes(name);
 }
 
-// The UTF-8 of `text`, JSON this process wrote, for the baseline's reader to compare.
-std::string Utf8Of(const std::wstring& text) {
-  const int length = static_cast<int>(text.size());
-  if (length == 0) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), length, bytes.data(), size, nullptr, nullptr);
-  return bytes;
-}
-
 ObjectState StateNow(engine::Kind kind, const engine::Trial& read, const engine::Trial& list,
                      const engine::Trial& write) {
   ObjectState state;
@@ -321,12 +311,12 @@ RunEnd CompareReport(engine::HostCalls& calls, const Baseline& baseline) {
 // Says on standard error when another process than this one saved `baseline`, naming what
 // differs: a right gained or lost may then be the process's, not the system's.
 void SayWhenAnotherProcessSaved(engine::HostCalls& calls, const Baseline& baseline, const std::string& name) {
-  std::wstringbuf now;
+  std::string now;
   JsonStream json(now);
   json.BeginObject(JsonStream::Layout::kOneLine);
   WriteProcess(json, engine::ReadProcessIdentity(calls));
   json.EndObject();
-  const std::vector<std::string> differ = baseline.ProcessDifferences(Utf8Of(now.str()));
+  const std::vector<std::string> differ = baseline.ProcessDifferences(now);
   if (differ.empty()) return;
   std::wstring members;
   for (const std::string& member : differ) members += (members.empty() ? L"" : L", ") + TextOfHostBytes(member);

@@ -43,6 +43,20 @@ std::wstring TextOfHostBytes(std::string_view bytes) {
   return text;
 }
 
+void AppendConsoleSafeHostBytes(std::string_view bytes, std::string* out) {
+  // What is left once made safe is scalar values alone, which the platform's one encoder writes
+  // as UTF-8, four bytes a unit at most.
+  const std::wstring safe = ConsoleSafeText(TextOfHostBytes(bytes), true);
+  if (safe.empty()) return;
+  CHECK_INVARIANT(safe.size() <= INT_MAX / 4);
+  const int length = static_cast<int>(safe.size());
+  const std::size_t start = out->size();
+  out->resize(start + safe.size() * 4);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, safe.data(), length, out->data() + start, length * 4, nullptr,
+                                       nullptr);
+  out->resize(start + static_cast<std::size_t>(size > 0 ? size : 0));
+}
+
 namespace {
 
 // Marks the units of `out` that steer a terminal; all of them are Unicode.

@@ -21,6 +21,10 @@ bool ConsoleIsTerminal();
 /// `text` otherwise: a program reading a file or a pipe gets every name as it is.
 std::wstring ConsoleSafeText(std::wstring_view text, bool terminal);
 
+/// Appends host bytes (a path, a name) to `*out` as UTF-8, as a terminal may receive them: the
+/// bytes of ConsoleSafeText(TextOfHostBytes(bytes), true), which are all UTF-8.
+void AppendConsoleSafeHostBytes(std::string_view bytes, std::string* out);
+
 /// Host bytes (a path, a name) as text for a wide stream: each byte that is not UTF-8 kept as the
 /// unit that carries it, which the stream writes back as that byte. The script modes hold host
 /// bytes and show them through this one conversion, at their output.

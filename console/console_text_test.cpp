@@ -70,3 +70,34 @@ TEST(CheckedText, WideTextWithAUnitThatCarriesAHostByteIsItsBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes that decode, one at a time and together, into each kind of character the check tells
+// apart: every ASCII byte, UTF-8 that is and is not safe, and bytes that are not UTF-8.
+std::vector<std::string> OddNames() {
+  std::vector<std::string> names = {"/tmp/plain",   "テンプ/x",        "c1\xC2\x80\xC2\x9B", "bad\xFF\xFE",
+                                    "raw\x9B",      "rlo\xE2\x80\xAE", "ls\xE2\x80\xA8",     "surrogate\xED\xA0\x80",
+                                    "\xF0\x9F\x8E\xB5", "cut\xE3\x83",  ""};
+  std::string every_ascii;
+  for (int byte = 0; byte < 0x80; ++byte) {
+    names.push_back(std::string(1, static_cast<char>(byte)));
+    every_ascii.push_back(static_cast<char>(byte));
+  }
+  names.push_back(every_ascii);
+  return names;
+}
+
+}  // namespace
+
+// The bytes shown on a terminal are those of the wide text made safe, for ASCII (made safe from
+// the bytes) and anything else alike, after what was there before.
+TEST(AppendConsoleSafeHostBytes, IsConsoleSafeTextOfTheHostBytesAsUtf8) {
+  for (const std::string& name : OddNames()) {
+    std::string shown = "before ";
+    AppendConsoleSafeHostBytes(name, &shown);
+    const std::wstring safe = ConsoleSafeText(TextOfHostBytes(name), true);
+    EXPECT_EQ(TextOfHostBytes(shown), L"before " + safe) << name;
+    EXPECT_EQ(CheckedHostBytes(shown).unicode, true) << name;  // a terminal gets every byte as it is
+  }
+}

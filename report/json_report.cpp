@@ -113,6 +113,10 @@ const char* KindName(engine::Kind kind) {
 
 void WriteRight(JsonStream& json, const char* key, const RightFacts& right) {
   json.Key(key);
+  WriteRightValue(json, right);
+}
+
+void WriteRightValue(JsonStream& json, const RightFacts& right) {
   json.BeginObject(Layout::kOneLine);
   json.Key("allowed");
   switch (right.answer) {
@@ -203,12 +207,9 @@ void WriteLocationMembers(JsonStream& json, const LocationFacts& location, bool 
 }
 
 void WriteAccess(JsonStream& json, const AccessFacts& rights) {
-  json.Key("access");
-  json.BeginObject();
-  WriteRight(json, RightName(Right::kRead), rights.read);
-  WriteRight(json, RightName(Right::kList), rights.list);
-  WriteRight(json, RightName(Right::kWrite), rights.write);
-  json.EndObject();
+  WriteAccessWith(json, [&](Right right) {
+    WriteRightValue(json, right == Right::kRead ? rights.read : right == Right::kList ? rights.list : rights.write);
+  });
 }
 
 namespace {
@@ -365,7 +366,8 @@ bool WriteExpectations(JsonStream& json, engine::HostCalls& calls, const std::ve
 bool WriteJsonReport(engine::HostCalls& calls, const std::vector<ProbedLocation>& locations,
                      const std::vector<Expectation>* expectations, const std::vector<RuleTree>& trees,
                      const LeftOutPaths& left_out, bool namesFiles) {
-  JsonStream json(*std::wcout.rdbuf());
+  std::string held;  // the part of the document not yet handed to standard output
+  JsonStream json(held, std::wcout.rdbuf());
   json.BeginObject();
   json.Key("schema");
   json.Integer(1);

@@ -10,6 +10,7 @@
 #include "policy/subtree_rules.h"
 #include "script/location_facts.h"
 #include "script/probed_location.h"
+#include "words/right_names.h"
 
 /// Writes one JSON document of every location to standard output as it is made: each location,
 /// and each entry of its listings, goes out as soon as it is known, through the console's
@@ -60,8 +61,24 @@ const char* KindName(engine::Kind kind);
 /// and a "message" saying why; a refused one (false) also has its "cause" (or null).
 void WriteRight(JsonStream& json, const char* key, const RightFacts& right);
 
+/// One right as the next value, as WriteRight writes it after its key: one line.
+void WriteRightValue(JsonStream& json, const RightFacts& right);
+
 /// The member "access": {"read": R, "list": R, "write": R}.
 void WriteAccess(JsonStream& json, const AccessFacts& rights);
+
+/// The member "access" as WriteAccess writes it, each right's value written by `value(right)`
+/// (WriteRightValue's, or one it made before).
+template <class Value>
+void WriteAccessWith(JsonStream& json, Value&& value) {
+  json.Key("access");
+  json.BeginObject();
+  for (const Right right : kRights) {
+    json.Key(RightName(right));
+    value(right);
+  }
+  json.EndObject();
+}
 
 /// Writes the members of `location`, gathered by GatherLocation, into the object open in `json`,
 /// as a report location has them (its listings only when `listings`).

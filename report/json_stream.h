@@ -9,25 +9,29 @@
 
 #include "console/console_text.h"
 
-/// Writes one JSON document to a wide stream buffer value by value, as the caller makes it, so
-/// that a document of any size needs no more memory than its deepest nesting. Output is
-/// indented by two spaces a level; a container begun `OneLine` keeps itself and everything in
-/// it on one line. The buffer is never flushed here: the caller flushes once, at the end.
-/// The calls must make a well-formed document (a key before each member of an object, a value
-/// after each key, every container ended); a call out of order is a fault of the caller.
+/// Writes one JSON document as UTF-8 bytes value by value, as the caller makes it, appending to
+/// a byte buffer that its owner hands on, or handing each value on to a wide stream, so that a
+/// document of any size needs no more memory than its deepest nesting and a line. Output
+/// is indented by two spaces a level; a container begun `OneLine` keeps itself and everything in
+/// it on one line. Nothing is allocated but the growth of the buffers it keeps. The calls must make a well-formed document (a key before each member of an
+/// object, a value after each key, every container ended); a call out of order is a fault of the
+/// caller.
 class JsonStream {
  public:
   enum class Layout { kLines, kOneLine };
 
-  /// Writes to `out`, which must outlive this.
-  explicit JsonStream(std::wstreambuf& out) : out_(out) {}
+  /// Appends to `out`, which must outlive this. With `spill`, the bytes each call makes are
+  /// handed to it (WriteUtf8) as the call ends, as if written there: a run cut short leaves
+  /// there the document up to its last call. The stream is never flushed here: the caller
+  /// flushes once, at the end.
+  explicit JsonStream(std::string& out, std::wstreambuf* spill = nullptr) : out_(out), spill_(spill) {}
 
   /// Starts an object or an array as the next value.
-  void BeginObject(Layout layout = Layout::kLines) { Begin(L'{', layout); }
-  void BeginArray(Layout layout = Layout::kLines) { Begin(L'[', layout); }
+  void BeginObject(Layout layout = Layout::kLines) { Begin('{', layout); }
+  void BeginArray(Layout layout = Layout::kLines) { Begin('[', layout); }
   /// Ends the innermost object or array.
-  void EndObject() { End(L'}'); }
-  void EndArray() { End(L']'); }
+  void EndObject() { End('}'); }
+  void EndArray() { End(']'); }
 
   /// Starts the next member of the innermost object: `name` must be ASCII that needs no escape.
   void Key(std::string_view name);
@@ -48,12 +52,15 @@ class JsonStream {
   /// A string value of ASCII text that needs no escape.
   void Ascii(std::string_view text);
   /// A whole number as the next value.
-  void Integer(std::uint64_t value) { Literal(std::to_wstring(value)); }
-  void Null() { Literal(L"null"); }
-  void Bool(bool value) { Literal(value ? L"true" : L"false"); }
+  void Integer(std::uint64_t value);
+  void Null() { Literal("null"); }
+  void Bool(bool value) { Literal(value ? "true" : "false"); }
+  /// A value already written as JSON text by a stream of its own, on one line (a container begun
+  /// `OneLine` at its top), written as it is: for a value many records share, made once.
+  void Prepared(std::string_view json) { Literal(json); }
 
   /// Writes the line feed that ends the document, after its last value.
-  void EndDocument() { Put(L"\n"); }
+  void EndDocument();
 
  private:
   struct Level {
@@ -61,20 +68,28 @@ class JsonStream {
     bool empty = true;
   };
 
-  void Begin(wchar_t bracket, Layout layout);
-  void End(wchar_t bracket);
+  void Begin(char bracket, Layout layout);
+  void End(char bracket);
   void BeforeValue();
-  void Literal(std::wstring_view text) {
+  void Literal(std::string_view text) {
     BeforeValue();
-    Put(text);
+    out_.append(text);
+    Flow();
   }
-  void Put(std::wstring_view text) { out_.sputn(text.data(), static_cast<std::streamsize>(text.size())); }
+  // Hands the bytes made on, with `spill`.
+  void Flow() {
+    if (spill_) Spill();
+  }
   void PutString(const CheckedText& text);
   void PutEscape(wchar_t unit);
+  void PutUnits(std::wstring_view units);
   void PutByteValues(std::string_view bytes);
   void NewLine();
+  void Spill();
 
-  std::wstreambuf& out_;
+  std::string& out_;
+  std::wstreambuf* const spill_;
+  std::wstring units_;  // the bytes spilled, as the wide stream takes them, kept for its capacity
   std::vector<Level> levels_;
   bool after_key_ = false;
   CheckedText checked_;  // the check of the last unchecked text, kept for its capacity

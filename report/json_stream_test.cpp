@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
+// The bytes written, as text: every document is UTF-8.
 std::wstring AsValue(std::wstring_view text) {
-  std::wstringbuf out;
+  std::string out;
   JsonStream json(out);
   json.Text(text);
-  return out.str();
+  return TextOfHostBytes(out);
 }
 
 TEST(JsonStream, TextIsAStringWithWhatCouldSteerATerminalEscaped) {
@@ -48,10 +51,10 @@ TEST(JsonStream, HostBytesAreAStringWhenUtf8ElseTheArrayOfTheBytes) {
       {"\xED\xA0\x80", L"[237, 160, 128]"},  // an encoded surrogate is no UTF-8
   };
   for (const auto& c : cases) {
-    std::wstringbuf out;
+    std::string out;
     JsonStream json(out);
     json.HostText(c.bytes);
-    EXPECT_EQ(out.str(), c.json) << c.bytes;
+    EXPECT_EQ(TextOfHostBytes(out), c.json) << c.bytes;
   }
 }
 
@@ -63,7 +66,7 @@ TEST(JsonStream, TextThatIsNotUtf8IsTheArrayOfItsBytes) {
 }
 
 TEST(JsonStream, NestsWithCommasIndentsAndOneLineContainers) {
-  std::wstringbuf out;
+  std::string out;
   JsonStream json(out);
   json.BeginObject();
   json.Key("empty");
@@ -89,17 +92,39 @@ TEST(JsonStream, NestsWithCommasIndentsAndOneLineContainers) {
   json.EndArray();
   json.EndObject();
   json.EndDocument();
-  EXPECT_EQ(out.str(),
-            L"{\n"
-            L"  \"empty\": [],\n"
-            L"  \"source\": {\"kind\": \"native default\", \"inner\": [null, true]},\n"
-            L"  \"lines\": [\n"
-            L"    \"x\",\n"
-            L"    {\n"
-            L"      \"k\": false\n"
-            L"    }\n"
-            L"  ]\n"
-            L"}\n");
+  EXPECT_EQ(out,
+            "{\n"
+            "  \"empty\": [],\n"
+            "  \"source\": {\"kind\": \"native default\", \"inner\": [null, true]},\n"
+            "  \"lines\": [\n"
+            "    \"x\",\n"
+            "    {\n"
+            "      \"k\": false\n"
+            "    }\n"
+            "  ]\n"
+            "}\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Host bytes written straight from the bytes when ASCII must read as the general path writes
+// their check: every ASCII byte alone and all together, and bytes that are not ASCII.
+TEST(JsonStream, HostTextIsTheTextOfTheHostBytesChecked) {
+  std::vector<std::string> cases = {"/tmp/plain", "テンプ\x1f", "c1\xC2\x9B\"", "bad\xFF\\", "rlo\xE2\x80\xAE", ""};
+  std::string every_ascii;
+  for (int byte = 0; byte < 0x80; ++byte) {
+    cases.push_back(std::string(1, static_cast<char>(byte)));
+    every_ascii.push_back(static_cast<char>(byte));
+  }
+  cases.push_back(every_ascii);
+  for (const std::string& bytes : cases) {
+    std::string fast, general;
+    JsonStream(fast).HostText(bytes);
+    JsonStream(general).Text(CheckedHostBytes(bytes));
+    EXPECT_EQ(fast, general) << bytes;
+  }
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 namespace {
 
 std::wstring Written(const engine::ProcessIdentity& identity) {
-  std::wstringbuf out;
+  std::string out;
   JsonStream json(out);
   json.BeginObject(JsonStream::Layout::kOneLine);
   WriteProcess(json, identity);
   json.EndObject();
-  return out.str();
+  return TextOfHostBytes(out);
 }
 
 TEST(ProcessMember, NamesEachEffectiveCapabilityAndNullsWhatWasNotRead) {

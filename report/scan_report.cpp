@@ -1,6 +1,7 @@
 #include "report/scan_report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -10,9 +11,11 @@
 
 #include "access/interruption.h"
 #include "console/console_text.h"
+#include "console/utf8_output.h"
 #include "platform/crt.h"
 #include "report/json_report.h"
 #include "report/json_stream.h"
+#include "report/prepared_rights.h"
 #include "script/location_access.h"
 #include "report/process_member.h"
 #include "words/report_words.h"
@@ -80,37 +83,15 @@ class ProgressLine {
   std::chrono::steady_clock::time_point last_;
 };
 
-// One line of output held until it is whole: a run cut short while a line is being made never
-// leaves part of it in the output. Its buffer is the stream's put area, so a character costs no
-// call (a virtual call per character made a JSON scan 1.4 times slower), and it keeps the
-// capacity of the longest line.
-class PendingLine final : public std::wstreambuf {
- public:
-  // Hands the line held to `out` and holds none.
-  void Commit(std::wstreambuf& out) {
-    out.sputn(pbase(), pptr() - pbase());
-    Drop();
-  }
-  // Forgets the line held, allocating nothing.
-  void Drop() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
-
- protected:
-  // The put area is full: it doubles, keeping what it holds.
-  int_type overflow(int_type c) override {
-    const std::ptrdiff_t held = pptr() - pbase();
-    buffer_.resize(std::max<std::size_t>(4096, buffer_.size() * 2));
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
-    pbump(static_cast<int>(held));
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
-  }
-
- private:
-  std::vector<wchar_t> buffer_;
-};
+// `mode` in octal, four digits at least (as "%04o" writes it), into `digits`; returns the text.
+std::string_view OctalMode(unsigned mode, char (&digits)[12]) {
+  char* const end = std::to_chars(digits, digits + sizeof digits, mode, 8).ptr;
+  const std::size_t made = static_cast<std::size_t>(end - digits);
+  if (made >= 4) return {digits, made};
+  std::copy_backward(digits, end, digits + 4);
+  std::fill(digits, digits + (4 - made), '0');
+  return {digits, 4};
+}
 
 // Appends the decimal digits of `value` at `at`; returns where they end.
 wchar_t* PutDecimal(wchar_t* at, std::uint64_t value) {
@@ -309,9 +290,8 @@ class JsonScan final : public ScanOutput {
     json_.Integer(object.depth);
     json_.Key("mode");
     if (object.has_status) {
-      char mode[8];
-      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(object.mode));
-      json_.Ascii(mode);
+      char mode[12];
+      json_.Ascii(OctalMode(static_cast<unsigned>(object.mode), mode));
       json_.Key("uid");
       json_.Integer(object.uid);
       json_.Key("gid");
@@ -331,7 +311,11 @@ class JsonScan final : public ScanOutput {
       json_.Key("not_entered");
       json_.Ascii(why);
     }
-    WriteAccess(json_, AccessFactsOf(object.read, object.list, object.write));
+    WriteAccessWith(json_, [&](Right right) {
+      json_.Prepared(rights_.ValueOf(right == Right::kRead   ? object.read
+                                     : right == Right::kList ? object.list
+                                                             : object.write));
+    });
     End();
   }
 
@@ -353,7 +337,7 @@ class JsonScan final : public ScanOutput {
   // Once the "begin" line is out, a run cut short ends with the "end" line (complete false); the
   // line being made is left out.
   void EndCutShort() override {
-    line_.Drop();
+    line_.clear();
     if (begun_) WriteEndRecord(out_, false, SoFar(), written_);
   }
 
@@ -361,13 +345,16 @@ class JsonScan final : public ScanOutput {
   void End() {
     json_.EndObject();
     json_.EndDocument();
-    line_.Commit(out_);
+    WriteUtf8(out_, line_, &units_);
+    line_.clear();
     begun_ = true;
   }
 
   std::wstreambuf& out_;
-  PendingLine line_;
-  JsonStream json_;    // writes to line_
+  std::string line_;    // the line being made, held until it is whole; it keeps its capacity
+  std::wstring units_;  // the line as the output takes it, kept for its capacity
+  JsonStream json_;     // writes to line_
+  PreparedRights rights_;
   bool begun_ = false;  // the "begin" line is out
 };
 
@@ -382,27 +369,32 @@ class SummaryScan final : public ScanOutput {
   void Write(const engine::ScannedObject& object) override {
     const bool listable = object.kind == engine::Kind::kDirectory || object.kind == engine::Kind::kUnreached;
     const bool link = object.kind == engine::Kind::kLink;
-    std::wstring line;
-    line += link ? L'.' : RightLetter(object.read, L'r');
-    line += L' ';
-    line += listable ? RightLetter(object.list, L'l') : L'.';
-    line += L' ';
-    line += link ? L'.' : RightLetter(object.write, L'w');
-    line += L"  ";
-    std::wstring reason = link ? std::wstring(LinkReason) : FirstReason(object, listable);
-    reason.resize(std::max(reason.size(), kReasonColumns), L' ');
-    line += reason;
-    line += L"  ";
-    line += ConsoleSafeText(TextOfHostBytes(std::string(object.path)), true);
-    line += L'\n';
-    std::wcout << line;
+    line_.clear();
+    line_ += link ? '.' : Letter(object.read, 'r');
+    line_ += ' ';
+    line_ += listable ? Letter(object.list, 'l') : '.';
+    line_ += ' ';
+    line_ += link ? '.' : Letter(object.write, 'w');
+    line_ += "  ";
+    // The reason is ASCII (an errno's name, a cause, a word), a column a byte.
+    const std::size_t reason_from = line_.size();
+    if (link) {
+      line_ += kLinkReasonWord.view();
+    } else {
+      AppendFirstReason(object, listable);
+    }
+    line_.append(kReasonColumns - std::min(kReasonColumns, line_.size() - reason_from), ' ');
+    line_ += "  ";
+    AppendConsoleSafeHostBytes(object.path, &line_);
+    line_ += '\n';
+    WriteUtf8(*std::wcout.rdbuf(), line_, &units_);
   }
 
   void Changed(std::string_view path) override {
-    std::wstring line = ChangedMark;
-    line += ConsoleSafeText(TextOfHostBytes(std::string(path)), true);
-    line += L'\n';
-    std::wcout << line;
+    line_.assign(kChangedMarkWord.view());
+    AppendConsoleSafeHostBytes(path, &line_);
+    line_ += '\n';
+    WriteUtf8(*std::wcout.rdbuf(), line_, &units_);
   }
 
   void Finish() { std::wcout.flush(); }
@@ -411,15 +403,23 @@ class SummaryScan final : public ScanOutput {
   // Every line is written whole, once made: the lines written are all there is to end.
   void EndCutShort() override {}
 
+  // A right's letter (RightLetter), which is ASCII.
+  static char Letter(const engine::Trial& trial, char allowed) {
+    return static_cast<char>(RightLetter(trial, static_cast<wchar_t>(allowed)));
+  }
+
   // The first right tried and not allowed, in the order read, list, write: its error's name.
-  static std::wstring FirstReason(const engine::ScannedObject& object, bool listable) {
+  void AppendFirstReason(const engine::ScannedObject& object, bool listable) {
     for (const engine::Trial* trial : {&object.read, listable ? &object.list : nullptr, &object.write}) {
       if (!trial || trial->answer == engine::Answer::kAllowed) continue;
       if (trial->note == engine::Note::kNotAskedByOnly) continue;
-      return ReasonName(*trial);
+      return AppendReasonName(*trial, &line_);
     }
-    return NoneMark;
+    line_ += kNoneMarkWord.view();
   }
+
+  std::string line_;    // the line being made, kept for its capacity
+  std::wstring units_;  // the line as the output takes it, kept for its capacity
 };
 
 }  // namespace

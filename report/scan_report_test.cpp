@@ -80,3 +80,31 @@ TEST(WriteJsonScan, ARunThatRunsShortEndsWithWholeLinesAndTheEndRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// An entry's "mode" is its permission bits in octal, four digits at least.
+TEST(WriteJsonScan, AnEntrysModeIsFourOctalDigitsAtLeast) {
+  const struct {
+    mode_t mode;
+    std::wstring shown;
+  } cases[] = {{0, L"0000"}, {07, L"0007"}, {0644, L"0644"}, {04755, L"4755"}, {07777, L"7777"}};
+  for (const auto& c : cases) {
+    ScriptedHostCalls host;
+    Object top;
+    top.entries = {{"f", DT_REG}};
+    host.Put("/t", top);
+    Object file;
+    file.mode = S_IFREG | c.mode;
+    host.Put("/t/f", file);
+    const std::vector<ProbedLocation> given = {GivenLocation(host, "/t", "path")};
+    std::wstringbuf out;
+    std::wstreambuf* const console = std::wcout.rdbuf(&out);
+    WriteJsonScan(host, {}, given, ScanChoice{});
+    std::wcout.rdbuf(console);
+    const std::wstring entry = L"\"path\": \"/t/f\", \"kind\": \"file\", \"depth\": 1, \"mode\": \"" + c.shown + L"\"";
+    EXPECT_NE(out.str().find(entry), std::wstring::npos) << std::string(out.str().begin(), out.str().end());
+  }
+}
+
+}  // namespace

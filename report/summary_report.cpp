@@ -7,6 +7,7 @@
 
 #include <boost/format.hpp>
 
+#include "access/errors.h"
 #include "console/console_text.h"
 #include "script/location_access.h"
 #include "words/report_words.h"
@@ -40,11 +41,20 @@ wchar_t RightLetter(const engine::Trial& trial, wchar_t allowed) {
   return L'?';
 }
 
-std::wstring ReasonName(const engine::Trial& trial) {
-  const std::wstring name = ErrorNameText(trial.error);
-  if (name.empty()) return UnknownReason;
+void AppendReasonName(const engine::Trial& trial, std::string* out) {
+  const std::string_view name = engine::ErrorName(trial.error);
+  if (name.empty()) return out->append(kUnknownReasonWord.view()), void();
+  out->append(name);
   const char* cause = trial.answer == engine::Answer::kDenied ? CauseName(trial.cause) : nullptr;
-  return cause ? name + CauseSeparator + std::wstring(cause, cause + std::char_traits<char>::length(cause)) : name;
+  if (!cause) return;
+  out->append(kCauseSeparatorWord.view());
+  out->append(cause);
+}
+
+std::wstring ReasonName(const engine::Trial& trial) {
+  std::string name;
+  AppendReasonName(trial, &name);
+  return std::wstring(name.begin(), name.end());
 }
 
 namespace {

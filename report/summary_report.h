@@ -23,6 +23,8 @@ void WriteSummaryReport(engine::HostCalls& calls, const std::vector<ProbedLocati
 /// not be told.
 wchar_t RightLetter(const engine::Trial& trial, wchar_t allowed);
 
-/// The name of what a right met, or "unknown" when it met no host error; a refused right's
-/// cause follows its error when it is known ("EACCES/permissions").
+/// Appends the name of what a right met to `*out`, or "unknown" when it met no host error; a
+/// refused right's cause follows its error when it is known ("EACCES/permissions"). ASCII.
+void AppendReasonName(const engine::Trial& trial, std::string* out);
+/// The same as wide text, a unit a byte.
 std::wstring ReasonName(const engine::Trial& trial);

@@ -20,14 +20,6 @@ void GatherIdentity(const ProbedLocation& location, LocationFacts* facts) {
   facts->folder = location.normalised;
 }
 
-RightFacts RightFactsOf(const engine::Trial& trial) {
-  RightFacts facts;
-  facts.answer = trial.answer;
-  if (trial.answer != engine::Answer::kAllowed) facts.error = ErrorTextsOf(trial.error, NoteText(trial));
-  if (trial.answer == engine::Answer::kDenied) facts.cause = CauseName(trial.cause);
-  return facts;
-}
-
 // The texts of what the try found: where the object is, where access to it stops (adding, when
 // `backslash_not_reached`, that a backslash is part of a name), and why the location was not
 // obtained as a folder (`lookup`) or its entries were not read whole.
@@ -62,6 +54,14 @@ ErrorTexts ErrorTextsOf(int error, std::wstring_view note, std::wstring_view mor
   message += more;
   texts.message = CheckedWideText(std::move(message));
   return texts;
+}
+
+RightFacts RightFactsOf(const engine::Trial& trial) {
+  RightFacts facts;
+  facts.answer = trial.answer;
+  if (trial.answer != engine::Answer::kAllowed) facts.error = ErrorTextsOf(trial.error, NoteText(trial));
+  if (trial.answer == engine::Answer::kDenied) facts.cause = CauseName(trial.cause);
+  return facts;
 }
 
 WhyTexts WhyTextsOf(const Why& why) { return {ErrorTextsOf(why.error), why.result}; }

@@ -38,6 +38,9 @@ struct RightFacts {
   const char* cause = nullptr;   ///< when refused: the cause's name (CauseName); null for none
 };
 
+/// The report's view of one right's trial.
+RightFacts RightFactsOf(const engine::Trial& trial);
+
 /// The three rights as the report shows them.
 struct AccessFacts {
   RightFacts read, list, write;

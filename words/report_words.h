@@ -37,15 +37,17 @@ inline constexpr wchar_t BackslashInNameNote[] = L" (a backslash is part of a na
 /// The summary's reason where access stops: %1% the error's name, %2% the path.
 inline constexpr wchar_t StopsAtFormat[] = L"%1% at %2%";
 /// The summary's reason for a right that could not be told and met no host error.
-inline constexpr wchar_t UnknownReason[] = L"unknown";
+inline constexpr AsciiWord kUnknownReasonWord = "unknown";
+inline constexpr const wchar_t* UnknownReason = kUnknownReasonWord.wide();
 /// What a scan's progress line counts: "12345 objects /path".
 inline constexpr wchar_t ProgressWord[] = L"objects";
 /// A scan's summary reason for a link, which is not followed, so nothing of it is tried.
-inline constexpr wchar_t LinkReason[] = L"link";
+inline constexpr AsciiWord kLinkReasonWord = "link";
 /// Put before the path of a folder that was not the same when a scan went back to it.
-inline constexpr wchar_t ChangedMark[] = L"changed: ";
+inline constexpr AsciiWord kChangedMarkWord = "changed: ";
 /// The summary's mark for a reason or a path there is none of.
-inline constexpr wchar_t NoneMark[] = L"-";
+inline constexpr AsciiWord kNoneMarkWord = "-";
+inline constexpr const wchar_t* NoneMark = kNoneMarkWord.wide();
 
 /// Why a right could not be told or was not tried, for a note of the engine's: "not tried: " or
 /// "cannot be told: " and why; empty for kNone.
@@ -66,7 +68,7 @@ const char* SeccompName(engine::SeccompMode mode);
 /// The report's name of a user namespace: "initial", "nested".
 const char* UserNamespaceName(engine::UserNamespace space);
 /// Between an error's name and its cause in a summary's reason.
-inline constexpr wchar_t CauseSeparator[] = L"/";
+inline constexpr AsciiWord kCauseSeparatorWord = "/";
 
 /// The message of a failure no host error is behind (a location whose source gave no path and
 /// no reason).
