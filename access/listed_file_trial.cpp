@@ -2,14 +2,11 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/sysmacros.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include "access/descriptor.h"
 #include "access/errors.h"
-#include "access/local_file_systems.h"
 #include "access/object_trials.h"
 #include "access/refusal_cause.h"
 
@@ -22,39 +19,21 @@ constexpr const char* kDuring = "cannot try access to a path";
 // neither blocks the open nor waits for a writer.
 constexpr int kByName = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-constexpr int kStatxFlags = AT_NO_AUTOMOUNT;
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO | STATX_MNT_ID;
 
-// Whether `a` and `b` describe one object.
-bool SameObject(const struct statx& a, const struct statx& b) {
-  return a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor && a.stx_ino == b.stx_ino;
-}
-
-// The trial of one listed file, step by step.
+// The trial of one listed file, step by step, on the one descriptor its name was opened as.
 class ListedFile {
  public:
   ListedFile(HostCalls& calls, const ListingFolder& folder, const char* name, MountTypes& mounts)
-      : calls_(calls),
-        folder_(folder.fd),
-        name_(name),
-        folder_mount_(folder.mount),
-        self_fds_(folder.self_fds),
-        ids_(folder.ids),
-        mounts_(mounts),
-        reader_(calls, -EBADF) {}
+      : calls_(calls), folder_(folder), name_(name), mounts_(mounts), file_(calls, -EBADF) {}
 
-  // Both rights by one open for reading and writing, on the folder's mount `mount`; none when
-  // that open is refused or fails, and then each right is tried alone.
+  // Both rights by one open for reading and writing; none when that open is refused or fails,
+  // and then each right is tried alone.
   std::optional<ListedFileTried> TryAtOnce(const WhyNotTried& why_not) {
+    file_.Reset(calls_.OpenAt(folder_.fd, name_, O_RDWR | kByName));
+    if (!file_.ok()) return std::nullopt;
     ListedFileTried tried;
-    reader_.Reset(calls_.OpenAt(folder_, name_, O_RDWR | kByName));
-    if (!reader_.ok()) return std::nullopt;
-    if (const int error = LookedUp(tried.status)) {
-      tried.outcome = ListedFileTried::Outcome::kUnreached;
-      tried.error = error;
-      return tried;
-    }
-    if (!S_ISREG(tried.status.stx_mode) || tried.status.stx_mnt_id != folder_mount_) return tried;  // kByPath
+    if (!Opened(tried) || tried.status.stx_mnt_id != folder_.mount) return tried;
     tried.rights = {Allowed(), IfAsked(why_not.list, NotTried(Note::kNotAFolder)), Allowed()};
     tried.outcome = ListedFileTried::Outcome::kTried;
     return tried;
@@ -62,18 +41,10 @@ class ListedFile {
 
   ListedFileTried Try(const WhyNotTried& why_not) {
     ListedFileTried tried;
-    Trial read = NotTried(why_not.read);
-    if (why_not.read == Note::kNone) {
-      reader_.Reset(calls_.OpenAt(folder_, name_, O_RDONLY | kByName));
-      read = reader_.ok() ? Allowed() : FailedTrial(reader_.error());
-    }
-    if (const int error = LookedUp(tried.status)) {
-      tried.outcome = ListedFileTried::Outcome::kUnreached;
-      tried.error = error;
-      return tried;
-    }
-    if (!S_ISREG(tried.status.stx_mode)) return tried;  // kByPath
-    tried.rights.read = Caused(Asked::kRead, read, tried.status);
+    if (why_not.read != Note::kNone || folder_.self_fds < 0) return tried;
+    file_.Reset(calls_.OpenAt(folder_.fd, name_, O_RDONLY | kByName));
+    if (!file_.ok() || !Opened(tried)) return tried;
+    tried.rights.read = Allowed();
     tried.rights.list = IfAsked(why_not.list, NotTried(Note::kNotAFolder));
     tried.rights.write = NotTried(why_not.write);
     if (why_not.write == Note::kNone) {
@@ -86,89 +57,50 @@ class ListedFile {
   }
 
  private:
-  // The status of the file read (of the descriptor), or of whatever the name holds now when
-  // none was: 0, or the errno of the look-up.
-  int LookedUp(struct statx& status) {
-    const int failed = reader_.ok() ? calls_.Statx(reader_.get(), "", AT_EMPTY_PATH | kStatxFlags, kStatxMask, &status)
-                                    : calls_.Statx(folder_, name_, AT_SYMLINK_NOFOLLOW | kStatxFlags, kStatxMask, &status);
-    return FileSystemError(-failed, kDuring);
+  // Whether the file just opened is a regular file, its status read into `tried` (an error
+  // making it kUnreached); false for anything else, left kByPath.
+  bool Opened(ListedFileTried& tried) {
+    const int failed = calls_.Statx(file_.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, kStatxMask, &tried.status);
+    if (const int error = FileSystemError(-failed, kDuring)) {
+      tried.outcome = ListedFileTried::Outcome::kUnreached;
+      tried.error = error;
+      return false;
+    }
+    return S_ISREG(tried.status.stx_mode);
   }
 
-  // The write of the file `status` describes, on what its mount allows; none when it takes an
-  // O_PATH descriptor (a mount of its own, met first here and not read) or the name opened
-  // another object.
+  // The write of the file held, which `status` describes, on what its mount allows; none when
+  // its mount's facts cannot be told.
   std::optional<Trial> Written(const struct statx& status) {
-    const std::uint64_t mount = status.stx_mnt_id;
-    std::optional<MountFacts> facts = mounts_.Known(mount);
-    if (!facts && reader_.ok()) facts = mounts_.Of(calls_, reader_.get(), mount);
-    if (!facts && mount == folder_mount_) facts = mounts_.Of(calls_, folder_, mount);
+    const std::optional<MountFacts> facts = mounts_.Of(calls_, file_.get(), status.stx_mnt_id);
     if (!facts) return std::nullopt;
     if (facts->read_only) return RefusedByReadOnlyMount();
     if (facts->type == OVERLAYFS_SUPER_MAGIC) {
-      return DecideByAccessCheck(calls_, Held(), Asked::kWriteFile, NotTried(Note::kOverlay), facts->type, &status);
+      return DecideByAccessCheck(calls_, file_.get(), Asked::kWriteFile, NotTried(Note::kOverlay), facts->type,
+                                 &status);
     }
     if (facts->type == FUSE_SUPER_MAGIC) return NotTried(Note::kFuse);
-    std::optional<int> checked;
-    if (ids_ && BitsRefuseWrite(status, *ids_) && AccessCheckIsLocal(facts->type)) {
-      checked = AccessCheck(calls_, Held(), Asked::kWriteFile, Use::kCause);
-      if (checked == EACCES) return Trial{Answer::kDenied, EACCES, Note::kNone, Cause::kPermissions};
+    if (folder_.ids) {
+      const std::optional<Trial> refused =
+          RefusedAsForeseen(calls_, file_.get(), status, *folder_.ids, Asked::kWriteFile, facts->type);
+      if (refused) return refused;
     }
-    const auto caused = [&](const Trial& written) {
-      // An open refused with EACCES that the check allowed was refused by a policy on the request.
-      if (checked == 0 && written.answer == Answer::kDenied && written.error == EACCES) {
-        return Trial{Answer::kDenied, EACCES, Note::kNone, Cause::kSecurityPolicy};
-      }
-      return Caused(Asked::kWriteFile, written, status);
-    };
+    char self[24];
+    std::snprintf(self, sizeof self, "%d", file_.get());
     int opened = -1;
-    if (reader_.ok() && self_fds_ >= 0) {
-      // Reopened through /proc, the file is the one read: no check of what was opened, which
-      // costs more than the reopen saves (7 % of a scan's CPU time on files of mixed modes).
-      char self[24];
-      std::snprintf(self, sizeof self, "%d", reader_.get());
-      const Trial written = OpenForWriting(calls_, self_fds_, self, 0, &opened);
-      const Descriptor writer(calls_, opened);
-      return caused(written);
-    }
-    const Trial written = OpenForWriting(calls_, folder_, name_, O_NOFOLLOW, &opened);
+    const Trial written = OpenForWriting(calls_, folder_.self_fds, self, 0, &opened);
     const Descriptor writer(calls_, opened);
-    if (writer.ok() && !OpenedIs(writer.get(), status)) return std::nullopt;
-    return caused(written);
-  }
-
-  // Whether the object open at `fd` is the one `status` describes.
-  bool OpenedIs(int fd, const struct statx& status) {
-    struct statx opened;
-    const int failed = calls_.Statx(fd, "", AT_EMPTY_PATH | kStatxFlags, STATX_TYPE | STATX_INO, &opened);
-    return FileSystemError(-failed, kDuring) == 0 && S_ISREG(opened.stx_mode) && SameObject(opened, status);
-  }
-
-  // Where a refusal's cause is asked: the file held open for reading, else its name.
-  Reached Held() const { return reader_.ok() ? Reached(reader_.get()) : Reached(folder_, name_); }
-
-  Trial Caused(Asked asked, const Trial& trial, const struct statx& status) {
-    return WithCause(calls_, Held(), asked, trial, &status);
+    return WithCause(calls_, file_.get(), Asked::kWriteFile, written, &status);
   }
 
   HostCalls& calls_;
-  const int folder_;
+  const ListingFolder& folder_;
   const char* const name_;
-  const std::uint64_t folder_mount_;
-  const int self_fds_;
-  const ProcessIds* const ids_;
   MountTypes& mounts_;
-  Descriptor reader_;  // the file open for reading, when its read was tried and allowed
+  Descriptor file_;  // the file its name was opened as
 };
 
 }  // namespace
-
-bool BitsRefuseWrite(const struct statx& status, const ProcessIds& ids) {
-  if (ids.uid == 0) return false;
-  if (status.stx_uid == ids.uid) return (status.stx_mode & S_IWUSR) == 0;
-  const bool member = status.stx_gid == ids.gid ||
-                      std::find(ids.groups.begin(), ids.groups.end(), status.stx_gid) != ids.groups.end();
-  return (status.stx_mode & (member ? S_IWGRP : S_IWOTH)) == 0;
-}
 
 ListedFileTried TryListedFile(HostCalls& calls, const ListingFolder& folder, const char* name,
                               const WhyNotTried& why_not, MountTypes& mounts, bool at_once) {

@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <vector>
 
 #include "access/host_calls.h"
 #include "access/object_rights_trial.h"
+#include "access/permission_bits.h"
 
 namespace engine {
 
@@ -17,27 +17,15 @@ namespace engine {
 struct ListedFileTried {
   enum class Outcome {
     kTried,      ///< `status` and `rights` are those of the regular file at the name
-    kUnreached,  ///< nothing could be opened or looked up at the name: `error` says why
+    kUnreached,  ///< the file opened could not be looked at: `error` says why
     kByPath,     ///< the name holds something else now, or the try needs what only an O_PATH
                  ///< descriptor gives: the caller tries the object as it tries an unlisted one
   };
   Outcome outcome = Outcome::kByPath;
-  struct statx status {};  ///< kTried: of the file opened, or looked up by the name when none was
-  int error = 0;           ///< kUnreached: the errno of the look-up
+  struct statx status {};  ///< kTried: of the file opened
+  int error = 0;           ///< kUnreached: the errno of its statx
   RightsTried rights;      ///< kTried
 };
-
-/// The effective ids of this process and its groups, as the kernel checks permission bits.
-struct ProcessIds {
-  uid_t uid = 0;
-  gid_t gid = 0;
-  std::vector<gid_t> groups;
-};
-
-/// Whether the permission bits of `status` refuse writing to `ids` (the owner's, else a group's,
-/// else the others'); never for uid 0, which may override them. A forecast only, to choose
-/// which call comes first: ACLs, capabilities and security modules may answer otherwise.
-bool BitsRefuseWrite(const struct statx& status, const ProcessIds& ids);
 
 /// Where listed files are tried from.
 struct ListingFolder {
@@ -45,31 +33,24 @@ struct ListingFolder {
   std::uint64_t mount = 0;  ///< its mount (statx's id)
   int self_fds = -1;        ///< the kernel's /proc/self/fd held open, or -1 without it
   /// The ids this process is checked by, given where the access check was seen to answer in this
-  /// scan (AccessCheckAnswers): a write the permission bits refuse to them is then first asked of
-  /// the check, so that its refusal costs one call, not an open and a check. Null: none is.
+  /// process (AccessCheckAnswers): a write the permission bits refuse to them is then first asked
+  /// of the check (RefusedAsForeseen). Null: none is.
   const ProcessIds* ids = nullptr;
 };
 
-/// Tries the regular file `name` in `folder` for the rights `why_not` asks, each by opening it
-/// directly, never following a link and never blocking (O_NOFOLLOW|O_NONBLOCK|O_NOCTTY):
-///  - read by opening the name for reading, whose descriptor then gives its status (statx), so
-///    the answer and the status are of one object; a file no open reached has its status
-///    looked up by the name;
-///  - write, on a mount whose facts `mounts` tells (asked of the file read, or of the folder when
-///    the file is on its mount): refused without a try on a read-only one
-///    (RefusedByReadOnlyMount), decided by the access check on overlayfs and not tried on FUSE
-///    (as TryWriteFile does); where the permission bits refuse it to `ids` (BitsRefuseWrite),
-///    on a local file system, refused with EACCES when the access check refuses it so (every
-///    check it makes, the open makes before anything else could refuse it; a refused open is
-///    then told apart as the security policy's without asking again); else by opening for
-///    writing (for appending after an EPERM) the
-///    file read, reopened through /proc/self/fd, or, with no file read or no /proc, the name,
-///    and then a file opened that is not the one the status describes (device and inode) gives
-///    kByPath.
-/// The name can be swapped between the folder's reading and the open only by a process that may
-/// write the folder: what it puts there is opened at most without blocking and closed at once,
-/// and anything but a regular file gives kByPath. A refused right's cause is asked of the file
-/// held when there is one, else of the name (WithCause).
+/// Tries the regular file `name` in `folder` for the rights `why_not` asks by opening it directly
+/// for reading, never following a link and never blocking (O_NOFOLLOW|O_NONBLOCK|O_NOCTTY): only
+/// what is so opened is answered for, since a refusal of a name cannot be tied to what stands
+/// there when it is looked at next. Its status comes from the descriptor (statx); its write is
+/// refused without a try on a read-only mount (RefusedByReadOnlyMount), decided by the access
+/// check on overlayfs and not tried on FUSE (as TryWriteFile does), refused as foreseen where
+/// `ids` is given (RefusedAsForeseen), else tried by reopening the file read through
+/// /proc/self/fd for writing (for appending after an EPERM). kByPath, for the caller to try the
+/// file through an O_PATH descriptor, where its read is not asked, is refused or fails, where
+/// there is no /proc, and where the name holds anything but a regular file (a swap: the process
+/// that may write the folder and made it can put a FIFO there, or a device node it may move on
+/// the same file system, which is then opened without blocking and closed at once). A refused
+/// write's cause is asked of the file held (WithCause).
 /// With `at_once`, which the caller gives only where both rights are asked and the name is on
 /// the folder's own mount, known writable (neither read-only, overlayfs nor FUSE), the name is
 /// first opened for reading and writing together: allowed, it answers both (whatever allows both

@@ -146,7 +146,8 @@ TEST(ListedFile, IsAnsweredAsTheTryThroughADescriptorAnswersIt) {
         host.Put("/t/f", c.file);
         c.script(host);
         by[narrowing] = Scanned(host, narrowing);
-        EXPECT_NE(host.Asked("openat /t/f PATH"), !narrowing) << "tried by its name only when the sink narrows nothing";
+        EXPECT_NE(host.Asked("openat /t/f RDONLY NOFOLLOW"), narrowing)
+            << "tried by its name only when the sink narrows nothing";
       }
       EXPECT_EQ(by[false], by[true]);
     }
@@ -154,7 +155,7 @@ TEST(ListedFile, IsAnsweredAsTheTryThroughADescriptorAnswersIt) {
 }
 
 // A write the permission bits refuse is asked of the access check first: refused with EACCES, it
-// is refused without an open; allowed, it is tried, and a refused open is then the policy's.
+// is refused without an open; allowed, it is tried, and a refused open's cause asked as ever.
 // Where the bits allow it, or no ids or no working check are known, the open comes first.
 TEST(ListedFile, AWriteTheBitsRefuseIsAskedOfTheCheckFirst) {
   const struct {
@@ -169,7 +170,7 @@ TEST(ListedFile, AWriteTheBitsRefuseIsAskedOfTheCheckFirst) {
     std::size_t checks;  // the checks of /t/f asked
   } cases[] = {
       {"refused by the permissions", 0644, true, 0, EACCES, EACCES, "denied EACCES cause3", false, 1},
-      {"refused by a policy", 0644, true, 0, 0, EACCES, "denied EACCES cause4", true, 1},
+      {"refused by a policy", 0644, true, 0, 0, EACCES, "denied EACCES cause4", true, 2},
       {"allowed by an ACL", 0644, true, 0, 0, 0, "allowed", true, 1},
       {"bits that allow", 0666, true, 0, 0, 0, "allowed", true, 0},
       {"no ids", 0644, false, 0, EACCES, EACCES, "denied EACCES cause3", true, 1},
@@ -194,26 +195,52 @@ TEST(ListedFile, AWriteTheBitsRefuseIsAskedOfTheCheckFirst) {
   }
 }
 
-TEST(ListedFile, PermissionBitsForeseeAWriteRefusedByThemOnly) {
+// A file whose reading is refused is tried through a descriptor, where a read the permission bits
+// refuse is asked of the access check first too: refused with EACCES, nothing is reopened.
+TEST(ListedFile, AReadTheBitsRefuseIsAskedOfTheCheckFirst) {
+  for (const bool ids : {false, true}) {
+    SCOPED_TRACE(ids ? "ids known" : "no ids");
+    ScriptedHostCalls host;
+    if (ids) host.SetIds(65534, 65534, {});
+    host.Put("/t", Folder({{"f", DT_REG}}));
+    host.Put("/t/f", OfMode(S_IFREG | 0600));
+    host.Fail("openat /t/f RDONLY NOFOLLOW", EACCES);
+    host.Fail("openat /proc/self/fd/{/t/f} RDONLY", EACCES);
+    host.Fail("openat /proc/self/fd/{/t/f} WRONLY", EACCES);
+    host.Fail("faccessat2 /t/f R_OK", EACCES);
+    host.Fail("faccessat2 /t/f W_OK", EACCES);
+    const std::vector<std::string> lines = Scanned(host, false);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "/t/f kind2 mode384 | denied EACCES cause3 | unknown note10 | denied EACCES cause3");
+    EXPECT_NE(host.Asked("openat /proc/self/fd/{/t/f} RDONLY"), ids);
+    EXPECT_NE(host.Asked("openat /proc/self/fd/{/t/f} WRONLY"), ids);
+  }
+}
+
+TEST(ListedFile, PermissionBitsForeseeARefusalByThemOnly) {
   const engine::ProcessIds nobody{65534, 65534, {100}};
   const struct {
     mode_t mode;
     uid_t uid;
     gid_t gid;
     engine::ProcessIds ids;
-    bool refused;
+    bool read_refused, write_refused;
   } cases[] = {
-      {0644, 0, 0, nobody, true},         {0666, 0, 0, nobody, false},  {0600, 65534, 0, nobody, false},
-      {0466, 65534, 0, nobody, true},     {0446, 0, 100, nobody, true}, {0424, 0, 100, nobody, false},
-      {0424, 0, 65534, nobody, false},    {0442, 0, 100, nobody, true}, {0444, 0, 0, {0, 0, {}}, false},
+      {0644, 0, 0, nobody, false, true},     {0666, 0, 0, nobody, false, false},
+      {0600, 0, 0, nobody, true, true},      {0600, 65534, 0, nobody, false, false},
+      {0066, 65534, 0, nobody, true, true},  {0446, 0, 100, nobody, false, true},
+      {0424, 0, 100, nobody, true, false},   {0424, 0, 65534, nobody, true, false},
+      {0442, 0, 100, nobody, false, true},   {0000, 0, 0, {0, 0, {}}, false, false},
   };
   for (const auto& c : cases) {
     struct statx status {};
     status.stx_mode = static_cast<std::uint16_t>(S_IFREG | c.mode);
     status.stx_uid = c.uid;
     status.stx_gid = c.gid;
-    EXPECT_EQ(engine::BitsRefuseWrite(status, c.ids), c.refused)
-        << "mode " << std::oct << c.mode << std::dec << " uid " << c.uid << " gid " << c.gid << " as " << c.ids.uid;
+    SCOPED_TRACE(testing::Message() << "mode " << std::oct << c.mode << std::dec << " uid " << c.uid << " gid "
+                                    << c.gid << " as " << c.ids.uid);
+    EXPECT_EQ(engine::BitsRefuse(status, c.ids, engine::Asked::kRead), c.read_refused);
+    EXPECT_EQ(engine::BitsRefuse(status, c.ids, engine::Asked::kWriteFile), c.write_refused);
   }
 }
 
@@ -248,15 +275,17 @@ TEST(ListedFile, CostsOneOpenPerRightAndNoOPathOpen) {
       {"allowed", [](ScriptedHostCalls&) {},
        {"openat /t/f RDONLY NOFOLLOW = fd", "statx /t/f = 0", "fstatfs /t/f = 0",
         "openat /proc/self/fd/{/t/f} WRONLY = fd", "close /t/f", "close /t/f"}},
+      // a refusal of the name says nothing of what stands there next: tried through a descriptor
       {"reading refused", [](ScriptedHostCalls& h) { h.Fail("openat /t/f RDONLY NOFOLLOW", EACCES); },
-       {"openat /t/f RDONLY NOFOLLOW = EACCES", "statx /t/f NOFOLLOW = 0", "faccessat2 /t/f R_OK = 0",
-        "openat /t/f WRONLY NOFOLLOW = fd", "statx /t/f = 0", "close /t/f"}},
+       {"openat /t/f RDONLY NOFOLLOW = EACCES", "openat /t/f PATH NOFOLLOW = fd", "statx /t/f = 0",
+        "openat /proc/self/fd/{/t/f} RDONLY = fd", "close /t/f", "fstatfs /t/f = 0",
+        "openat /proc/self/fd/{/t/f} WRONLY = fd", "close /t/f", "close /t/f"}},
       {"writing refused", [](ScriptedHostCalls& h) { h.Fail("openat /proc/self/fd/{/t/f} WRONLY", EACCES); },
        {"openat /t/f RDONLY NOFOLLOW = fd", "statx /t/f = 0", "fstatfs /t/f = 0",
         "openat /proc/self/fd/{/t/f} WRONLY = EACCES", "faccessat2 /t/f W_OK = 0", "close /t/f"}},
+      // without /proc nothing is reopened, so nothing is opened by its name either
       {"no /proc", [](ScriptedHostCalls& h) { h.Fail("openat /proc/self/fd PATH", ENOENT); },
-       {"openat /t/f RDONLY NOFOLLOW = fd", "statx /t/f = 0", "fstatfs /t/f = 0", "openat /t/f WRONLY NOFOLLOW = fd",
-        "statx /t/f = 0", "close /t/f", "close /t/f"}},
+       {"openat /t/f PATH NOFOLLOW = fd", "statx /t/f = 0", "fstatfs /t/f = 0", "close /t/f"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -284,8 +313,8 @@ TEST(ListedFile, CostsOneOpenPerRightAndNoOPathOpen) {
 
 // A name the folder listed as a regular file may hold something else by the time it is opened:
 // a FIFO put there is opened for reading only, without blocking, and is then tried as a FIFO is
-// (never opened), with its true kind; a file opened for writing that is not the one read is
-// tried again through a descriptor; a read-only mount refuses the write without a try.
+// (never opened), with its true kind; a special file listed as one is never opened; a read-only
+// mount refuses the write without a try.
 TEST(ListedFile, ANameSwappedIsTriedAsWhatItHoldsNow) {
   {
     SCOPED_TRACE("a FIFO in place of the file listed");
@@ -315,21 +344,6 @@ TEST(ListedFile, ANameSwappedIsTriedAsWhatItHoldsNow) {
     EXPECT_FALSE(host.Asked("openat /proc/self/fd/{/t/f}"));
   }
   {
-    SCOPED_TRACE("another file opened for writing");
-    ScriptedHostCalls host;
-    host.Put("/t", Folder({{"f", DT_REG}}));
-    host.Put("/t/f", OfMode(S_IFREG | 0644));
-    host.Put("/t/g", OfMode(S_IFREG | 0666));
-    host.Fail("openat /t/f RDONLY NOFOLLOW", EAGAIN);  // no file read: its name is opened for writing
-    host.Redirect("openat /t/f WRONLY NOFOLLOW", "/t/g");
-    host.Fail("openat /proc/self/fd/{/t/f} WRONLY", EACCES);
-    host.Fail("faccessat2 /t/f W_OK", EACCES);
-    const std::vector<std::string> lines = Scanned(host, false);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "/t/f kind2 mode420 | allowed | unknown note10 | denied EACCES cause3");
-    EXPECT_TRUE(host.Asked("openat /t/f PATH NOFOLLOW")) << "tried again through a descriptor";
-  }
-  {
     SCOPED_TRACE("a read-only mount");
     ScriptedHostCalls host;
     host.Put("/t", Folder({{"f", DT_REG}})).read_only = true;  // the mount's facts are asked of the folder
@@ -337,6 +351,7 @@ TEST(ListedFile, ANameSwappedIsTriedAsWhatItHoldsNow) {
     file.read_only = true;
     host.Put("/t/f", file);
     host.Fail("openat /t/f RDONLY NOFOLLOW", EACCES);
+    host.Fail("openat /proc/self/fd/{/t/f} RDONLY", EACCES);
     host.Fail("faccessat2 /t/f R_OK", EACCES);
     const std::vector<std::string> lines = Scanned(host, false);
     EXPECT_EQ(lines.back(), "/t/f kind2 mode384 | denied EACCES cause3 | unknown note10 | denied EROFS cause1");

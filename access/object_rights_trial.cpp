@@ -57,16 +57,28 @@ void TryNeverOpened(HostCalls& calls, const OpenedObject& object, const WhyNotTr
   rights.write = IfAskedTry(why_not.write, [&] { return tried(Asked::kWriteFile); });
 }
 
+// The refusal of the right `asked` of a regular file as foreseen (RefusedAsForeseen), where the
+// caller gives the ids and keeps its mounts' facts, and the file could be reopened to try the
+// right (through /proc); none otherwise.
+std::optional<Trial> Foreseen(HostCalls& calls, const OpenedObject& object, Asked asked) {
+  if (!object.ids || !object.status || !object.self) return std::nullopt;
+  const std::optional<long> type = KeptType(calls, object);
+  if (!type) return std::nullopt;
+  return RefusedAsForeseen(calls, object.fd, *object.status, *object.ids, asked, *type);
+}
+
 // A regular file: read by opening it anew, written as TryWriteFile writes, both through /proc.
 void TryFile(HostCalls& calls, const OpenedObject& object, const WhyNotTried& why_not, RightsTried& rights) {
   rights.list = IfAsked(why_not.list, NotTried(Note::kNotAFolder));
   rights.read = IfAskedTry(why_not.read, [&] {
+    if (const std::optional<Trial> refused = Foreseen(calls, object, Asked::kRead)) return *refused;
     const bool proc = object.self != nullptr;
     return Caused(calls, object, Asked::kRead,
                   proc ? TryOpen(calls, object.self_directory, object.self, O_RDONLY) : NotTried(Note::kNoProc));
   });
   rights.write = IfAskedTry(why_not.write, [&] {
     if (OnReadOnlyMount(calls, object)) return RefusedByReadOnlyMount();
+    if (const std::optional<Trial> refused = Foreseen(calls, object, Asked::kWriteFile)) return *refused;
     if (!object.self) return Caused(calls, object, Asked::kWriteFile, NotTried(Note::kNoProc));
     const Trial written = TryWriteFile(calls, object.fd, object.self_directory, object.self, KeptType(calls, object));
     return Caused(calls, object, Asked::kWriteFile, written);

@@ -11,6 +11,7 @@
 
 #include "access/host_calls.h"
 #include "access/object_trials.h"
+#include "access/permission_bits.h"
 #include "access/trial.h"
 
 namespace engine {
@@ -67,6 +68,9 @@ struct OpenedObject {
   /// is asked of `fd` where a try needs it.
   MountTypes* types = nullptr;
   std::uint64_t mount = 0;
+  /// With `types`: the ids a regular file's refusals are foreseen by (RefusedAsForeseen), given
+  /// where the access check was seen to answer; null: every right is tried by opening.
+  const ProcessIds* ids = nullptr;
 };
 
 /// How the caller reads and lists a folder, which differs: a path given is listed by its path
@@ -89,7 +93,8 @@ class FolderReading {
 ///  - a link (below a scanned tree's top) is not followed: nothing of it is tried (kLink);
 ///  - a regular file: its read by opening it anew, its write by TryWriteFile, both through
 ///    /proc, none without it (kNoProc), except a write on a mount known to be read-only, which is
-///    refused without a try (RefusedByReadOnlyMount); its list is unknown (kNotAFolder);
+///    refused without a try (RefusedByReadOnlyMount), and, with `object.ids`, a right refused as
+///    foreseen (RefusedAsForeseen); its list is unknown (kNotAFolder);
 ///  - a folder: its read and list as `folder` reads them, then its write by TryWriteDirectory.
 /// Rights are tried in the order read, list, write, except a folder's, whose reading decides.
 /// Throws ProcessShortage.

@@ -126,7 +126,7 @@ class Scan {
     const Rights& wanted = request_.wanted;
     const auto why_not = [](bool requested) { return requested ? Note::kNone : Note::kNotAskedByOnly; };
     const ListedFileTried tried =
-        TryListedFile(calls_, {frame.fd, frame.mount, self_fds_.ok() ? self_fds_.get() : -1, Ids(frame)},
+        TryListedFile(calls_, {frame.fd, frame.mount, self_fds_.ok() ? self_fds_.get() : -1, Ids(frame.fd)},
                       name, {why_not(wanted.read), why_not(wanted.list), why_not(wanted.write)}, fs_types_,
                       AtOnce(frame));
     const bool both = tried.outcome == ListedFileTried::Outcome::kTried &&
@@ -166,10 +166,10 @@ class Scan {
 
   // The ids a listed file's write is foreseen by, read once, where the access check answers in
   // this scan (asked once, of the folder held); null where either cannot be had.
-  const ProcessIds* Ids(const Frame& frame) {
+  const ProcessIds* Ids(int fd) {
     if (!ids_) {
       ProcessIds ids;
-      const bool known = calls_.GetIds(&ids.uid, &ids.gid, &ids.groups) == 0 && AccessCheckAnswers(calls_, frame.fd);
+      const bool known = calls_.GetIds(&ids.uid, &ids.gid, &ids.groups) == 0 && AccessCheckAnswers(calls_, fd);
       ids_ = known ? std::optional<ProcessIds>(std::move(ids)) : std::optional<ProcessIds>(ProcessIds{});
       ids_known_ = known;
     }
@@ -208,7 +208,7 @@ class Scan {
     const bool reopened = NeverOpened(object.kind) == Note::kNone && self_fds_.ok();
     if (reopened) std::snprintf(self, sizeof self, "%d", held.get());
     const OpenedObject opened{held.get(), object.kind, &raw, self_fds_.get(), reopened ? self : nullptr,
-                              &fs_types_, status.mount};
+                              &fs_types_, status.mount, object.kind == Kind::kFile ? Ids(held.get()) : nullptr};
     ScannedFolder listed(*this, opened, status, {folder, name, depth > 0}, object);
     const RightsTried rights = TryObjectRights(calls_, opened, why_not, listed);
     object.read = rights.read;
