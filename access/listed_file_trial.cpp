@@ -43,7 +43,11 @@ class ListedFile {
     ListedFileTried tried;
     if (why_not.read != Note::kNone || folder_.self_fds < 0) return tried;
     file_.Reset(calls_.OpenAt(folder_.fd, name_, O_RDONLY | kByName));
-    if (!file_.ok() || !Opened(tried)) return tried;
+    if (!file_.ok()) {
+      FailedTrial(file_.error());  // a shortage ends the scan here, as it would anywhere
+      return tried;
+    }
+    if (!Opened(tried)) return tried;
     tried.rights.read = Allowed();
     tried.rights.list = IfAsked(why_not.list, NotTried(Note::kNotAFolder));
     tried.rights.write = NotTried(why_not.write);

@@ -87,8 +87,10 @@ long FileSystemType(HostCalls& calls, int fd);
 /// fails. Throws ProcessShortage for a shortage.
 std::optional<MountFacts> MountFactsOf(HostCalls& calls, int fd);
 
-/// A write to a regular file on a read-only mount: refused (EROFS) without a try, as every open
-/// for writing there is, whatever else would refuse it too.
+/// A write to a regular file on a read-only mount: refused (EROFS) without a try, since the
+/// mount refuses every open for writing. Where the kernel would name another refusal first (on a
+/// mount made read-only by a bind: the permissions, an immutable file, a program running from
+/// it), EROFS is still the answer: a refusal either way, the one that holds whatever else changes.
 inline Trial RefusedByReadOnlyMount() { return {Answer::kDenied, EROFS, Note::kNone, Cause::kReadOnlyFileSystem}; }
 
 }  // namespace engine

@@ -96,9 +96,10 @@ struct ScanEnd {
 /// rights wanted only: an object known to be a FIFO, socket or device is never opened, a folder's
 /// write is an unnamed file, a file's write is never tried on overlayfs or FUSE, nor on a
 /// read-only mount, where it is refused (RefusedByReadOnlyMount). A file the folder's reading
-/// lists as regular is tried by its name instead (TryListedFile) when the sink narrows no right
-/// (NarrowsRights): the same answers in fewer calls, only a FIFO swapped in at that instant
-/// opened, without blocking. A folder is entered unless it is at
+/// lists as regular is opened by its name instead (TryListedFile) when the sink narrows no right
+/// (NarrowsRights): the same answers in fewer calls; only what is put at the name at that instant
+/// by a process that may write the folder (a FIFO, a device node it may move) is opened, without
+/// blocking, and then tried as what it is. A folder is entered unless it is at
 /// the depth limit, or is another mount and the scan stays on one file system, or is a mount of
 /// a pseudo file system below the top; each such folder is still read for its list right. At
 /// most 64 folders on the current path are held open (a few more descriptors during a try),
