@@ -92,7 +92,7 @@ class ListedFile {
     char self[24];
     std::snprintf(self, sizeof self, "%d", file_.get());
     int opened = -1;
-    const Trial written = OpenForWriting(calls_, folder_.self_fds, self, 0, &opened);
+    const Trial written = OpenForWriting(calls_, folder_.self_fds, self, &opened);
     const Descriptor writer(calls_, opened);
     return WithCause(calls_, file_.get(), Asked::kWriteFile, written, &status);
   }

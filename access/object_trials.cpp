@@ -101,21 +101,21 @@ Trial TryWriteFile(HostCalls& calls, int fd, int self_directory, const char* sel
   }
   if (type == FUSE_SUPER_MAGIC) return NotTried(Note::kFuse);
   int opened = -1;
-  const Trial written = OpenForWriting(calls, self_directory, self, 0, &opened);
+  const Trial written = OpenForWriting(calls, self_directory, self, &opened);
   if (opened >= 0) calls.Close(opened);
   return written;
 }
 
-Trial OpenForWriting(HostCalls& calls, int directory, const char* path, int flags, int* opened) {
+Trial OpenForWriting(HostCalls& calls, int directory, const char* path, int* opened) {
   *opened = -1;
-  Descriptor plain(calls, calls.OpenAt(directory, path, O_WRONLY | flags | kReopen));
+  Descriptor plain(calls, calls.OpenAt(directory, path, O_WRONLY | kReopen));
   if (plain.ok() || plain.error() != EPERM) {
     const Trial written = plain.ok() ? Allowed() : FailedTrial(plain.error());
     *opened = plain.get();
     plain.Release();
     return written;
   }
-  Descriptor appending(calls, calls.OpenAt(directory, path, O_WRONLY | O_APPEND | flags | kReopen));
+  Descriptor appending(calls, calls.OpenAt(directory, path, O_WRONLY | O_APPEND | kReopen));
   // An append refused too says why itself: the first refusal only asked for appending.
   if (!appending.ok()) {
     const Trial appended = FailedTrial(appending.error());

@@ -63,12 +63,12 @@ Trial TryWriteDirectory(HostCalls& calls, int fd, std::optional<long> fs_type = 
 /// another file of the same mount), else asked of `fd`.
 Trial TryWriteFile(HostCalls& calls, int fd, int self_directory, const char* self, std::optional<long> fs_type = {});
 
-/// Opens `path` relative to `directory` for writing with `flags` added, never creating,
+/// Opens `path` relative to `directory` for writing, never creating,
 /// truncating, blocking or taking a terminal; when that is refused with EPERM, for appending (a
 /// file that may only be appended to), whose own refusal is then the answer. The answer
 /// (kAppendOnly when only appending was allowed), and into `*opened` the descriptor of the open
 /// allowed, which the caller closes (-1 when none was).
-Trial OpenForWriting(HostCalls& calls, int directory, const char* path, int flags, int* opened);
+Trial OpenForWriting(HostCalls& calls, int directory, const char* path, int* opened);
 
 /// Without the kernel's /proc, the folder of `device` and `inode` opened again for reading as
 /// `name` relative to `directory` (links in its last segment followed only when `follow`): that

@@ -164,16 +164,16 @@ class Scan {
     return mount_points_.HoldsNone(calls_, frame.device, frame.inode);
   }
 
-  // The ids a listed file's write is foreseen by, read once, where the access check answers in
-  // this scan (asked once, of the folder held); null where either cannot be had.
+  // The ids a regular file's refusals are foreseen by (RefusedAsForeseen), read once, where the
+  // access check answers in this scan (asked once, of the object open at `fd`); null where either
+  // cannot be had.
   const ProcessIds* Ids(int fd) {
-    if (!ids_) {
+    if (!ids_asked_) {
+      ids_asked_ = true;
       ProcessIds ids;
-      const bool known = calls_.GetIds(&ids.uid, &ids.gid, &ids.groups) == 0 && AccessCheckAnswers(calls_, fd);
-      ids_ = known ? std::optional<ProcessIds>(std::move(ids)) : std::optional<ProcessIds>(ProcessIds{});
-      ids_known_ = known;
+      if (calls_.GetIds(&ids.uid, &ids.gid, &ids.groups) == 0 && AccessCheckAnswers(calls_, fd)) ids_ = std::move(ids);
     }
-    return ids_known_ ? &*ids_ : nullptr;
+    return ids_ ? &*ids_ : nullptr;
   }
 
   // What the request and then the sink say of the rights of `object`.
@@ -483,8 +483,8 @@ class Scan {
   // Files tried by their names in a row that allowed reading and writing, the first ones
   // counted as if they had.
   std::size_t both_allowed_in_a_row_ = 2;
-  std::optional<ProcessIds> ids_;  // once asked (Ids)
-  bool ids_known_ = false;
+  bool ids_asked_ = false;
+  std::optional<ProcessIds> ids_;  // once asked (Ids), where they can be had
   std::string path_;
   std::vector<Frame> frames_;
   std::size_t first_open_ = 0;  // frames before it have their descriptor closed
