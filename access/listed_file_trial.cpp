@@ -1,14 +1,12 @@
 #include "access/listed_file_trial.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 
 #include <cstdio>
 
 #include "access/descriptor.h"
 #include "access/errors.h"
 #include "access/object_trials.h"
-#include "access/refusal_cause.h"
 
 namespace engine {
 namespace {
@@ -50,12 +48,7 @@ class ListedFile {
     if (!Opened(tried)) return tried;
     tried.rights.read = Allowed();
     tried.rights.list = IfAsked(why_not.list, NotTried(Note::kNotAFolder));
-    tried.rights.write = NotTried(why_not.write);
-    if (why_not.write == Note::kNone) {
-      const std::optional<Trial> write = Written(tried.status);
-      if (!write) return tried;  // kByPath
-      tried.rights.write = *write;
-    }
+    tried.rights.write = why_not.write == Note::kNone ? Written(tried.status) : NotTried(why_not.write);
     tried.outcome = ListedFileTried::Outcome::kTried;
     return tried;
   }
@@ -73,28 +66,14 @@ class ListedFile {
     return S_ISREG(tried.status.stx_mode);
   }
 
-  // The write of the file held, which `status` describes, on what its mount allows; none when
-  // its mount's facts cannot be told.
-  std::optional<Trial> Written(const struct statx& status) {
-    const std::optional<MountFacts> facts = mounts_.Of(calls_, file_.get(), status.stx_mnt_id);
-    if (!facts) return std::nullopt;
-    if (facts->read_only) return RefusedByReadOnlyMount();
-    if (facts->type == OVERLAYFS_SUPER_MAGIC) {
-      return DecideByAccessCheck(calls_, file_.get(), Asked::kWriteFile, NotTried(Note::kOverlay), facts->type,
-                                 &status);
-    }
-    if (facts->type == FUSE_SUPER_MAGIC) return NotTried(Note::kFuse);
-    if (folder_.ids) {
-      const std::optional<Trial> refused =
-          RefusedAsForeseen(calls_, file_.get(), status, *folder_.ids, Asked::kWriteFile, facts->type);
-      if (refused) return refused;
-    }
+  // The write of the file held, which `status` describes, as one reached through a descriptor is
+  // tried (TryFileWrite), the file reopened through /proc.
+  Trial Written(const struct statx& status) {
     char self[24];
     std::snprintf(self, sizeof self, "%d", file_.get());
-    int opened = -1;
-    const Trial written = OpenForWriting(calls_, folder_.self_fds, self, &opened);
-    const Descriptor writer(calls_, opened);
-    return WithCause(calls_, file_.get(), Asked::kWriteFile, written, &status);
+    const OpenedObject opened{file_.get(), Kind::kFile,      &status,    folder_.self_fds,
+                              self,        &mounts_,         status.stx_mnt_id, folder_.ids};
+    return TryFileWrite(calls_, opened);
   }
 
   HostCalls& calls_;

@@ -42,10 +42,8 @@ struct ListingFolder {
 /// for reading, never following a link and never blocking (O_NOFOLLOW|O_NONBLOCK|O_NOCTTY): only
 /// what is so opened is answered for, since a refusal of a name cannot be tied to what stands
 /// there when it is looked at next. Its status comes from the descriptor (statx); its write is
-/// refused without a try on a read-only mount (RefusedByReadOnlyMount), decided by the access
-/// check on overlayfs and not tried on FUSE (as TryWriteFile does), refused as foreseen where
-/// `ids` is given (RefusedAsForeseen), else tried by reopening the file read through
-/// /proc/self/fd for writing (for appending after an EPERM). kByPath, for the caller to try the
+/// tried as a file reached through a descriptor is (TryFileWrite, with `ids` for the refusals
+/// foreseen), the file read reopened through /proc/self/fd. kByPath, for the caller to try the
 /// file through an O_PATH descriptor, where its read is not asked, is refused or fails, where
 /// there is no /proc, and where the name holds anything but a regular file (a swap: the process
 /// that may write the folder and made it can put a FIFO there, or a device node it may move on

@@ -76,13 +76,7 @@ void TryFile(HostCalls& calls, const OpenedObject& object, const WhyNotTried& wh
     return Caused(calls, object, Asked::kRead,
                   proc ? TryOpen(calls, object.self_directory, object.self, O_RDONLY) : NotTried(Note::kNoProc));
   });
-  rights.write = IfAskedTry(why_not.write, [&] {
-    if (OnReadOnlyMount(calls, object)) return RefusedByReadOnlyMount();
-    if (const std::optional<Trial> refused = Foreseen(calls, object, Asked::kWriteFile)) return *refused;
-    if (!object.self) return Caused(calls, object, Asked::kWriteFile, NotTried(Note::kNoProc));
-    const Trial written = TryWriteFile(calls, object.fd, object.self_directory, object.self, KeptType(calls, object));
-    return Caused(calls, object, Asked::kWriteFile, written);
-  });
+  rights.write = IfAskedTry(why_not.write, [&] { return TryFileWrite(calls, object); });
 }
 
 // A folder: read and listed as the caller reads it, then written as an unnamed file in it.
@@ -117,6 +111,14 @@ std::optional<MountFacts> MountTypes::Known(std::uint64_t mount) const {
   const auto known = known_.find(mount);
   if (known == known_.end()) return std::nullopt;
   return known->second;
+}
+
+Trial TryFileWrite(HostCalls& calls, const OpenedObject& object) {
+  if (OnReadOnlyMount(calls, object)) return RefusedByReadOnlyMount();
+  if (const std::optional<Trial> refused = Foreseen(calls, object, Asked::kWriteFile)) return *refused;
+  if (!object.self) return Caused(calls, object, Asked::kWriteFile, NotTried(Note::kNoProc));
+  const Trial written = TryWriteFile(calls, object.fd, object.self_directory, object.self, KeptType(calls, object));
+  return Caused(calls, object, Asked::kWriteFile, written);
 }
 
 RightsTried TryObjectRights(HostCalls& calls, const OpenedObject& object, const WhyNotTried& why_not,

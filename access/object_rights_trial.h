@@ -85,6 +85,12 @@ class FolderReading {
   ~FolderReading() = default;
 };
 
+/// The write of the regular file `object`, as TryObjectRights tries it: refused without a try on
+/// a mount known to be read-only (RefusedByReadOnlyMount) or as foreseen (RefusedAsForeseen),
+/// else by TryWriteFile through /proc (kNoProc without it), a refusal with its cause (WithCause).
+/// Throws ProcessShortage.
+Trial TryFileWrite(HostCalls& calls, const OpenedObject& object);
+
 /// Tries the rights of `object`, each as `why_not` asks (a right not to be tried is NotTried
 /// with its note), each refusal with its cause (WithCause, from `object.fd`):
 ///  - a FIFO, a socket or a device is never opened: its read and write are decided by the access

@@ -24,19 +24,14 @@ int CheckedMode(Asked asked) {
   return R_OK;
 }
 
-// The flags that reach `object`: the open object itself, or its name with a link not followed.
-int FlagsOf(Reached object) { return *object.name == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW; }
-
 bool IsWrite(Asked asked) { return asked == Asked::kWriteFile || asked == Asked::kWriteFolder; }
 
-// Whether the statx of `object` (`held`, else asked now) marks it immutable or
+// Whether the statx of the object open at `fd` (`held`, else asked now) marks it immutable or
 // append-only; false when its attributes cannot be read.
-bool MarkedUnwritable(HostCalls& calls, Reached object, const struct statx* held) {
+bool MarkedUnwritable(HostCalls& calls, int fd, const struct statx* held) {
   struct statx asked_now;
   if (!held) {
-    if (FileSystemError(-calls.Statx(object.directory, object.name, FlagsOf(object) | AT_NO_AUTOMOUNT, STATX_TYPE,
-                                     &asked_now),
-                        kDuring) != 0) {
+    if (FileSystemError(-calls.Statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_TYPE, &asked_now), kDuring) != 0) {
       return false;
     }
     held = &asked_now;
@@ -47,17 +42,16 @@ bool MarkedUnwritable(HostCalls& calls, Reached object, const struct statx* held
 
 }  // namespace
 
-std::optional<int> AccessCheck(HostCalls& calls, Reached object, Asked asked, Use use) {
-  const int flags = FlagsOf(object) | AT_EACCESS;
+std::optional<int> AccessCheck(HostCalls& calls, int fd, Asked asked, Use use) {
   const int checked =
-      FileSystemError(-calls.FaccessAt2(object.directory, object.name, CheckedMode(asked), flags), kDuring);
+      FileSystemError(-calls.FaccessAt2(fd, "", CheckedMode(asked), AT_EMPTY_PATH | AT_EACCESS), kDuring);
   if (checked == 0) return checked;
   if (checked != EACCES && checked != EROFS && checked != EPERM) return std::nullopt;
   // A refusal is the check's own answer only when the check works at all: a seccomp filter that
   // refuses the call (with EPERM, EACCES, or any errno it is given) refuses asking whether the
   // object is there too, which on a descriptor held asks no permission of anything.
   if (use == Use::kCause && checked != EPERM) return checked;
-  if (FileSystemError(-calls.FaccessAt2(object.directory, object.name, F_OK, flags), kDuring) == 0) return checked;
+  if (AccessCheckAnswers(calls, fd)) return checked;
   return std::nullopt;
 }
 
@@ -65,10 +59,10 @@ bool AccessCheckAnswers(HostCalls& calls, int fd) {
   return FileSystemError(-calls.FaccessAt2(fd, "", F_OK, AT_EMPTY_PATH | AT_EACCESS), kDuring) == 0;
 }
 
-Trial DecideByAccessCheck(HostCalls& calls, Reached object, Asked asked, Trial untried, long fs_type,
+Trial DecideByAccessCheck(HostCalls& calls, int fd, Asked asked, Trial untried, long fs_type,
                           const struct statx* held) {
-  if (object.directory < 0 || !AccessCheckIsLocal(fs_type)) return untried;
-  const std::optional<int> checked = AccessCheck(calls, object, asked, Use::kVerdict);
+  if (fd < 0 || !AccessCheckIsLocal(fs_type)) return untried;
+  const std::optional<int> checked = AccessCheck(calls, fd, asked, Use::kVerdict);
   if (!checked) return untried;
   if (*checked == 0) {
     untried.check_allows = true;
@@ -77,24 +71,24 @@ Trial DecideByAccessCheck(HostCalls& calls, Reached object, Asked asked, Trial u
   Trial refused{Answer::kDenied, *checked, Note::kNone, Cause::kPermissions};
   if (*checked == EROFS) {
     refused.cause = Cause::kReadOnlyFileSystem;
-  } else if (*checked == EPERM && IsWrite(asked) && MarkedUnwritable(calls, object, held)) {
+  } else if (*checked == EPERM && IsWrite(asked) && MarkedUnwritable(calls, fd, held)) {
     refused.cause = Cause::kFileAttribute;
   }
   return refused;
 }
 
-Trial WithCause(HostCalls& calls, Reached object, Asked asked, Trial trial, const struct statx* held) {
+Trial WithCause(HostCalls& calls, int fd, Asked asked, Trial trial, const struct statx* held) {
   if (trial.answer != Answer::kDenied || trial.cause != Cause::kUnknown) return trial;
   if (trial.error == EROFS) {
     trial.cause = Cause::kReadOnlyFileSystem;
     return trial;
   }
-  if (object.directory < 0) return trial;
-  if (trial.error == EPERM && IsWrite(asked) && MarkedUnwritable(calls, object, held)) {
+  if (fd < 0) return trial;
+  if (trial.error == EPERM && IsWrite(asked) && MarkedUnwritable(calls, fd, held)) {
     trial.cause = Cause::kFileAttribute;
     return trial;
   }
-  const std::optional<int> checked = AccessCheck(calls, object, asked, Use::kCause);
+  const std::optional<int> checked = AccessCheck(calls, fd, asked, Use::kCause);
   if (checked == 0) {
     trial.cause = Cause::kSecurityPolicy;
   } else if (checked == EACCES || checked == EPERM) {
